@@ -1,0 +1,14 @@
+// Gatterbau: the desktop editor and simulator.
+
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Gatterbau");
+    QMainWindow window;
+    window.setWindowTitle("Gatterbau");
+    window.resize(1200, 800);
+    window.show();
+    return QApplication::exec();
+}

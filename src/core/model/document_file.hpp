@@ -1,0 +1,16 @@
+#pragma once
+// Document files (".gatterbau", plain ".json" read alike).
+
+#include <filesystem>
+
+#include "model/document.hpp"
+
+namespace gatterbau {
+
+// Throws DocumentError (unreadable file or content).
+Diagram loadDiagram(const std::filesystem::path& path);
+// Encodes first, so nothing is written for a document that could not be read back; then
+// replaces the file atomically. Throws DocumentError.
+void saveDiagram(const Diagram& diagram, const std::filesystem::path& path);
+
+}  // namespace gatterbau

@@ -1,0 +1,324 @@
+#include "model/document_json.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "util/number_text.hpp"
+#include "util/numeric.hpp"
+
+namespace gatterbau {
+
+using nlohmann::json;
+
+namespace {
+
+std::string quoted(const std::string& path) { return "„" + path + "“"; }
+
+[[noreturn]] void fail(const std::string& path, const std::string& what) {
+    throw DocumentError("Ungültiges Dokument: " + quoted(path) + " " + what, path);
+}
+
+std::string member(const std::string& path, const std::string& key) {
+    return path.empty() ? key : path + "." + key;
+}
+
+std::string element(const std::string& path, std::size_t index) {
+    return path + "[" + numberText(static_cast<std::int64_t>(index)) + "]";
+}
+
+// ---- parsing with member paths -------------------------------------------------------------
+
+// Builds the DOM like nlohmann's own parser, but keeps the path of the member being read, so
+// that an error (above all a number beyond a Double, such as 1e400) can name it.
+class PathTrackingSax {
+public:
+    json root;
+
+    bool null() { return put(json(nullptr)); }
+    bool boolean(bool value) { return put(json(value)); }
+    bool number_integer(json::number_integer_t value) { return put(json(value)); }
+    bool number_unsigned(json::number_unsigned_t value) { return put(json(value)); }
+    bool number_float(json::number_float_t value, const json::string_t&) {
+        return put(json(value));
+    }
+    bool string(json::string_t& value) { return put(json(std::move(value))); }
+    bool binary(json::binary_t& value) { return put(json(json::binary_t(std::move(value)))); }
+    bool start_object(std::size_t) { return open(json::object()); }
+    bool key(json::string_t& value) {
+        frames_.back().key = std::move(value);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(json::array()); }
+    bool end_array() { return close(); }
+
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& error) {
+        const std::string path = currentPath();
+        // 406: a number that no Double holds.
+        if (error.id == 406 && !path.empty()) fail(path, "ist eine zu große Zahl.");
+        std::string text = "Ungültiges Dokument: kein gültiges JSON (Zeichen " +
+                           numberText(static_cast<std::int64_t>(position));
+        if (!path.empty()) text += ", bei " + quoted(path);
+        throw DocumentError(text + ").", path);
+    }
+
+private:
+    struct Frame {
+        json* container;
+        std::string key;
+    };
+    std::vector<Frame> frames_;
+
+    json* put(json value) {
+        if (frames_.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Frame& top = frames_.back();
+        if (top.container->is_array()) {
+            top.container->push_back(std::move(value));
+            return &top.container->back();
+        }
+        json& slot = (*top.container)[top.key];
+        slot = std::move(value);
+        return &slot;
+    }
+    bool put(json&& value, int) = delete;
+
+    bool open(json value) {
+        json* created = put(std::move(value));
+        frames_.push_back({created, {}});
+        return true;
+    }
+    bool close() {
+        frames_.pop_back();
+        return true;
+    }
+
+    std::string currentPath() const {
+        std::string path;
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            const Frame& frame = frames_[i];
+            // An outer array already holds the open element; the innermost one does not yet.
+            const bool holdsOpenChild = i + 1 < frames_.size();
+            if (frame.container->is_array())
+                path = element(path, frame.container->size() - (holdsOpenChild ? 1 : 0));
+            else if (!frame.key.empty() || frame.container->size() > 0)
+                path = member(path, frame.key);
+        }
+        return path;
+    }
+};
+
+// ---- typed reading -------------------------------------------------------------------------
+
+// A member that is absent or null counts as missing.
+const json* find(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+const json& require(const json& object, const char* key, const std::string& path) {
+    const json* value = find(object, key);
+    if (!value) fail(member(path, key), "fehlt.");
+    return *value;
+}
+
+void expectObject(const json& value, const std::string& path) {
+    if (!value.is_object()) fail(path, "muss ein Objekt sein.");
+}
+
+std::string readString(const json& value, const std::string& path) {
+    if (!value.is_string()) fail(path, "muss ein Text sein.");
+    return value.get<std::string>();
+}
+
+double readDouble(const json& value, const std::string& path) {
+    if (value.is_number_float()) return value.get<double>();
+    if (value.is_number_integer() && !value.is_number_unsigned())
+        return static_cast<double>(value.get<std::int64_t>());
+    if (value.is_number_unsigned()) return static_cast<double>(value.get<std::uint64_t>());
+    fail(path, "muss eine Zahl sein.");
+}
+
+std::int64_t readInt(const json& value, const std::string& path) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(INT64_MAX))
+            fail(path, "liegt außerhalb des erlaubten Bereichs.");
+        return static_cast<std::int64_t>(number);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::trunc(number) != number) fail(path, "muss eine ganze Zahl sein.");
+        if (auto whole = exactInt64(number)) return *whole;
+        fail(path, "liegt außerhalb des erlaubten Bereichs.");
+    }
+    fail(path, "muss eine ganze Zahl sein.");
+}
+
+Uuid readUuid(const json& value, const std::string& path) {
+    const std::string text = readString(value, path);
+    auto id = Uuid::parse(text);
+    if (!id) fail(path, "ist keine gültige UUID.");
+    return *id;
+}
+
+PinRef readPin(const json& value, const std::string& path) {
+    expectObject(value, path);
+    Uuid block = readUuid(require(value, "block", path), member(path, "block"));
+    std::int64_t pin = readInt(require(value, "pin", path), member(path, "pin"));
+    return PinRef(block, pin);
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+void checkFinite(double value, const std::string& path) {
+    if (!std::isfinite(value))
+        throw DocumentError("Dokument kann nicht geschrieben werden: " + quoted(path) +
+                                " ist keine endliche Zahl.",
+                            path);
+}
+
+// Whole numbers are written without a fraction ("3", not "3.0").
+json number(double value) {
+    if (auto whole = exactInt64(value)) return json(*whole);
+    return json(value);
+}
+
+void checkBlock(const Block& block, const std::string& path) {
+    checkFinite(block.x, member(path, "x"));
+    checkFinite(block.y, member(path, "y"));
+    for (const auto& [key, value] : block.params)
+        checkFinite(value, member(member(path, "params"), key));
+}
+
+json pinToJson(const PinRef& pin) {
+    return json{{"block", pin.block.text()}, {"pin", pin.pin}};
+}
+
+}  // namespace
+
+json parseJson(std::string_view text) {
+    PathTrackingSax sax;
+    json::sax_parse(text.begin(), text.end(), &sax);
+    return std::move(sax.root);
+}
+
+std::string dumpJson(const json& value) {
+    return value.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+json blockToJson(const Block& block, const std::string& path) {
+    checkBlock(block, path);
+    json params = json::object();
+    for (const auto& [key, value] : block.params) params[key] = number(value);
+    json refs = json::object();
+    for (const auto& [key, value] : block.refs) refs[key] = value;
+    json negated = json::array();
+    for (auto pin : block.negated) negated.push_back(pin);
+    return json{
+        {"comment", block.comment},
+        {"id", block.id.text()},
+        {"kind", std::string(rawValue(block.kind))},
+        {"negated", std::move(negated)},
+        {"number", block.number},
+        {"params", std::move(params)},
+        {"refs", std::move(refs)},
+        {"text", block.text},
+        {"x", number(block.x)},
+        {"y", number(block.y)},
+    };
+}
+
+json wireToJson(const Wire& wire, const std::string&) {
+    return json{{"from", pinToJson(wire.from)}, {"id", wire.id.text()}, {"to", pinToJson(wire.to)}};
+}
+
+Block blockFromJson(const json& value, const std::string& path) {
+    expectObject(value, path);
+    Block block;
+    block.id = readUuid(require(value, "id", path), member(path, "id"));
+    {
+        const std::string kindPath = member(path, "kind");
+        const std::string name = readString(require(value, "kind", path), kindPath);
+        auto kind = blockKindFromRaw(name);
+        if (!kind) fail(kindPath, "nennt keine bekannte Blockart: „" + name + "“.");
+        block.kind = *kind;
+    }
+    block.x = readDouble(require(value, "x", path), member(path, "x"));
+    block.y = readDouble(require(value, "y", path), member(path, "y"));
+    block.number = readInt(require(value, "number", path), member(path, "number"));
+    if (const json* comment = find(value, "comment"))
+        block.comment = readString(*comment, member(path, "comment"));
+    if (const json* params = find(value, "params")) {
+        const std::string paramsPath = member(path, "params");
+        expectObject(*params, paramsPath);
+        for (const auto& [key, entry] : params->items())
+            block.params[key] = readDouble(entry, member(paramsPath, key));
+    }
+    if (const json* text = find(value, "text")) block.text = readString(*text, member(path, "text"));
+    if (const json* negated = find(value, "negated")) {
+        const std::string negatedPath = member(path, "negated");
+        if (!negated->is_array()) fail(negatedPath, "muss eine Liste sein.");
+        for (std::size_t i = 0; i < negated->size(); ++i)
+            block.negated.insert(readInt((*negated)[i], element(negatedPath, i)));
+    }
+    if (const json* refs = find(value, "refs")) {
+        const std::string refsPath = member(path, "refs");
+        expectObject(*refs, refsPath);
+        for (const auto& [key, entry] : refs->items())
+            block.refs[key] = readInt(entry, member(refsPath, key));
+    }
+    return block;
+}
+
+Wire wireFromJson(const json& value, const std::string& path) {
+    expectObject(value, path);
+    Wire wire;
+    wire.from = readPin(require(value, "from", path), member(path, "from"));
+    wire.id = readUuid(require(value, "id", path), member(path, "id"));
+    wire.to = readPin(require(value, "to", path), member(path, "to"));
+    return wire;
+}
+
+std::string encodeDiagram(const Diagram& diagram) {
+    json blocks = json::array();
+    for (std::size_t i = 0; i < diagram.blocks.size(); ++i)
+        blocks.push_back(blockToJson(diagram.blocks[i], element("blocks", i)));
+    json wires = json::array();
+    for (std::size_t i = 0; i < diagram.wires.size(); ++i)
+        wires.push_back(wireToJson(diagram.wires[i], element("wires", i)));
+    json document{
+        {"author", diagram.author},
+        {"blocks", std::move(blocks)},
+        {"title", diagram.title},
+        {"wires", std::move(wires)},
+    };
+    return dumpJson(document);
+}
+
+Diagram decodeDiagram(std::string_view text) {
+    const json document = parseJson(text);
+    if (!document.is_object())
+        throw DocumentError("Ungültiges Dokument: Der Inhalt muss ein JSON-Objekt sein.");
+    Diagram diagram;
+    const json& blocks = require(document, "blocks", "");
+    if (!blocks.is_array()) fail("blocks", "muss eine Liste sein.");
+    diagram.blocks.reserve(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        diagram.blocks.push_back(blockFromJson(blocks[i], element("blocks", i)));
+    const json& wires = require(document, "wires", "");
+    if (!wires.is_array()) fail("wires", "muss eine Liste sein.");
+    diagram.wires.reserve(wires.size());
+    for (std::size_t i = 0; i < wires.size(); ++i)
+        diagram.wires.push_back(wireFromJson(wires[i], element("wires", i)));
+    diagram.title = readString(require(document, "title", ""), "title");
+    diagram.author = readString(require(document, "author", ""), "author");
+    return diagram;
+}
+
+}  // namespace gatterbau

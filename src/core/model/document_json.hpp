@@ -1,0 +1,42 @@
+#pragma once
+// The document's JSON form: pretty-printed, keys sorted, every member written.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "model/document.hpp"
+
+namespace gatterbau {
+
+// A document that cannot be read, written or stored. `path` names the offending member
+// ("blocks[3].kind"), empty when the fault lies with the text or the file as a whole.
+struct DocumentError : std::exception {
+    std::string description;  // German, for the user
+    std::string path;
+
+    DocumentError(std::string description, std::string path = {})
+        : description(std::move(description)), path(std::move(path)) {}
+    const char* what() const noexcept override { return description.c_str(); }
+};
+
+// Throws DocumentError naming the first non-finite number, before anything is produced.
+std::string encodeDiagram(const Diagram& diagram);
+// Throws DocumentError; never yields a partial document.
+Diagram decodeDiagram(std::string_view text);
+
+// The block and wire objects, for formats that embed them (the clipboard). `path` prefixes
+// member names in errors.
+nlohmann::json blockToJson(const Block& block, const std::string& path = "block");
+nlohmann::json wireToJson(const Wire& wire, const std::string& path = "wire");
+Block blockFromJson(const nlohmann::json& value, const std::string& path = "block");
+Wire wireFromJson(const nlohmann::json& value, const std::string& path = "wire");
+
+// Parses JSON text; errors name the member being read, also for numbers beyond a Double.
+nlohmann::json parseJson(std::string_view text);
+// Pretty-printed with two spaces; invalid UTF-8 in strings is replaced, never thrown on.
+std::string dumpJson(const nlohmann::json& value);
+
+}  // namespace gatterbau

@@ -1,0 +1,22 @@
+#pragma once
+// Locale-free number text. Qt switches the C library to the user's locale, where printf-style
+// formatting would write "1,0"; std::to_chars and std::from_chars never look at the locale.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gatterbau {
+
+// Shortest text that reads back to the same value; whole numbers without a fraction.
+std::string numberText(double value);
+std::string numberText(std::int64_t value);
+// Fixed number of digits after the point ("3.50" for 3.5 with 2).
+std::string fixedText(double value, int decimals);
+
+// The whole text must be a number; nullopt otherwise.
+std::optional<double> parseDouble(std::string_view text);
+std::optional<std::int64_t> parseInt64(std::string_view text);
+
+}  // namespace gatterbau

@@ -1,0 +1,24 @@
+#pragma once
+// The one place where a Double becomes an integer. Documents can hold NaN, infinities and
+// 1e300; a raw cast of those is undefined behaviour, so every conversion is checked here.
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace gatterbau {
+
+// The integer toward zero, or nullopt when the value is not finite or out of range.
+std::optional<std::int64_t> truncToInt64(double value);
+
+// Rounded to nearest, halves away from zero (2.5 -> 3, -2.5 -> -3); nullopt as above.
+std::optional<std::int64_t> roundToInt64(double value);
+
+// The value itself when it is a whole number that an int64 holds exactly, else nullopt.
+std::optional<std::int64_t> exactInt64(double value);
+
+// Like truncToInt64/roundToInt64, but clamped into [lo, hi]; NaN gives `fallback`.
+std::int64_t truncClamped(double value, std::int64_t lo, std::int64_t hi, std::int64_t fallback = 0);
+std::int64_t roundClamped(double value, std::int64_t lo, std::int64_t hi, std::int64_t fallback = 0);
+
+}  // namespace gatterbau

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "model/document_file.hpp"
+#include "model/document_json.hpp"
+#include "support/diagram_builder.hpp"
+#include "util/file_io.hpp"
+
+namespace gatterbau {
+namespace {
+
+const char* const kId1 = "6B29FC40-CA47-1067-B31D-00DD010662DA";
+const char* const kId2 = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+// A hand-written document: unknown members at every level, missing and null optional
+// members, a line break, quotes and umlauts, a parameter the kind does not declare.
+const char* const kHandWritten = R"({
+  "version": 7,
+  "title": "Tür \"Süd\"",
+  "author": "Jürgen",
+  "blocks": [
+    {"id": "6B29FC40-CA47-1067-B31D-00DD010662DA", "kind": "onDelay", "x": 16, "y": 32.5,
+     "number": 1, "comment": "Zeile 1\nZeile 2", "params": {"T": 0.5, "extra": 7},
+     "negated": [0, 0], "refs": {"T": 3}, "colour": "rot"},
+    {"id": "0f8fad5b-d9cb-469f-a165-70867728950e", "kind": "messageText", "x": -8, "y": 0,
+     "number": 2, "text": null, "comment": null}
+  ],
+  "wires": [
+    {"id": "7C9E6679-7425-40DE-944B-E07FC1F90AE7",
+     "from": {"block": "0F8FAD5B-D9CB-469F-A165-70867728950E", "pin": 0, "x": 1},
+     "to": {"block": "6B29FC40-CA47-1067-B31D-00DD010662DA", "pin": 0}}
+  ]
+})";
+
+TEST(DocumentJson, HandWrittenDocumentRoundTrips) {
+    const Diagram diagram = decodeDiagram(kHandWritten);
+    ASSERT_EQ(diagram.blocks.size(), 2u);
+    const Block& timer = diagram.blocks[0];
+    EXPECT_EQ(diagram.title, "Tür \"Süd\"");
+    EXPECT_EQ(timer.kind, BlockKind::onDelay);
+    EXPECT_EQ(timer.y, 32.5);
+    EXPECT_EQ(timer.comment, "Zeile 1\nZeile 2");
+    EXPECT_EQ(timer.params, (std::map<std::string, double>{{"T", 0.5}, {"extra", 7}}));
+    EXPECT_EQ(timer.negated, (std::set<std::int64_t>{0}));
+    EXPECT_EQ(timer.refs.at("T"), 3);
+    const Block& message = diagram.blocks[1];
+    EXPECT_EQ(message.id, *Uuid::parse(kId2));
+    EXPECT_TRUE(message.text.empty());
+    EXPECT_TRUE(message.params.empty());
+    EXPECT_EQ(diagram.wires.at(0).from.block, message.id);
+
+    const std::string written = encodeDiagram(diagram);
+    EXPECT_EQ(decodeDiagram(written), diagram);
+    EXPECT_EQ(encodeDiagram(decodeDiagram(written)), written);
+    EXPECT_NE(written.find("\"0F8FAD5B-D9CB-469F-A165-70867728950E\""), std::string::npos);
+    EXPECT_NE(written.find("\"comment\": \"Zeile 1\\nZeile 2\""), std::string::npos);
+    EXPECT_NE(written.find("\"extra\": 7"), std::string::npos);
+    EXPECT_EQ(written.find("version"), std::string::npos);
+    (void)kId1;
+}
+
+TEST(DocumentJson, EmptyDocumentIsWrittenInFull) {
+    const std::string written = encodeDiagram(Diagram());
+    EXPECT_EQ(written, "{\n  \"author\": \"\",\n  \"blocks\": [],\n  \"title\": \"\",\n  \"wires\": []\n}");
+    EXPECT_EQ(decodeDiagram(written), Diagram());
+}
+
+TEST(DocumentJson, BlocksAreWrittenWithSortedKeysAndPlainNumbers) {
+    Diagram diagram;
+    Block block(BlockKind::astroClock, 3, -0.0, 12);
+    block.params["huge"] = 1e300;
+    block.params["tiny"] = 0.1;
+    block.negated = {2, 0};
+    diagram.blocks.push_back(block);
+    const std::string written = encodeDiagram(diagram);
+    const std::string expected = R"(    {
+      "comment": "",
+      "id": ")" + block.id.text() + R"(",
+      "kind": "astroClock",
+      "negated": [
+        0,
+        2
+      ],
+      "number": 12,
+      "params": {
+        "dst": 0,
+        "huge": 1e+300,
+        "lat": 52.52,
+        "lon": 13.4,
+        "offR": 0,
+        "offS": 0,
+        "tiny": 0.1,
+        "tz": 1
+      },
+      "refs": {},
+      "text": "",
+      "x": 3,
+      "y": 0
+    })";
+    EXPECT_NE(written.find(expected), std::string::npos) << written;
+    EXPECT_EQ(decodeDiagram(written), diagram);
+}
+
+struct Refused {
+    const char* name;
+    std::string text;
+    std::string path;  // the member the error names; empty for the text as a whole
+};
+
+std::string withBlock(const std::string& members) {
+    return R"({"title": "", "author": "", "wires": [], "blocks": [{"id": ")" + std::string(kId1) +
+           "\", " + members + "}]}";
+}
+
+TEST(DocumentJson, RefusedDocumentsNameTheMember) {
+    const std::string base = R"("kind": "and", "x": 0, "y": 0, "number": 1)";
+    const std::vector<Refused> cases = {
+        {"wrong kind", withBlock(R"("kind": "foo", "x": 0, "y": 0, "number": 1)"), "blocks[0].kind"},
+        {"kind in wrong case", withBlock(R"("kind": "Input", "x": 0, "y": 0, "number": 1)"), "blocks[0].kind"},
+        {"missing title", R"({"author": "", "blocks": [], "wires": []})", "title"},
+        {"missing author", R"({"title": "", "blocks": [], "wires": []})", "author"},
+        {"fraction as integer", withBlock(R"("kind": "and", "x": 0, "y": 0, "number": 3.5)"), "blocks[0].number"},
+        {"integer beyond int64", withBlock(R"("kind": "and", "x": 0, "y": 0, "number": 9223372036854775808)"), "blocks[0].number"},
+        {"string as number", withBlock(R"("kind": "and", "x": "0", "y": 0, "number": 1)"), "blocks[0].x"},
+        {"number beyond a double", withBlock(R"("kind": "and", "x": 1e400, "y": 0, "number": 1)"), "blocks[0].x"},
+        {"missing y", withBlock(R"("kind": "and", "x": 0, "number": 1)"), "blocks[0].y"},
+        {"reading order: id before kind", R"({"title": "", "author": "", "wires": [], "blocks": [{"kind": "foo"}]})", "blocks[0].id"},
+        {"short uuid", R"({"title": "", "author": "", "wires": [], "blocks": [{"id": "6B29FC40-CA47-1067-B31D-00DD010662D", )" + base + "}]}", "blocks[0].id"},
+        {"negated element", withBlock(base + R"(, "negated": [0, "1"])"), "blocks[0].negated[1]"},
+        {"param not a number", withBlock(base + R"(, "params": {"T": null})"), "blocks[0].params.T"},
+        {"ref with fraction", withBlock(base + R"(, "refs": {"T": 1.5})"), "blocks[0].refs.T"},
+        {"wire pin", R"({"title": "", "author": "", "blocks": [], "wires": [{"id": ")" + std::string(kId1) + R"(", "from": {"block": ")" + std::string(kId1) + R"(", "pin": 0}, "to": {"block": ")" + std::string(kId1) + R"("}}]})", "wires[0].to.pin"},
+        {"top-level array", R"([{"title": ""}])", ""},
+        {"text after the JSON", R"({"title": "", "author": "", "blocks": [], "wires": []} x)", ""},
+        {"JSON ends inside a member", "{\"title\": ", "title"},
+        {"empty text", "", ""},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.name);
+        try {
+            decodeDiagram(refused.text);
+            ADD_FAILURE() << "read without error";
+        } catch (const DocumentError& error) {
+            EXPECT_EQ(error.path, refused.path);
+            EXPECT_FALSE(error.description.empty());
+            if (!refused.path.empty()) {
+                EXPECT_NE(error.description.find("„" + refused.path + "“"), std::string::npos)
+                    << error.description;
+            }
+        }
+    }
+}
+
+TEST(DocumentJson, WriterRefusesNonFiniteNumbersNamingTheMember) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        void (*spoil)(Block&, double);
+        double value;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {[](Block& b, double v) { b.x = v; }, nan, "blocks[1].x"},
+        {[](Block& b, double v) { b.y = v; }, -inf, "blocks[1].y"},
+        {[](Block& b, double v) { b.params["T"] = v; }, inf, "blocks[1].params.T"},
+    };
+    for (const auto& c : cases) {
+        testing::DiagramBuilder builder;
+        builder.add(BlockKind::input, 1);
+        builder.add(BlockKind::onDelay, 1);
+        c.spoil(builder.last(), c.value);
+        try {
+            encodeDiagram(builder.diagram());
+            ADD_FAILURE() << c.path << " written";
+        } catch (const DocumentError& error) {
+            EXPECT_EQ(error.path, c.path);
+            EXPECT_NE(error.description.find(c.path), std::string::npos);
+        }
+    }
+}
+
+class DocumentFile : public ::testing::Test {
+protected:
+    std::filesystem::path folder;
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("gatterbau-test-" + Uuid::random().text());
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(folder);
+    }
+};
+
+TEST_F(DocumentFile, SaveAndLoadRoundTrip) {
+    testing::DiagramBuilder builder;
+    builder.add(BlockKind::messageText, 1, 8, 16);
+    builder.title("Meldung");
+    const auto path = folder / "plan.gatterbau";
+    saveDiagram(builder.diagram(), path);
+    EXPECT_EQ(loadDiagram(path), builder.diagram());
+    // Saving again replaces the file and leaves no temporary file behind.
+    saveDiagram(Diagram(), path);
+    EXPECT_EQ(loadDiagram(path), Diagram());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(DocumentFile, FailedSaveKeepsThePreviousFile) {
+    const auto path = folder / "plan.gatterbau";
+    Diagram good;
+    good.title = "gut";
+    saveDiagram(good, path);
+    const std::string before = readFile(path);
+
+    Diagram bad = good;
+    bad.blocks.emplace_back(BlockKind::onDelay, std::nan(""), 0, 1);
+    EXPECT_THROW(saveDiagram(bad, path), DocumentError);
+    EXPECT_EQ(readFile(path), before);
+
+    if (::geteuid() != 0) {  // root writes into read-only folders anyway
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+        EXPECT_THROW(saveDiagram(Diagram(), path), DocumentError);
+        EXPECT_EQ(readFile(path), before);
+    }
+}
+
+TEST_F(DocumentFile, LoadingAMissingFileFailsWithItsName) {
+    try {
+        loadDiagram(folder / "fehlt.gatterbau");
+        ADD_FAILURE();
+    } catch (const DocumentError& error) {
+        EXPECT_NE(error.description.find("fehlt.gatterbau"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace gatterbau

@@ -39,6 +39,18 @@ void BM_DocumentRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_DocumentRoundTrip)->Unit(benchmark::kMillisecond);
 
+void BM_DocumentDecode(benchmark::State& state) {
+    const std::string text = encodeDiagram(largeDiagram());
+    for (auto _ : state) benchmark::DoNotOptimize(decodeDiagram(text));
+}
+BENCHMARK(BM_DocumentDecode)->Unit(benchmark::kMillisecond);
+
+void BM_DocumentEncode(benchmark::State& state) {
+    const Diagram diagram = largeDiagram();
+    for (auto _ : state) benchmark::DoNotOptimize(encodeDiagram(diagram));
+}
+BENCHMARK(BM_DocumentEncode)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

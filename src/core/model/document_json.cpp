@@ -183,12 +183,6 @@ void checkFinite(double value, const std::string& path) {
                             path);
 }
 
-// Whole numbers are written without a fraction ("3", not "3.0").
-json number(double value) {
-    if (auto whole = exactInt64(value)) return json(*whole);
-    return json(value);
-}
-
 void checkBlock(const Block& block, const std::string& path) {
     checkFinite(block.x, member(path, "x"));
     checkFinite(block.y, member(path, "y"));
@@ -196,8 +190,13 @@ void checkBlock(const Block& block, const std::string& path) {
         checkFinite(value, member(member(path, "params"), key));
 }
 
-json pinToJson(const PinRef& pin) {
-    return json{{"block", pin.block.text()}, {"pin", pin.pin}};
+void writePin(JsonWriter& out, const PinRef& pin) {
+    out.beginObject();
+    out.key("block");
+    out.value(pin.block.text());
+    out.key("pin");
+    out.value(pin.pin);
+    out.endObject();
 }
 
 }  // namespace
@@ -208,34 +207,54 @@ json parseJson(std::string_view text) {
     return std::move(sax.root);
 }
 
-std::string dumpJson(const json& value) {
-    return value.dump(2, ' ', false, json::error_handler_t::replace);
-}
-
-json blockToJson(const Block& block, const std::string& path) {
+void writeBlock(JsonWriter& out, const Block& block, const std::string& path) {
     checkBlock(block, path);
-    json params = json::object();
-    for (const auto& [key, value] : block.params) params[key] = number(value);
-    json refs = json::object();
-    for (const auto& [key, value] : block.refs) refs[key] = value;
-    json negated = json::array();
-    for (auto pin : block.negated) negated.push_back(pin);
-    return json{
-        {"comment", block.comment},
-        {"id", block.id.text()},
-        {"kind", std::string(rawValue(block.kind))},
-        {"negated", std::move(negated)},
-        {"number", block.number},
-        {"params", std::move(params)},
-        {"refs", std::move(refs)},
-        {"text", block.text},
-        {"x", number(block.x)},
-        {"y", number(block.y)},
-    };
+    // Members in ascending key order.
+    out.beginObject();
+    out.key("comment");
+    out.value(block.comment);
+    out.key("id");
+    out.value(block.id.text());
+    out.key("kind");
+    out.value(rawValue(block.kind));
+    out.key("negated");
+    out.beginArray();
+    for (auto pin : block.negated) out.value(pin);
+    out.endArray();
+    out.key("number");
+    out.value(block.number);
+    out.key("params");
+    out.beginObject();
+    for (const auto& [key, value] : block.params) {
+        out.key(key);
+        out.value(value);
+    }
+    out.endObject();
+    out.key("refs");
+    out.beginObject();
+    for (const auto& [key, value] : block.refs) {
+        out.key(key);
+        out.value(value);
+    }
+    out.endObject();
+    out.key("text");
+    out.value(block.text);
+    out.key("x");
+    out.value(block.x);
+    out.key("y");
+    out.value(block.y);
+    out.endObject();
 }
 
-json wireToJson(const Wire& wire, const std::string&) {
-    return json{{"from", pinToJson(wire.from)}, {"id", wire.id.text()}, {"to", pinToJson(wire.to)}};
+void writeWire(JsonWriter& out, const Wire& wire) {
+    out.beginObject();
+    out.key("from");
+    writePin(out, wire.from);
+    out.key("id");
+    out.value(wire.id.text());
+    out.key("to");
+    writePin(out, wire.to);
+    out.endObject();
 }
 
 Block blockFromJson(const json& value, const std::string& path) {
@@ -286,19 +305,23 @@ Wire wireFromJson(const json& value, const std::string& path) {
 }
 
 std::string encodeDiagram(const Diagram& diagram) {
-    json blocks = json::array();
+    JsonWriter out;
+    out.beginObject();
+    out.key("author");
+    out.value(diagram.author);
+    out.key("blocks");
+    out.beginArray();
     for (std::size_t i = 0; i < diagram.blocks.size(); ++i)
-        blocks.push_back(blockToJson(diagram.blocks[i], element("blocks", i)));
-    json wires = json::array();
-    for (std::size_t i = 0; i < diagram.wires.size(); ++i)
-        wires.push_back(wireToJson(diagram.wires[i], element("wires", i)));
-    json document{
-        {"author", diagram.author},
-        {"blocks", std::move(blocks)},
-        {"title", diagram.title},
-        {"wires", std::move(wires)},
-    };
-    return dumpJson(document);
+        writeBlock(out, diagram.blocks[i], element("blocks", i));
+    out.endArray();
+    out.key("title");
+    out.value(diagram.title);
+    out.key("wires");
+    out.beginArray();
+    for (const auto& wire : diagram.wires) writeWire(out, wire);
+    out.endArray();
+    out.endObject();
+    return out.take();
 }
 
 Diagram decodeDiagram(std::string_view text) {

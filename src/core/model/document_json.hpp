@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/document.hpp"
+#include "util/json_writer.hpp"
 
 namespace gatterbau {
 
@@ -28,15 +29,13 @@ std::string encodeDiagram(const Diagram& diagram);
 Diagram decodeDiagram(std::string_view text);
 
 // The block and wire objects, for formats that embed them (the clipboard). `path` prefixes
-// member names in errors.
-nlohmann::json blockToJson(const Block& block, const std::string& path = "block");
-nlohmann::json wireToJson(const Wire& wire, const std::string& path = "wire");
+// member names in errors; writing throws DocumentError for a non-finite number.
+void writeBlock(JsonWriter& out, const Block& block, const std::string& path = "block");
+void writeWire(JsonWriter& out, const Wire& wire);
 Block blockFromJson(const nlohmann::json& value, const std::string& path = "block");
 Wire wireFromJson(const nlohmann::json& value, const std::string& path = "wire");
 
 // Parses JSON text; errors name the member being read, also for numbers beyond a Double.
 nlohmann::json parseJson(std::string_view text);
-// Pretty-printed with two spaces; invalid UTF-8 in strings is replaced, never thrown on.
-std::string dumpJson(const nlohmann::json& value);
 
 }  // namespace gatterbau

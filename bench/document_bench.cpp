@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/document_json.hpp"
+#include "util/number_text.hpp"
 
 namespace {
 
@@ -15,7 +16,7 @@ Diagram largeDiagram() {
     for (int i = 0; i < 1000; ++i) {
         const BlockKind kind = kinds[static_cast<std::size_t>(i) % kinds.size()];
         Block block(kind, (i % 40) * 96.0, (i / 40) * 80.0, i + 1);
-        if (i % 7 == 0) block.comment = "Kommentar " + std::to_string(i);
+        if (i % 7 == 0) block.comment = "Kommentar " + numberText(std::int64_t{i});
         diagram.blocks.push_back(std::move(block));
     }
     for (int i = 0; i < 1500; ++i) {

@@ -1,6 +1,7 @@
 // Catalogue rows of the analog functions.
 
 #include "model/catalog.hpp"
+#include "util/number_text.hpp"
 
 namespace gatterbau::catalog {
 
@@ -21,7 +22,7 @@ ParamSpec whole(std::string key, std::string label, double min, double max, doub
 ParamSpec places() { return whole("p", "Nachkommastellen", 0, 3, 0); }
 
 ParamSpec value(int n, double initial) {
-    const std::string name = "V" + std::to_string(n);
+    const std::string name = "V" + numberText(std::int64_t{n});
     return whole(name, name, -32768, 32767, initial);
 }
 

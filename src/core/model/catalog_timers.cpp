@@ -1,6 +1,7 @@
 // Catalogue rows of the timers.
 
 #include "model/catalog.hpp"
+#include "util/number_text.hpp"
 
 namespace gatterbau::catalog {
 
@@ -34,7 +35,7 @@ std::vector<ParamSpec> prewarning() {
 std::vector<ParamSpec> weeklyParams() {
     std::vector<ParamSpec> params;
     for (int n = 1; n <= 3; ++n) {
-        const std::string num = std::to_string(n);
+        const std::string num = numberText(std::int64_t{n});
         const std::string cam = "Nocken " + num;
         // Only cam 1 is preset; the others start empty and switched off.
         const bool first = n == 1;

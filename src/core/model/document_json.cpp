@@ -14,17 +14,39 @@ namespace {
 
 std::string quoted(const std::string& path) { return "„" + path + "“"; }
 
-[[noreturn]] void fail(const std::string& path, const std::string& what) {
-    throw DocumentError("Ungültiges Dokument: " + quoted(path) + " " + what, path);
-}
-
-std::string member(const std::string& path, const std::string& key) {
-    return path.empty() ? key : path + "." + key;
+std::string member(const std::string& path, std::string_view key) {
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
 
 std::string element(const std::string& path, std::size_t index) {
     return path + "[" + numberText(static_cast<std::int64_t>(index)) + "]";
 }
+
+// The path of the member being read; turned into text only when an error names it, so that
+// reading a large document builds no strings for its members.
+struct Path {
+    const Path* parent = nullptr;
+    std::string_view key;                      // a member name, or
+    std::size_t index = std::string_view::npos;  // an array element
+
+    Path operator/(std::string_view name) const { return {this, name}; }
+    Path operator[](std::size_t i) const { return {this, {}, i}; }
+
+    std::string text() const {
+        std::vector<const Path*> chain;
+        for (const Path* p = this; p; p = p->parent) chain.push_back(p);
+        std::string out;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            out = (*it)->index != std::string_view::npos ? element(out, (*it)->index)
+                                                         : member(out, (*it)->key);
+        return out;
+    }
+};
+
+[[noreturn]] void fail(const std::string& path, const std::string& what) {
+    throw DocumentError("Ungültiges Dokument: " + quoted(path) + " " + what, path);
+}
+[[noreturn]] void fail(const Path& path, const std::string& what) { fail(path.text(), what); }
 
 // ---- parsing with member paths -------------------------------------------------------------
 
@@ -96,16 +118,26 @@ private:
         return true;
     }
 
+    // Built in one pass and cut short, so that a hostile, deeply nested text costs no more
+    // than its depth and yields a readable message.
     std::string currentPath() const {
+        constexpr std::size_t kMaxLevels = 32;
         std::string path;
         for (std::size_t i = 0; i < frames_.size(); ++i) {
+            if (i == kMaxLevels) {
+                path += "…";
+                break;
+            }
             const Frame& frame = frames_[i];
             // An outer array already holds the open element; the innermost one does not yet.
             const bool holdsOpenChild = i + 1 < frames_.size();
-            if (frame.container->is_array())
-                path = element(path, frame.container->size() - (holdsOpenChild ? 1 : 0));
-            else if (!frame.key.empty() || frame.container->size() > 0)
-                path = member(path, frame.key);
+            if (frame.container->is_array()) {
+                const std::size_t index = frame.container->size() - (holdsOpenChild ? 1 : 0);
+                path += "[" + numberText(static_cast<std::int64_t>(index)) + "]";
+            } else if (!frame.key.empty() || frame.container->size() > 0) {
+                if (!path.empty()) path += ".";
+                path += frame.key;
+            }
         }
         return path;
     }
@@ -120,30 +152,34 @@ const json* find(const json& object, const char* key) {
     return &*it;
 }
 
-const json& require(const json& object, const char* key, const std::string& path) {
+const json& require(const json& object, const char* key, const Path& path) {
     const json* value = find(object, key);
-    if (!value) fail(member(path, key), "fehlt.");
+    if (!value) fail(path / key, "fehlt.");
     return *value;
 }
 
-void expectObject(const json& value, const std::string& path) {
+void expectObject(const json& value, const Path& path) {
     if (!value.is_object()) fail(path, "muss ein Objekt sein.");
 }
 
-std::string readString(const json& value, const std::string& path) {
+void expectArray(const json& value, const Path& path) {
+    if (!value.is_array()) fail(path, "muss eine Liste sein.");
+}
+
+std::string readString(const json& value, const Path& path) {
     if (!value.is_string()) fail(path, "muss ein Text sein.");
     return value.get<std::string>();
 }
 
-double readDouble(const json& value, const std::string& path) {
+double readDouble(const json& value, const Path& path) {
     if (value.is_number_float()) return value.get<double>();
-    if (value.is_number_integer() && !value.is_number_unsigned())
-        return static_cast<double>(value.get<std::int64_t>());
     if (value.is_number_unsigned()) return static_cast<double>(value.get<std::uint64_t>());
+    if (value.is_number_integer()) return static_cast<double>(value.get<std::int64_t>());
     fail(path, "muss eine Zahl sein.");
 }
 
-std::int64_t readInt(const json& value, const std::string& path) {
+// Whole numbers only; a whole number written as 3.0 or 1e2 is accepted, 3.5 is not.
+std::int64_t readInt(const json& value, const Path& path) {
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(INT64_MAX))
@@ -160,18 +196,61 @@ std::int64_t readInt(const json& value, const std::string& path) {
     fail(path, "muss eine ganze Zahl sein.");
 }
 
-Uuid readUuid(const json& value, const std::string& path) {
-    const std::string text = readString(value, path);
-    auto id = Uuid::parse(text);
+Uuid readUuid(const json& value, const Path& path) {
+    auto id = Uuid::parse(readString(value, path));
     if (!id) fail(path, "ist keine gültige UUID.");
     return *id;
 }
 
-PinRef readPin(const json& value, const std::string& path) {
+PinRef readPin(const json& value, const Path& path) {
     expectObject(value, path);
-    Uuid block = readUuid(require(value, "block", path), member(path, "block"));
-    std::int64_t pin = readInt(require(value, "pin", path), member(path, "pin"));
+    Uuid block = readUuid(require(value, "block", path), path / "block");
+    std::int64_t pin = readInt(require(value, "pin", path), path / "pin");
     return PinRef(block, pin);
+}
+
+Block readBlock(const json& value, const Path& path) {
+    expectObject(value, path);
+    Block block;
+    block.id = readUuid(require(value, "id", path), path / "id");
+    const std::string name = readString(require(value, "kind", path), path / "kind");
+    auto kind = blockKindFromRaw(name);
+    if (!kind) fail(path / "kind", "nennt keine bekannte Blockart: „" + name + "“.");
+    block.kind = *kind;
+    block.x = readDouble(require(value, "x", path), path / "x");
+    block.y = readDouble(require(value, "y", path), path / "y");
+    block.number = readInt(require(value, "number", path), path / "number");
+    if (const json* comment = find(value, "comment"))
+        block.comment = readString(*comment, path / "comment");
+    if (const json* params = find(value, "params")) {
+        const Path at = path / "params";
+        expectObject(*params, at);
+        for (const auto& [key, entry] : params->items())
+            block.params.emplace(key, readDouble(entry, at / key));
+    }
+    if (const json* text = find(value, "text")) block.text = readString(*text, path / "text");
+    if (const json* negated = find(value, "negated")) {
+        const Path at = path / "negated";
+        expectArray(*negated, at);
+        for (std::size_t i = 0; i < negated->size(); ++i)
+            block.negated.insert(readInt((*negated)[i], at[i]));
+    }
+    if (const json* refs = find(value, "refs")) {
+        const Path at = path / "refs";
+        expectObject(*refs, at);
+        for (const auto& [key, entry] : refs->items())
+            block.refs.emplace(key, readInt(entry, at / key));
+    }
+    return block;
+}
+
+Wire readWire(const json& value, const Path& path) {
+    expectObject(value, path);
+    Wire wire;
+    wire.id = readUuid(require(value, "id", path), path / "id");
+    wire.from = readPin(require(value, "from", path), path / "from");
+    wire.to = readPin(require(value, "to", path), path / "to");
+    return wire;
 }
 
 // ---- writing -------------------------------------------------------------------------------
@@ -258,50 +337,11 @@ void writeWire(JsonWriter& out, const Wire& wire) {
 }
 
 Block blockFromJson(const json& value, const std::string& path) {
-    expectObject(value, path);
-    Block block;
-    block.id = readUuid(require(value, "id", path), member(path, "id"));
-    {
-        const std::string kindPath = member(path, "kind");
-        const std::string name = readString(require(value, "kind", path), kindPath);
-        auto kind = blockKindFromRaw(name);
-        if (!kind) fail(kindPath, "nennt keine bekannte Blockart: „" + name + "“.");
-        block.kind = *kind;
-    }
-    block.x = readDouble(require(value, "x", path), member(path, "x"));
-    block.y = readDouble(require(value, "y", path), member(path, "y"));
-    block.number = readInt(require(value, "number", path), member(path, "number"));
-    if (const json* comment = find(value, "comment"))
-        block.comment = readString(*comment, member(path, "comment"));
-    if (const json* params = find(value, "params")) {
-        const std::string paramsPath = member(path, "params");
-        expectObject(*params, paramsPath);
-        for (const auto& [key, entry] : params->items())
-            block.params[key] = readDouble(entry, member(paramsPath, key));
-    }
-    if (const json* text = find(value, "text")) block.text = readString(*text, member(path, "text"));
-    if (const json* negated = find(value, "negated")) {
-        const std::string negatedPath = member(path, "negated");
-        if (!negated->is_array()) fail(negatedPath, "muss eine Liste sein.");
-        for (std::size_t i = 0; i < negated->size(); ++i)
-            block.negated.insert(readInt((*negated)[i], element(negatedPath, i)));
-    }
-    if (const json* refs = find(value, "refs")) {
-        const std::string refsPath = member(path, "refs");
-        expectObject(*refs, refsPath);
-        for (const auto& [key, entry] : refs->items())
-            block.refs[key] = readInt(entry, member(refsPath, key));
-    }
-    return block;
+    return readBlock(value, Path{nullptr, path});
 }
 
 Wire wireFromJson(const json& value, const std::string& path) {
-    expectObject(value, path);
-    Wire wire;
-    wire.from = readPin(require(value, "from", path), member(path, "from"));
-    wire.id = readUuid(require(value, "id", path), member(path, "id"));
-    wire.to = readPin(require(value, "to", path), member(path, "to"));
-    return wire;
+    return readWire(value, Path{nullptr, path});
 }
 
 std::string encodeDiagram(const Diagram& diagram) {
@@ -328,19 +368,20 @@ Diagram decodeDiagram(std::string_view text) {
     const json document = parseJson(text);
     if (!document.is_object())
         throw DocumentError("Ungültiges Dokument: Der Inhalt muss ein JSON-Objekt sein.");
+    const Path root;
     Diagram diagram;
-    const json& blocks = require(document, "blocks", "");
-    if (!blocks.is_array()) fail("blocks", "muss eine Liste sein.");
+    const json& blocks = require(document, "blocks", root);
+    expectArray(blocks, root / "blocks");
     diagram.blocks.reserve(blocks.size());
     for (std::size_t i = 0; i < blocks.size(); ++i)
-        diagram.blocks.push_back(blockFromJson(blocks[i], element("blocks", i)));
-    const json& wires = require(document, "wires", "");
-    if (!wires.is_array()) fail("wires", "muss eine Liste sein.");
+        diagram.blocks.push_back(readBlock(blocks[i], (root / "blocks")[i]));
+    const json& wires = require(document, "wires", root);
+    expectArray(wires, root / "wires");
     diagram.wires.reserve(wires.size());
     for (std::size_t i = 0; i < wires.size(); ++i)
-        diagram.wires.push_back(wireFromJson(wires[i], element("wires", i)));
-    diagram.title = readString(require(document, "title", ""), "title");
-    diagram.author = readString(require(document, "author", ""), "author");
+        diagram.wires.push_back(readWire(wires[i], (root / "wires")[i]));
+    diagram.title = readString(require(document, "title", root), root / "title");
+    diagram.author = readString(require(document, "author", root), root / "author");
     return diagram;
 }
 

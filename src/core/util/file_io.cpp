@@ -5,17 +5,34 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
-#include <system_error>
+
+#include "util/number_text.hpp"
 
 namespace gatterbau {
 
 namespace {
 
-std::string reason(int error) { return std::generic_category().message(error); }
+// The C library's messages follow the user's locale and are often English; ours are German.
+std::string reason(int error) {
+    switch (error) {
+        case ENOENT: return "Datei oder Ordner nicht gefunden";
+        case EACCES:
+        case EPERM: return "keine Berechtigung";
+        case EISDIR: return "das ist ein Ordner";
+        case ENOTDIR: return "ein Teil des Pfades ist kein Ordner";
+        case ENOSPC: return "kein Speicherplatz mehr frei";
+        case EDQUOT: return "Speicherkontingent überschritten";
+        case EFBIG: return "Datei zu groß";
+        case EROFS: return "Dateisystem ist schreibgeschützt";
+        case ENAMETOOLONG: return "Dateiname zu lang";
+        case ELOOP: return "zu viele symbolische Verweise";
+        case EIO: return "Ein-/Ausgabefehler";
+        case EMFILE:
+        case ENFILE: return "zu viele offene Dateien";
+        default: return "Systemfehler " + numberText(std::int64_t{error});
+    }
+}
 
 std::string quoted(const std::filesystem::path& path) { return "„" + path.string() + "“"; }
 
@@ -40,35 +57,66 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+bool readAll(int fd, std::string& out) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 }  // namespace
 
 std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError("Datei " + quoted(path) + " kann nicht gelesen werden: " + reason(errno));
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) throw FileError("Datei " + quoted(path) + " kann nicht gelesen werden.");
-    return std::move(content).str();
+    const auto failure = [&](int error) {
+        return FileError("Datei " + quoted(path) + " kann nicht gelesen werden: " + reason(error));
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw failure(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw failure(EISDIR);
+    }
+    std::string content;
+    if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+    const bool ok = readAll(fd, content);
+    const int error = errno;
+    ::close(fd);
+    if (!ok) throw failure(error);
+    return content;
 }
 
 void writeFileAtomically(const std::filesystem::path& requested, std::string_view bytes) {
-    // Through a symbolic link the real file is replaced, not the link.
-    std::error_code ec;
-    std::filesystem::path path = std::filesystem::weakly_canonical(requested, ec);
-    if (ec) path = requested;
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::filesystem::path temp =
-        folder / ("." + path.filename().string() + ".tmp-" + randomSuffix());
     const auto failure = [&](int error) {
         return FileError("Datei " + quoted(requested) + " kann nicht gespeichert werden: " +
                          reason(error));
     };
-
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) throw failure(errno);
+    // Through a symbolic link the real file is replaced, not the link.
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::weakly_canonical(requested, ec);
+    if (ec) path = requested;
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) throw failure(EISDIR);
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+
+    // A short name of its own, so that a long but valid file name still fits.
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = folder / (".gatterbau-" + randomSuffix() + ".tmp");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw failure(errno);
+    if (exists) (void)::fchmod(fd, old.st_mode & 07777);
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
@@ -80,6 +128,7 @@ void writeFileAtomically(const std::filesystem::path& requested, std::string_vie
         ::unlink(temp.c_str());
         throw failure(error);
     }
+    // Make the rename itself survive a crash.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);

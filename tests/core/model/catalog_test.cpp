@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/catalog.hpp"
+#include "util/number_text.hpp"
 
 namespace gatterbau {
 namespace {
@@ -221,7 +222,7 @@ TEST(Catalog, WeeklyTimerCamsAndMultiplexerPresets) {
     EXPECT_EQ(weekly[9], (ParamSpec{"pulse", "Impulsausgabe", ParamType::toggle(), 0}));
     const auto& mux = info(BlockKind::analogMux).params;
     for (int n = 1; n <= 4; ++n) {
-        const std::string key = "V" + std::to_string(n);
+        const std::string key = "V" + numberText(std::int64_t{n});
         EXPECT_EQ(mux[static_cast<std::size_t>(n - 1)],
                   (ParamSpec{key, key, ParamType::number(-32768, 32767, 0), 100.0 * n}));
     }
@@ -255,7 +256,8 @@ TEST(Catalog, ParamTypesCompareByPayload) {
 }
 
 TEST(Catalog, ConcurrentFirstUseBuildsOneTable) {
-    // Run in a fresh process so that this really is the first use.
+    // Re-executes the test program for this test alone, so that this really is the first use.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::vector<std::thread> threads;

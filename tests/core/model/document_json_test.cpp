@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -154,6 +159,18 @@ TEST(DocumentJson, RefusedDocumentsNameTheMember) {
     }
 }
 
+TEST(DocumentJson, DeeplyNestedBrokenTextFailsWithAShortMessage) {
+    // The path of the failing member is cut short instead of growing with the depth.
+    const std::string text = "{\"blocks\": " + std::string(300000, '[');
+    try {
+        decodeDiagram(text);
+        ADD_FAILURE() << "read without error";
+    } catch (const DocumentError& error) {
+        EXPECT_LT(error.description.size(), 400u);
+        EXPECT_EQ(error.path.rfind("blocks[0][0]", 0), 0u) << error.path.substr(0, 40);
+    }
+}
+
 TEST(DocumentJson, WriterRefusesNonFiniteNumbersNamingTheMember) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -181,6 +198,8 @@ TEST(DocumentJson, WriterRefusesNonFiniteNumbersNamingTheMember) {
         }
     }
 }
+
+std::string quotedName(const std::filesystem::path& path) { return "„" + path.string() + "“"; }
 
 class DocumentFile : public ::testing::Test {
 protected:
@@ -231,13 +250,57 @@ TEST_F(DocumentFile, FailedSaveKeepsThePreviousFile) {
     }
 }
 
-TEST_F(DocumentFile, LoadingAMissingFileFailsWithItsName) {
-    try {
-        loadDiagram(folder / "fehlt.gatterbau");
-        ADD_FAILURE();
-    } catch (const DocumentError& error) {
-        EXPECT_NE(error.description.find("fehlt.gatterbau"), std::string::npos);
+TEST_F(DocumentFile, WriteFailureMidwayKeepsThePreviousFile) {
+    // A file size limit makes the write fail halfway, also for root.
+    const auto path = folder / "plan.gatterbau";
+    Diagram old;
+    old.title = "alt";
+    saveDiagram(old, path);
+    const std::string before = readFile(path);
+    testing::DiagramBuilder builder;
+    for (int i = 0; i < 100; ++i) builder.add(BlockKind::weeklyTimer, i + 1);
+    const Diagram large = builder.diagram();
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            bool refused = false;
+            try {
+                saveDiagram(large, path);
+            } catch (const DocumentError& error) {
+                refused = error.description.find("Datei zu groß") != std::string::npos;
+            }
+            const bool kept = readFile(path) == before;
+            const bool clean = std::distance(std::filesystem::directory_iterator(folder),
+                                             std::filesystem::directory_iterator()) == 1;
+            std::exit(refused && kept && clean ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DocumentFile, UnreadableFilesFailWithTheirNameInGerman) {
+    const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+        {folder / "fehlt.gatterbau", "nicht gefunden"},
+        {folder, "Ordner"},
+    };
+    for (const auto& [path, reason] : cases) {
+        try {
+            loadDiagram(path);
+            ADD_FAILURE() << path;
+        } catch (const DocumentError& error) {
+            EXPECT_NE(error.description.find(quotedName(path)), std::string::npos)
+                << error.description;
+            EXPECT_NE(error.description.find(reason), std::string::npos) << error.description;
+        }
     }
+}
+
+TEST_F(DocumentFile, LongFileNamesCanBeSaved) {
+    const auto path = folder / (std::string(240, 'a') + ".gatterbau");
+    saveDiagram(Diagram(), path);
+    EXPECT_EQ(loadDiagram(path), Diagram());
 }
 
 }  // namespace

@@ -56,15 +56,15 @@ class PathTrackingSax {
 public:
     json root;
 
-    bool null() { return put(json(nullptr)); }
-    bool boolean(bool value) { return put(json(value)); }
-    bool number_integer(json::number_integer_t value) { return put(json(value)); }
-    bool number_unsigned(json::number_unsigned_t value) { return put(json(value)); }
+    bool null() { return add(json(nullptr)); }
+    bool boolean(bool value) { return add(json(value)); }
+    bool number_integer(json::number_integer_t value) { return add(json(value)); }
+    bool number_unsigned(json::number_unsigned_t value) { return add(json(value)); }
     bool number_float(json::number_float_t value, const json::string_t&) {
-        return put(json(value));
+        return add(json(value));
     }
-    bool string(json::string_t& value) { return put(json(std::move(value))); }
-    bool binary(json::binary_t& value) { return put(json(json::binary_t(std::move(value)))); }
+    bool string(json::string_t& value) { return add(json(std::move(value))); }
+    bool binary(json::binary_t& value) { return add(json(json::binary_t(std::move(value)))); }
     bool start_object(std::size_t) { return open(json::object()); }
     bool key(json::string_t& value) {
         frames_.back().key = std::move(value);
@@ -92,7 +92,8 @@ private:
     };
     std::vector<Frame> frames_;
 
-    json* put(json value) {
+    // Places a value into the open container (or as the root) and returns where it lies.
+    json* insert(json value) {
         if (frames_.empty()) {
             root = std::move(value);
             return &root;
@@ -106,10 +107,13 @@ private:
         slot = std::move(value);
         return &slot;
     }
-    bool put(json&& value, int) = delete;
+    bool add(json value) {
+        insert(std::move(value));
+        return true;
+    }
 
     bool open(json value) {
-        json* created = put(std::move(value));
+        json* created = insert(std::move(value));
         frames_.push_back({created, {}});
         return true;
     }

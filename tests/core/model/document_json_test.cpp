@@ -209,6 +209,13 @@ protected:
                  ("gatterbau-test-" + Uuid::random().text());
         std::filesystem::create_directories(folder);
     }
+    // Saves a small document at `path` and returns its bytes.
+    std::string saveExisting(const std::filesystem::path& path) {
+        Diagram existing;
+        existing.title = "alt";
+        saveDiagram(existing, path);
+        return readFile(path);
+    }
     void TearDown() override {
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         std::filesystem::remove_all(folder);
@@ -232,12 +239,9 @@ TEST_F(DocumentFile, SaveAndLoadRoundTrip) {
 
 TEST_F(DocumentFile, FailedSaveKeepsThePreviousFile) {
     const auto path = folder / "plan.gatterbau";
-    Diagram good;
-    good.title = "gut";
-    saveDiagram(good, path);
-    const std::string before = readFile(path);
+    const std::string before = saveExisting(path);
 
-    Diagram bad = good;
+    Diagram bad;
     bad.blocks.emplace_back(BlockKind::onDelay, std::nan(""), 0, 1);
     EXPECT_THROW(saveDiagram(bad, path), DocumentError);
     EXPECT_EQ(readFile(path), before);
@@ -253,10 +257,7 @@ TEST_F(DocumentFile, FailedSaveKeepsThePreviousFile) {
 TEST_F(DocumentFile, WriteFailureMidwayKeepsThePreviousFile) {
     // A file size limit makes the write fail halfway, also for root.
     const auto path = folder / "plan.gatterbau";
-    Diagram old;
-    old.title = "alt";
-    saveDiagram(old, path);
-    const std::string before = readFile(path);
+    const std::string before = saveExisting(path);
     testing::DiagramBuilder builder;
     for (int i = 0; i < 100; ++i) builder.add(BlockKind::weeklyTimer, i + 1);
     const Diagram large = builder.diagram();

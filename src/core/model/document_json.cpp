@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "util/german_text.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
 
@@ -12,21 +13,23 @@ using nlohmann::json;
 
 namespace {
 
-std::string quoted(const std::string& path) { return "„" + path + "“"; }
-
-std::string member(const std::string& path, std::string_view key) {
-    return path.empty() ? std::string(key) : path + "." + std::string(key);
+void appendKey(std::string& path, std::string_view key) {
+    if (!path.empty()) path += '.';
+    path += key;
 }
 
-std::string element(const std::string& path, std::size_t index) {
-    return path + "[" + numberText(static_cast<std::int64_t>(index)) + "]";
+void appendIndex(std::string& path, std::size_t index) {
+    path += '[';
+    path += numberText(static_cast<std::int64_t>(index));
+    path += ']';
 }
 
-// The path of the member being read; turned into text only when an error names it, so that
-// reading a large document builds no strings for its members.
+// The path of the member being read or written ("blocks[3].kind"); turned into text only when
+// an error names it, so that a large document builds no strings for its members. A Path points
+// to its parent: keep parents in named variables, not temporaries, while children live on.
 struct Path {
     const Path* parent = nullptr;
-    std::string_view key;                      // a member name, or
+    std::string_view key;                        // a member name, or
     std::size_t index = std::string_view::npos;  // an array element
 
     Path operator/(std::string_view name) const { return {this, name}; }
@@ -36,15 +39,18 @@ struct Path {
         std::vector<const Path*> chain;
         for (const Path* p = this; p; p = p->parent) chain.push_back(p);
         std::string out;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            out = (*it)->index != std::string_view::npos ? element(out, (*it)->index)
-                                                         : member(out, (*it)->key);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if ((*it)->index != std::string_view::npos)
+                appendIndex(out, (*it)->index);
+            else if (!(*it)->key.empty())
+                appendKey(out, (*it)->key);
+        }
         return out;
     }
 };
 
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
-    throw DocumentError("Ungültiges Dokument: " + quoted(path) + " " + what, path);
+    throw DocumentError("Ungültiges Dokument: " + inQuotes(path) + " " + what, path);
 }
 [[noreturn]] void fail(const Path& path, const std::string& what) { fail(path.text(), what); }
 
@@ -81,7 +87,7 @@ public:
         if (error.id == 406 && !path.empty()) fail(path, "ist eine zu große Zahl.");
         std::string text = "Ungültiges Dokument: kein gültiges JSON (Zeichen " +
                            numberText(static_cast<std::int64_t>(position));
-        if (!path.empty()) text += ", bei " + quoted(path);
+        if (!path.empty()) text += ", bei " + inQuotes(path);
         throw DocumentError(text + ").", path);
     }
 
@@ -135,13 +141,10 @@ private:
             const Frame& frame = frames_[i];
             // An outer array already holds the open element; the innermost one does not yet.
             const bool holdsOpenChild = i + 1 < frames_.size();
-            if (frame.container->is_array()) {
-                const std::size_t index = frame.container->size() - (holdsOpenChild ? 1 : 0);
-                path += "[" + numberText(static_cast<std::int64_t>(index)) + "]";
-            } else if (!frame.key.empty() || frame.container->size() > 0) {
-                if (!path.empty()) path += ".";
-                path += frame.key;
-            }
+            if (frame.container->is_array())
+                appendIndex(path, frame.container->size() - (holdsOpenChild ? 1 : 0));
+            else if (!frame.key.empty())
+                appendKey(path, frame.key);
         }
         return path;
     }
@@ -259,39 +262,21 @@ Wire readWire(const json& value, const Path& path) {
 
 // ---- writing -------------------------------------------------------------------------------
 
-void checkFinite(double value, const std::string& path) {
-    if (!std::isfinite(value))
-        throw DocumentError("Dokument kann nicht geschrieben werden: " + quoted(path) +
-                                " ist keine endliche Zahl.",
-                            path);
+void checkFinite(double value, const Path& path) {
+    if (!std::isfinite(value)) {
+        const std::string at = path.text();
+        throw DocumentError(
+            "Dokument kann nicht geschrieben werden: " + inQuotes(at) + " ist keine endliche Zahl.",
+            at);
+    }
 }
 
-void checkBlock(const Block& block, const std::string& path) {
-    checkFinite(block.x, member(path, "x"));
-    checkFinite(block.y, member(path, "y"));
-    for (const auto& [key, value] : block.params)
-        checkFinite(value, member(member(path, "params"), key));
-}
+void writeBlockAt(JsonWriter& out, const Block& block, const Path& path) {
+    // Checked first, so that nothing is produced for a block that could not be read back.
+    checkFinite(block.x, path / "x");
+    checkFinite(block.y, path / "y");
+    for (const auto& [key, value] : block.params) checkFinite(value, path / "params" / key);
 
-void writePin(JsonWriter& out, const PinRef& pin) {
-    out.beginObject();
-    out.key("block");
-    out.value(pin.block.text());
-    out.key("pin");
-    out.value(pin.pin);
-    out.endObject();
-}
-
-}  // namespace
-
-json parseJson(std::string_view text) {
-    PathTrackingSax sax;
-    json::sax_parse(text.begin(), text.end(), &sax);
-    return std::move(sax.root);
-}
-
-void writeBlock(JsonWriter& out, const Block& block, const std::string& path) {
-    checkBlock(block, path);
     // Members in ascending key order.
     out.beginObject();
     out.key("comment");
@@ -329,6 +314,27 @@ void writeBlock(JsonWriter& out, const Block& block, const std::string& path) {
     out.endObject();
 }
 
+void writePin(JsonWriter& out, const PinRef& pin) {
+    out.beginObject();
+    out.key("block");
+    out.value(pin.block.text());
+    out.key("pin");
+    out.value(pin.pin);
+    out.endObject();
+}
+
+}  // namespace
+
+json parseJson(std::string_view text) {
+    PathTrackingSax sax;
+    json::sax_parse(text.begin(), text.end(), &sax);
+    return std::move(sax.root);
+}
+
+void writeBlock(JsonWriter& out, const Block& block, const std::string& path) {
+    writeBlockAt(out, block, Path{nullptr, path});
+}
+
 void writeWire(JsonWriter& out, const Wire& wire) {
     out.beginObject();
     out.key("from");
@@ -355,8 +361,10 @@ std::string encodeDiagram(const Diagram& diagram) {
     out.value(diagram.author);
     out.key("blocks");
     out.beginArray();
+    const Path root;
+    const Path blocks = root / "blocks";
     for (std::size_t i = 0; i < diagram.blocks.size(); ++i)
-        writeBlock(out, diagram.blocks[i], element("blocks", i));
+        writeBlockAt(out, diagram.blocks[i], blocks[i]);
     out.endArray();
     out.key("title");
     out.value(diagram.title);

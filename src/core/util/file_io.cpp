@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <random>
 
+#include "util/german_text.hpp"
 #include "util/number_text.hpp"
 
 namespace gatterbau {
@@ -33,8 +34,6 @@ std::string reason(int error) {
         default: return "Systemfehler " + numberText(std::int64_t{error});
     }
 }
-
-std::string quoted(const std::filesystem::path& path) { return "„" + path.string() + "“"; }
 
 std::string randomSuffix() {
     thread_local std::mt19937_64 engine{std::random_device{}()};
@@ -74,7 +73,7 @@ bool readAll(int fd, std::string& out) {
 
 std::string readFile(const std::filesystem::path& path) {
     const auto failure = [&](int error) {
-        return FileError("Datei " + quoted(path) + " kann nicht gelesen werden: " + reason(error));
+        return FileError("Datei " + inQuotes(path.string()) + " kann nicht gelesen werden: " + reason(error));
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw failure(errno);
@@ -94,7 +93,7 @@ std::string readFile(const std::filesystem::path& path) {
 
 void writeFileAtomically(const std::filesystem::path& requested, std::string_view bytes) {
     const auto failure = [&](int error) {
-        return FileError("Datei " + quoted(requested) + " kann nicht gespeichert werden: " +
+        return FileError("Datei " + inQuotes(requested.string()) + " kann nicht gespeichert werden: " +
                          reason(error));
     };
     // Through a symbolic link the real file is replaced, not the link.

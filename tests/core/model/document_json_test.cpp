@@ -13,6 +13,7 @@
 #include "model/document_json.hpp"
 #include "support/diagram_builder.hpp"
 #include "util/file_io.hpp"
+#include "util/german_text.hpp"
 
 namespace gatterbau {
 namespace {
@@ -199,8 +200,6 @@ TEST(DocumentJson, WriterRefusesNonFiniteNumbersNamingTheMember) {
     }
 }
 
-std::string quotedName(const std::filesystem::path& path) { return "„" + path.string() + "“"; }
-
 class DocumentFile : public ::testing::Test {
 protected:
     std::filesystem::path folder;
@@ -291,7 +290,7 @@ TEST_F(DocumentFile, UnreadableFilesFailWithTheirNameInGerman) {
             loadDiagram(path);
             ADD_FAILURE() << path;
         } catch (const DocumentError& error) {
-            EXPECT_NE(error.description.find(quotedName(path)), std::string::npos)
+            EXPECT_NE(error.description.find(inQuotes(path.string())), std::string::npos)
                 << error.description;
             EXPECT_NE(error.description.find(reason), std::string::npos) << error.description;
         }

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/catalog.hpp"
@@ -52,6 +54,13 @@ struct Block {
     // A new block with a fresh id and the catalogue's initial parameters.
     Block(BlockKind kind, double x, double y, std::int64_t number);
 
+    // The short name shown everywhere: I1, Q2, B001, S1.1, C▲, hi.
+    std::string label() const;
+    // Prefix, colon and label for connector kinds (I:I1, :hi); none for function blocks.
+    std::optional<std::string> address() const;
+    // The stored value, else the catalogue's initial value, else 0.
+    double param(std::string_view key) const;
+
     bool operator==(const Block&) const = default;
 };
 
@@ -60,6 +69,23 @@ struct Diagram {
     std::vector<Wire> wires;
     std::string title;
     std::string author;
+
+    // The first block with this id, or null.
+    const Block* block(const Uuid& id) const;
+    Block* block(const Uuid& id);
+    // Position in `blocks` of the first block with this id.
+    std::optional<std::size_t> index(const Uuid& id) const;
+
+    // The number a new block of this kind gets: the lowest free terminal number per kind (1 again
+    // when all are taken), 0 for the constant levels, one past the highest function block.
+    std::int64_t nextNumber(BlockKind kind) const;
+    // Appends a numbered block at (x, y) unchanged; a shift-register bit takes the first free bit.
+    Block add(BlockKind kind, double x, double y);
+    // Wires an output to an input, replacing the input's old wire; false when refused (absent
+    // block, same block, pin out of range, signal types differ), leaving the diagram unchanged.
+    bool connect(const PinRef& from, const PinRef& to);
+    // Removes these blocks and every wire that touches one of them.
+    void remove(const std::set<Uuid>& ids);
 
     bool operator==(const Diagram&) const = default;
 };

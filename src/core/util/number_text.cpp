@@ -20,6 +20,14 @@ std::string numberText(std::int64_t value) {
     return std::string(buffer.data(), end);
 }
 
+std::string paddedText(std::int64_t value, int width) {
+    std::string digits = numberText(value);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    if (width > 0 && digits.size() < static_cast<std::size_t>(width))
+        digits.insert(sign, static_cast<std::size_t>(width) - digits.size(), '0');
+    return digits;
+}
+
 std::string fixedText(double value, int decimals) {
     std::array<char, 512> buffer{};
     auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,

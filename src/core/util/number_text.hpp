@@ -12,6 +12,9 @@ namespace gatterbau {
 // Shortest text that reads back to the same value; whole numbers without a fraction.
 std::string numberText(double value);
 std::string numberText(std::int64_t value);
+// Zero-filled to at least `width` characters, the sign included, as printf "%0*d" does
+// ("-07" for -7 with 3).
+std::string paddedText(std::int64_t value, int width);
 // Fixed number of digits after the point ("3.50" for 3.5 with 2).
 std::string fixedText(double value, int decimals);
 

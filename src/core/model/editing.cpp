@@ -1,0 +1,76 @@
+// The editing operations: the only places where numbering and wiring rules are enforced.
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
+#include "model/document.hpp"
+#include "util/number_text.hpp"
+
+namespace gatterbau {
+
+std::int64_t Diagram::nextNumber(BlockKind kind) const {
+    const KindInfo& row = info(kind);
+    if (!row.isConnector()) {
+        // Function blocks share one sequence; gaps are never filled.
+        std::int64_t highest = 0;
+        bool any = false;
+        for (const auto& other : blocks) {
+            if (info(other.kind).isConnector()) continue;
+            highest = any ? std::max(highest, other.number) : other.number;
+            any = true;
+        }
+        if (!any) return 1;
+        return highest == std::numeric_limits<std::int64_t>::max() ? highest : highest + 1;
+    }
+    if (row.maxNumber == 0) return 0;
+    std::vector<bool> taken(static_cast<std::size_t>(row.maxNumber) + 1, false);
+    for (const auto& other : blocks)
+        if (other.kind == kind && other.number >= 1 && other.number <= row.maxNumber)
+            taken[static_cast<std::size_t>(other.number)] = true;
+    for (std::int64_t n = 1; n <= row.maxNumber; ++n)
+        if (!taken[static_cast<std::size_t>(n)]) return n;
+    return 1;
+}
+
+Block Diagram::add(BlockKind kind, double x, double y) {
+    Block block(kind, x, y, nextNumber(kind));
+    if (kind == BlockKind::shiftBit) {
+        std::unordered_set<std::string> used;
+        for (const auto& other : blocks)
+            if (other.kind == BlockKind::shiftBit) used.insert(other.label());
+        for (int g = 0; g < 32; ++g) {
+            const int reg = g / 8 + 1;
+            const int bit = g % 8 + 1;
+            if (used.count("S" + numberText(std::int64_t{reg}) + "." + numberText(std::int64_t{bit}))) continue;
+            block.params["reg"] = reg;
+            block.params["bit"] = bit;
+            break;
+        }
+    }
+    blocks.push_back(block);
+    return block;
+}
+
+bool Diagram::connect(const PinRef& from, const PinRef& to) {
+    const Block* source = block(from.block);
+    const Block* target = block(to.block);
+    if (!source || !target || from.block == to.block) return false;
+    const auto& outputs = info(source->kind).outputs;
+    const auto& inputs = info(target->kind).inputs;
+    if (from.pin < 0 || from.pin >= static_cast<std::int64_t>(outputs.size())) return false;
+    if (to.pin < 0 || to.pin >= static_cast<std::int64_t>(inputs.size())) return false;
+    if (outputs[from.pin].type != inputs[to.pin].type) return false;
+    std::erase_if(wires, [&](const Wire& wire) { return wire.to == to; });
+    wires.emplace_back(from, to);
+    return true;
+}
+
+void Diagram::remove(const std::set<Uuid>& ids) {
+    std::erase_if(blocks, [&](const Block& block) { return ids.count(block.id) > 0; });
+    std::erase_if(wires, [&](const Wire& wire) {
+        return ids.count(wire.from.block) > 0 || ids.count(wire.to.block) > 0;
+    });
+}
+
+}  // namespace gatterbau

@@ -1,0 +1,18 @@
+#pragma once
+// The short German texts of clock times, durations and scaled numbers, with a decimal comma.
+// Values that no integer holds (NaN, infinities, 1e300 where a whole number is needed) give "?".
+
+#include <cstdint>
+#include <string>
+
+namespace gatterbau::Format {
+
+// Minutes since midnight as "HH:MM", rounded and wrapped to one day in both directions.
+std::string clock(double minutes);
+// A duration: "3,00 s" below 100 s, "2:05 min" below 6000 s, "24:00 h" from there.
+std::string time(double seconds);
+// A raw analog value with `decimals` implied decimal places ("12,34" for 1234 with 2);
+// at most 20 decimals are shown.
+std::string num(double value, std::int64_t decimals);
+
+}  // namespace gatterbau::Format

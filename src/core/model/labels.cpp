@@ -1,0 +1,73 @@
+// Labels, addresses, parameter values and lookups by id: functions of a block alone.
+
+#include <array>
+#include <limits>
+
+#include "model/document.hpp"
+#include "util/number_text.hpp"
+#include "util/numeric.hpp"
+
+namespace gatterbau {
+
+namespace {
+
+// A value from a document that no integer holds (NaN, 1e300) still gets a text.
+std::string wholeText(double value) {
+    const auto whole = truncToInt64(value);
+    return whole ? numberText(*whole) : "?";
+}
+
+}  // namespace
+
+std::string Block::label() const {
+    const KindInfo& row = info(kind);
+    switch (kind) {
+        case BlockKind::cursorKey: {
+            static constexpr std::array<const char*, 4> arrows = {"▲", "►", "▼", "◄"};
+            const std::size_t arrow = number <= 1 ? 0 : number >= 4 ? 3 : number - 1;
+            return std::string("C") + arrows[arrow];
+        }
+        case BlockKind::shiftBit:
+            return "S" + wholeText(param("reg")) + "." + wholeText(param("bit"));
+        case BlockKind::high:
+        case BlockKind::low:
+            return row.symbol;
+        case BlockKind::open:
+            return "X";
+        default:
+            break;
+    }
+    if (row.prefix) return *row.prefix + numberText(number);
+    return "B" + paddedText(number, 3);
+}
+
+std::optional<std::string> Block::address() const {
+    const auto& prefix = info(kind).prefix;
+    if (!prefix) return std::nullopt;
+    return *prefix + ":" + label();
+}
+
+double Block::param(std::string_view key) const {
+    if (auto it = params.find(std::string(key)); it != params.end()) return it->second;
+    for (const auto& spec : info(kind).params)
+        if (spec.key == key) return spec.initial;
+    return 0;
+}
+
+const Block* Diagram::block(const Uuid& id) const {
+    for (const auto& candidate : blocks)
+        if (candidate.id == id) return &candidate;
+    return nullptr;
+}
+
+Block* Diagram::block(const Uuid& id) {
+    return const_cast<Block*>(static_cast<const Diagram&>(*this).block(id));
+}
+
+std::optional<std::size_t> Diagram::index(const Uuid& id) const {
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].id == id) return i;
+    return std::nullopt;
+}
+
+}  // namespace gatterbau

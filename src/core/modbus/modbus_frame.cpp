@@ -1,0 +1,105 @@
+#include "modbus/modbus_frame.hpp"
+
+#include <algorithm>
+
+#include "util/number_text.hpp"
+
+namespace gatterbau {
+
+namespace {
+
+void put16(Bytes& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+const char* exceptionText(std::uint8_t code) {
+    switch (code) {
+        case 1: return "Funktion nicht unterstützt";
+        case 2: return "Adresse ungültig";
+        case 3: return "Wert ungültig";
+        case 4: return "Gerätefehler";
+        case 6: return "Gerät beschäftigt";
+        default: return "unbekannt";
+    }
+}
+
+std::uint8_t readFunction(LogoOperand::Table table) {
+    switch (table) {
+        case LogoOperand::Table::discreteInput: return 2;
+        case LogoOperand::Table::coil: return 1;
+        case LogoOperand::Table::inputRegister: return 4;
+        case LogoOperand::Table::holdingRegister: return 3;
+    }
+    return 0;
+}
+
+}  // namespace
+
+ModbusError ModbusError::exception(std::uint8_t code) {
+    return ModbusError("LOGO! meldet Modbus-Fehler " + numberText(std::int64_t{code}) + " (" +
+                       exceptionText(code) + ")");
+}
+
+namespace ModbusFrame {
+
+Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu) {
+    Bytes out;
+    out.reserve(7 + pdu.size());
+    put16(out, transaction);
+    put16(out, 0);
+    put16(out, static_cast<std::uint16_t>(pdu.size() + 1));
+    out.push_back(unit);
+    out.insert(out.end(), pdu.begin(), pdu.end());
+    return out;
+}
+
+Bytes readRequest(LogoOperand::Table table, std::uint16_t start, std::uint16_t count) {
+    Bytes out{readFunction(table)};
+    put16(out, start);
+    put16(out, count);
+    return out;
+}
+
+Bytes writeRequest(const LogoOperand& operand, std::int64_t value) {
+    const auto [table, address] = operand.modbus();
+    Bytes out;
+    if (table == LogoOperand::Table::inputRegister || table == LogoOperand::Table::holdingRegister) {
+        const auto word = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
+        out.push_back(6);
+        put16(out, address);
+        put16(out, static_cast<std::uint16_t>(word));
+    } else {
+        out.push_back(5);
+        put16(out, address);
+        put16(out, value != 0 ? 0xFF00 : 0x0000);
+    }
+    return out;
+}
+
+std::vector<std::int64_t> decodeRead(const Bytes& pdu, bool bits, std::int64_t count) {
+    if (pdu.empty()) throw ModbusError("Leere Antwort");
+    if (pdu[0] & 0x80) throw ModbusError::exception(pdu.size() > 1 ? pdu[1] : 0);
+    if (pdu.size() < 2 || pdu.size() < std::size_t{pdu[1]} + 2) throw ModbusError("Antwort zu kurz");
+    const std::uint8_t* data = pdu.data() + 2;
+    const std::int64_t byteCount = pdu[1];
+    if (count < 0) count = 0;
+    std::vector<std::int64_t> values;
+    if (bits) {
+        if (byteCount * 8 < count) throw ModbusError("Zu wenige Bits in der Antwort");
+        values.reserve(static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count; ++i) values.push_back((data[i / 8] >> (i % 8)) & 1);
+    } else {
+        if (byteCount < 2 * count) throw ModbusError("Zu wenige Register in der Antwort");
+        values.reserve(static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count; ++i) {
+            const auto word = static_cast<std::uint16_t>(data[2 * i] << 8 | data[2 * i + 1]);
+            values.push_back(static_cast<std::int16_t>(word));
+        }
+    }
+    return values;
+}
+
+}  // namespace ModbusFrame
+
+}  // namespace gatterbau

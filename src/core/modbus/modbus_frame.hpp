@@ -1,0 +1,37 @@
+#pragma once
+// The client side of the Modbus TCP codec and the one error type of the Modbus link.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "modbus/logo_operand.hpp"
+
+namespace gatterbau {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ModbusError : std::exception {
+    std::string description;  // the complete German message
+
+    explicit ModbusError(std::string description) : description(std::move(description)) {}
+    const char* what() const noexcept override { return description.c_str(); }
+
+    // "LOGO! meldet Modbus-Fehler 2 (Adresse ungültig)".
+    static ModbusError exception(std::uint8_t code);
+};
+
+namespace ModbusFrame {
+
+// MBAP header (transaction, protocol 0, length, unit) followed by the PDU.
+Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu);
+Bytes readRequest(LogoOperand::Table table, std::uint16_t start, std::uint16_t count);
+// Write single register (value clamped to 16 bits) or single coil (on when not 0).
+Bytes writeRequest(const LogoOperand& operand, std::int64_t value);
+// `count` values of a read response: bits as 0 or 1, registers as signed 16-bit numbers.
+std::vector<std::int64_t> decodeRead(const Bytes& pdu, bool bits, std::int64_t count);
+
+}  // namespace ModbusFrame
+
+}  // namespace gatterbau

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "modbus/modbus_frame.hpp"
+
+namespace gatterbau {
+namespace {
+
+using Table = LogoOperand::Table;
+
+TEST(ModbusFrame, RequestsAndTheirFrames) {
+    EXPECT_EQ(ModbusFrame::adu(1, 1, {0x03, 0x02, 0x00, 0x00, 0x08}),
+              (Bytes{0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x02, 0x00, 0x00, 0x08}));
+    EXPECT_EQ(ModbusFrame::adu(0xABCD, 7, {}), (Bytes{0xAB, 0xCD, 0, 0, 0, 1, 7}));
+
+    const std::pair<Bytes, Bytes> cases[] = {
+        {ModbusFrame::readRequest(Table::coil, 8192, 20), {0x01, 0x20, 0x00, 0x00, 0x14}},
+        {ModbusFrame::readRequest(Table::discreteInput, 0, 24), {0x02, 0x00, 0x00, 0x00, 0x18}},
+        {ModbusFrame::readRequest(Table::inputRegister, 0, 8), {0x04, 0x00, 0x00, 0x00, 0x08}},
+        {ModbusFrame::readRequest(Table::holdingRegister, 528, 64), {0x03, 0x02, 0x10, 0x00, 0x40}},
+        {ModbusFrame::writeRequest(LogoOperand::q(1), 1), {0x05, 0x20, 0x00, 0xFF, 0x00}},
+        {ModbusFrame::writeRequest(LogoOperand::q(1), 0), {0x05, 0x20, 0x00, 0x00, 0x00}},
+        {ModbusFrame::writeRequest(LogoOperand::m(2), -7), {0x05, 0x20, 0x41, 0xFF, 0x00}},
+        {ModbusFrame::writeRequest(LogoOperand::aq(1), -5), {0x06, 0x02, 0x00, 0xFF, 0xFB}},
+        {ModbusFrame::writeRequest(LogoOperand::vw(20), 70000), {0x06, 0x00, 0x0A, 0x7F, 0xFF}},
+        {ModbusFrame::writeRequest(LogoOperand::am(1), -70000), {0x06, 0x02, 0x10, 0x80, 0x00}},
+        {ModbusFrame::writeRequest(LogoOperand::vw(0), -1), {0x06, 0x00, 0x00, 0xFF, 0xFF}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].first, cases[i].second) << i;
+}
+
+TEST(ModbusFrame, DecodesReadRepliesAndRefusesBadOnes) {
+    using Values = std::vector<std::int64_t>;
+    EXPECT_EQ(ModbusFrame::decodeRead({0x01, 0x01, 0x05}, true, 3), (Values{1, 0, 1}));
+    EXPECT_EQ(ModbusFrame::decodeRead({0x01, 0x02, 0x05, 0x81}, true, 16),
+              (Values{1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(ModbusFrame::decodeRead({0x03, 0x04, 0x00, 0x7B, 0xFF, 0x85}, false, 2),
+              (Values{123, -123}));
+    EXPECT_EQ(ModbusFrame::decodeRead({0x03, 0x02, 0xFF, 0xFE, 0x99}, false, 1), (Values{-2}));
+    EXPECT_EQ(ModbusFrame::decodeRead({0x03, 0x00}, false, 0), Values{});
+
+    const std::pair<Bytes, const char*> bitErrors[] = {
+        {{}, "Leere Antwort"},
+        {{0x83, 0x02}, "LOGO! meldet Modbus-Fehler 2 (Adresse ungültig)"},
+        {{0x83}, "LOGO! meldet Modbus-Fehler 0 (unbekannt)"},
+        {{0x81, 0x01}, "LOGO! meldet Modbus-Fehler 1 (Funktion nicht unterstützt)"},
+        {{0x81, 0x03}, "LOGO! meldet Modbus-Fehler 3 (Wert ungültig)"},
+        {{0x81, 0x04}, "LOGO! meldet Modbus-Fehler 4 (Gerätefehler)"},
+        {{0x81, 0x05}, "LOGO! meldet Modbus-Fehler 5 (unbekannt)"},
+        {{0x81, 0x06}, "LOGO! meldet Modbus-Fehler 6 (Gerät beschäftigt)"},
+        {{0x01}, "Antwort zu kurz"},
+        {{0x01, 0x02, 0x05}, "Antwort zu kurz"},
+        {{0x01, 0x01, 0x05}, "Zu wenige Bits in der Antwort"},  // 9 bits asked below
+    };
+    for (const auto& [pdu, text] : bitErrors) {
+        try {
+            ModbusFrame::decodeRead(pdu, true, 9);
+            ADD_FAILURE() << text;
+        } catch (const ModbusError& error) {
+            EXPECT_EQ(error.description, text);
+        }
+    }
+    try {
+        ModbusFrame::decodeRead({0x03, 0x04, 0x00, 0x7B}, false, 2);
+        ADD_FAILURE();
+    } catch (const ModbusError& error) {
+        EXPECT_EQ(error.description, "Antwort zu kurz");
+    }
+    try {
+        ModbusFrame::decodeRead({0x03, 0x02, 0x00, 0x7B}, false, 2);
+        ADD_FAILURE();
+    } catch (const ModbusError& error) {
+        EXPECT_EQ(error.description, "Zu wenige Register in der Antwort");
+    }
+}
+
+}  // namespace
+}  // namespace gatterbau

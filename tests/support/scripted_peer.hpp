@@ -1,0 +1,99 @@
+#pragma once
+// A TCP peer on 127.0.0.1 that accepts one connection and plays a script on a thread of its own.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace gatterbau::testing {
+
+class ScriptedPeer {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    // The script gets the accepted connection; it returns when the script ends.
+    explicit ScriptedPeer(std::function<void(ScriptedPeer&)> script) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("test peer cannot listen");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, script = std::move(script)] {
+            connection_ = ::accept(listener_, nullptr, nullptr);
+            if (connection_ >= 0) script(*this);
+            if (connection_ >= 0) ::close(connection_);
+        });
+    }
+    ~ScriptedPeer() {
+        // A peer nobody connected to still waits in accept; one more connection releases it.
+        const int wake = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port_);
+        ::connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::close(wake);
+        thread_.join();
+        ::close(listener_);
+    }
+
+    std::uint16_t port() const { return port_; }
+
+    // Exactly n bytes, or fewer when the other side closed.
+    Bytes read(std::size_t n) {
+        Bytes out(n);
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::recv(connection_, out.data() + got, n - got, 0);
+            if (r <= 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        out.resize(got);
+        return out;
+    }
+    // A whole request frame: the 7-byte header and the rest its length field announces.
+    Bytes readFrame() {
+        Bytes frame = read(7);
+        if (frame.size() < 7) return frame;
+        const Bytes rest = read(static_cast<std::size_t>((frame[4] << 8 | frame[5]) - 1));
+        frame.insert(frame.end(), rest.begin(), rest.end());
+        return frame;
+    }
+    void write(const Bytes& bytes) { ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Reply frame with the given transaction id, unit 1 and PDU.
+    void reply(std::uint16_t tid, const Bytes& pdu) {
+        Bytes frame{static_cast<std::uint8_t>(tid >> 8), static_cast<std::uint8_t>(tid & 0xFF), 0, 0,
+                    static_cast<std::uint8_t>((pdu.size() + 1) >> 8),
+                    static_cast<std::uint8_t>((pdu.size() + 1) & 0xFF), 1};
+        frame.insert(frame.end(), pdu.begin(), pdu.end());
+        write(frame);
+    }
+    void close() {
+        ::close(connection_);
+        connection_ = -1;
+    }
+
+private:
+    int listener_ = -1;
+    int connection_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+inline std::uint16_t transactionOf(const std::vector<std::uint8_t>& frame) {
+    return static_cast<std::uint16_t>(frame.at(0) << 8 | frame.at(1));
+}
+
+}  // namespace gatterbau::testing

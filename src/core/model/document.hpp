@@ -70,7 +70,7 @@ struct Diagram {
     std::string title;
     std::string author;
 
-    // The first block with this id, or null.
+    // The first block with this id, or null; valid until `blocks` changes.
     const Block* block(const Uuid& id) const;
     Block* block(const Uuid& id);
     // Position in `blocks` of the first block with this id.

@@ -11,8 +11,9 @@ namespace gatterbau::Format {
 std::string clock(double minutes);
 // A duration: "3,00 s" below 100 s, "2:05 min" below 6000 s, "24:00 h" from there.
 std::string time(double seconds);
-// A raw analog value with `decimals` implied decimal places ("12,34" for 1234 with 2);
-// at most 20 decimals are shown.
+// A raw analog value with `decimals` implied decimal places ("12,34" for 1234 with 2).
+// The value is scaled by all of them, but at most 20 are written, so a stray decimals count
+// from a document cannot ask for a huge text.
 std::string num(double value, std::int64_t decimals);
 
 }  // namespace gatterbau::Format

@@ -1,7 +1,6 @@
 // Labels, addresses, parameter values and lookups by id: functions of a block alone.
 
 #include <array>
-#include <limits>
 
 #include "model/document.hpp"
 #include "util/number_text.hpp"

@@ -25,7 +25,7 @@ TEST(Format, ClockRoundsAndWrapsToOneDay) {
 TEST(Format, TimeSwitchesUnitAtOneHundredAndSixThousandSeconds) {
     const std::pair<double, const char*> cases[] = {
         {0, "0,00 s"},           {0.5, "0,50 s"},         {3, "3,00 s"},
-        {-1.5, "-1,50 s"},       {99.994, "99,99 s"},     {99.999, "100,00 s"},
+        {-1.5, "-1,50 s"},       {-150, "-150,00 s"},       {99.994, "99,99 s"},     {99.999, "100,00 s"},
         {100, "1:40 min"},       {125.7, "2:05 min"},     {3599.9, "59:59 min"},
         {5999.9, "99:59 min"},   {6000, "1:40 h"},        {86400, "24:00 h"},
         {363599, "100:59 h"},    {kNan, "?"},             {kInf, "?"},

@@ -98,7 +98,9 @@ TEST(Geo, CaptionAndSummaryRectangles) {
     terminal.comment = "Pumpe";
     expectNear(Geo::textRects(terminal), {{0, -14, pumpe, 11}});
 
+    // "06:00–22:00" is 11 characters in 13 bytes.
     Block weekly(BlockKind::weeklyTimer, 0, 0, 1);
+    expectNear(Geo::textRects(weekly), {{0, -14, 21.6, 11}, {0, 43, 11 * 9 * 0.6, 11}});
     for (const char* days : {"d1", "d2", "d3"}) weekly.params[days] = 0;
     EXPECT_EQ(Geo::textRects(weekly).size(), 1u);  // no cam, no summary rectangle
 }

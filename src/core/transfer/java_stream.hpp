@@ -1,0 +1,36 @@
+#pragma once
+// Reading and writing the Java Object Serialization Stream Protocol, stream version 5.
+// The writer reproduces a stream byte for byte when it uses only the forms the writer itself
+// produces (one record per block, TC_STRING up to 65535 bytes, UTF-8 field names).
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "transfer/java_serial.hpp"
+
+namespace gatterbau::java_serial {
+
+inline constexpr std::uint32_t kBaseHandle = 0x7E0000;
+// Objects, descriptors and annotations nested deeper than this are refused: hostile input
+// must not exhaust even the big stack.
+inline constexpr int kMaxNesting = 250'000;
+
+// The top-level items of a stream and the graph that owns their objects.
+struct Stream {
+    std::unique_ptr<Graph> graph = std::make_unique<Graph>();
+    std::vector<Content> items;
+};
+
+// Throw ParseError with a German description naming the byte position; no partial result.
+// `read` runs on the big-stack thread, `readOnThisThread` on the caller's.
+Stream read(std::span<const std::uint8_t> bytes);
+Stream readOnThisThread(std::span<const std::uint8_t> bytes, int maxNesting = kMaxNesting);
+
+// Every object once in full, then back-references. `write` throws ParseError only when
+// the big-stack thread cannot be started.
+Bytes write(std::span<const Content> items);
+Bytes writeOnThisThread(std::span<const Content> items);
+
+}  // namespace gatterbau::java_serial

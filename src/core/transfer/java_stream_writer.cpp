@@ -1,0 +1,188 @@
+#include <unordered_map>
+
+#include "transfer/big_stack.hpp"
+#include "transfer/java_stream.hpp"
+
+namespace gatterbau::java_serial {
+
+namespace {
+
+constexpr std::size_t kMaxShortLength = 0xFFFF;
+
+// Names longer than a two-byte length can say are cut at the last whole UTF-8 character;
+// only graphs built in memory can hold them.
+std::span<const std::uint8_t> fitShortLength(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() <= kMaxShortLength) return bytes;
+    std::size_t n = kMaxShortLength;
+    while (n > 0 && (bytes[n] & 0xC0) == 0x80) --n;
+    return bytes.first(n);
+}
+
+class Writer {
+public:
+    Bytes run(std::span<const Content> items) {
+        out_ = {0xAC, 0xED, 0x00, 0x05};
+        contents(items);
+        return std::move(out_);
+    }
+
+private:
+    void be(std::uint64_t v, int n) {
+        for (int shift = (n - 1) * 8; shift >= 0; shift -= 8) out_.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+
+    void append(std::span<const std::uint8_t> bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+
+    void shortText(std::span<const std::uint8_t> bytes) {
+        const auto fitted = fitShortLength(bytes);
+        be(fitted.size(), 2);
+        append(fitted);
+    }
+
+    void assignHandle(const void* object) { handles_.emplace(object, nextHandle_++); }
+
+    // Writes a back-reference when the object has a handle already.
+    bool reference(const void* object) {
+        const auto it = handles_.find(object);
+        if (it == handles_.end()) return false;
+        out_.push_back(0x71);
+        be(it->second, 4);
+        return true;
+    }
+
+    void contents(std::span<const Content> items) {
+        for (const Content& item : items) {
+            if (const auto* value = std::get_if<Value>(&item)) {
+                object(*value);
+            } else if (const auto* block = std::get_if<Block>(&item)) {
+                const std::size_t length = block->bytes.size();
+                if (length >= 256) {
+                    out_.push_back(0x7A);
+                    be(length, 4);
+                } else {
+                    out_.push_back(0x77);
+                    be(length, 1);
+                }
+                append(block->bytes);
+            } else {
+                out_.push_back(0x79);
+                handles_.clear();
+                nextHandle_ = kBaseHandle;
+            }
+        }
+    }
+
+    void annotation(const std::vector<Content>& items) {
+        contents(items);
+        out_.push_back(0x78);
+    }
+
+    void primitive(const Value& v) {
+        switch (v.kind()) {
+        case Value::Kind::byte_:
+        case Value::Kind::bool_: be(v.bits(), 1); break;
+        case Value::Kind::char_:
+        case Value::Kind::short_: be(v.bits(), 2); break;
+        case Value::Kind::int_:
+        case Value::Kind::float_: be(v.bits(), 4); break;
+        default: be(v.bits(), 8); break;
+        }
+    }
+
+    void object(const Value& v) {
+        if (v.isPrimitive()) return primitive(v);
+        switch (v.kind()) {
+        case Value::Kind::null: out_.push_back(0x70); return;
+        case Value::Kind::string: return string(v.jstring());
+        case Value::Kind::classDesc: return classDesc(v.classDesc());
+        default: break;
+        }
+        if (reference(v.object())) return;
+        if (const Instance* o = v.instance()) {
+            out_.push_back(0x73);
+            classDesc(o->desc);
+            assignHandle(o);
+            instanceData(*o);
+        } else if (const JArray* a = v.array()) {
+            out_.push_back(0x75);
+            classDesc(a->desc);
+            assignHandle(a);
+            be(a->elements.size(), 4);
+            for (const Value& element : a->elements) object(element);
+        } else if (const JEnum* e = v.enumConst()) {
+            out_.push_back(0x7E);
+            classDesc(e->desc);
+            assignHandle(e);
+            string(e->constant);
+        } else if (const JClass* c = v.classObj()) {
+            out_.push_back(0x76);
+            classDesc(c->desc);
+            assignHandle(c);
+        }
+    }
+
+    void instanceData(const Instance& o) {
+        if (!o.desc) return;
+        const auto levels = o.desc->hierarchy();
+        const std::size_t pairs = std::min(levels.size(), o.data.size());
+        for (std::size_t i = 0; i < pairs; ++i) {
+            const ClassData& data = o.data[i];
+            if (!levels[i]->isExternalizable()) {
+                for (const Value& value : data.values) object(value);
+            }
+            if (data.annotation) annotation(*data.annotation);
+        }
+    }
+
+    void string(const JString* s) {
+        if (!s) {
+            out_.push_back(0x70);
+            return;
+        }
+        if (reference(s)) return;
+        if (s->bytes.size() > kMaxShortLength) {
+            out_.push_back(0x7C);
+            be(s->bytes.size(), 8);
+        } else {
+            out_.push_back(0x74);
+            be(s->bytes.size(), 2);
+        }
+        append(s->bytes);
+        assignHandle(s);
+    }
+
+    void classDesc(const ClassDesc* d) {
+        if (!d) {
+            out_.push_back(0x70);
+            return;
+        }
+        if (reference(d)) return;
+        out_.push_back(0x72);
+        shortText(d->name ? std::span<const std::uint8_t>(d->name->bytes) : std::span<const std::uint8_t>());
+        be(static_cast<std::uint64_t>(d->suid), 8);
+        assignHandle(d);
+        out_.push_back(d->flags);
+        be(d->fields.size(), 2);
+        for (const Field& field : d->fields) {
+            out_.push_back(field.type);
+            shortText(asBytes(field.name));
+            if (field.className) string(field.className);
+        }
+        annotation(d->annotation);
+        classDesc(d->superDesc);
+    }
+
+    Bytes out_;
+    std::unordered_map<const void*, std::uint32_t> handles_;
+    std::uint32_t nextHandle_ = kBaseHandle;
+};
+
+}  // namespace
+
+Bytes writeOnThisThread(std::span<const Content> items) { return Writer().run(items); }
+
+Bytes write(std::span<const Content> items) {
+    return onBigStack([items] { return writeOnThisThread(items); });
+}
+
+}  // namespace gatterbau::java_serial

@@ -14,22 +14,34 @@
 
 namespace gatterbau::testing {
 
+inline sockaddr_in loopbackAddress(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+// A TCP socket bound to a free port of 127.0.0.1, not yet listening.
+inline int boundLoopbackSocket(std::uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopbackAddress(0);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("test socket cannot bind");
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 class ScriptedPeer {
 public:
     using Bytes = std::vector<std::uint8_t>;
 
     // The script gets the accepted connection; it returns when the script ends.
     explicit ScriptedPeer(std::function<void(ScriptedPeer&)> script) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 4) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("test peer cannot listen");
-        port_ = ntohs(address.sin_port);
+        listener_ = boundLoopbackSocket(port_);
+        if (::listen(listener_, 4) != 0) throw std::runtime_error("test peer cannot listen");
         thread_ = std::thread([this, script = std::move(script)] {
             connection_ = ::accept(listener_, nullptr, nullptr);
             if (connection_ >= 0) script(*this);
@@ -39,11 +51,8 @@ public:
     ~ScriptedPeer() {
         // A peer nobody connected to still waits in accept; one more connection releases it.
         const int wake = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port_);
-        ::connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        const sockaddr_in address = loopbackAddress(port_);
+        ::connect(wake, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         ::close(wake);
         thread_.join();
         ::close(listener_);

@@ -102,6 +102,8 @@ struct ModbusClient::Impl {
     std::uint16_t tid = 0;
     asio::io_context io;
     tcp::socket socket{io};
+    // A panel may write from one thread while it polls from another; transactions take turns.
+    std::mutex mutex;
 
     // Runs handlers until `done` is set; false when the deadline came first.
     bool runUntil(const bool& done, Clock::time_point deadline) {
@@ -221,14 +223,21 @@ ModbusClient::ModbusClient(std::string host, std::uint16_t port, std::uint8_t un
 
 ModbusClient::~ModbusClient() { close(); }
 
-void ModbusClient::connect(double timeout) { impl_->connect(timeout); }
+void ModbusClient::connect(double timeout) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->connect(timeout);
+}
 
 void ModbusClient::close() {
+    std::lock_guard lock(impl_->mutex);
     asio::error_code ignored;
     impl_->socket.close(ignored);
 }
 
-Bytes ModbusClient::call(const Bytes& pdu, double timeout) { return impl_->call(pdu, timeout); }
+Bytes ModbusClient::call(const Bytes& pdu, double timeout) {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->call(pdu, timeout);
+}
 
 std::vector<std::int64_t> ModbusClient::read(LogoOperand::Table table, std::uint16_t start,
                                              std::int64_t count) {

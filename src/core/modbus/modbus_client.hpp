@@ -1,6 +1,6 @@
 #pragma once
 // Modbus TCP to one device over one connection: connect with a time limit, then one
-// request-response transaction at a time. One owner calls it, from any one thread at a time.
+// request-response transaction at a time. Calls from several threads wait for each other.
 
 #include <cstdint>
 #include <memory>

@@ -18,6 +18,7 @@ TEST(LogoOperand, ParsesTheDeviceOperands) {
         {"I+1", "I1"},     {"i01", "I1"},      {"V10.3", "V10.3"},   {"V.10.3", "V10.3"},
         {"V10..3", "V10.3"}, {"V10.3.x", "V10.3"}, {"v850.7", "V850.7"}, {"V0.0", "V0.0"},
         {"V010.+3", "V10.3"}, {"\u00a0M1\u3000", "M1"},
+        {"V€.10.3", "V10.3"}, {"V\u00a0.10.3", "V10.3"}, {"\u0131\u0031", "I1"}, {"a\u01311", "AI1"},
     };
     for (const auto& [text, form] : accepted) {
         const auto operand = LogoOperand::parse(text);
@@ -29,7 +30,7 @@ TEST(LogoOperand, ParsesTheDeviceOperands) {
         "Q3\n", "Q 3",  "I0",     "I25",     "Q21",   "M65",    "AI9",    "AQ0",
         "AM65", "VW851", "VW852", "VW-2",   "V851.0", "V10.8",  "V10",    "V10.3.1",
         "V10.x", "V-1.0", "I-0",   "X1",     "IQ1",   "12",     "",       "I",
-        "I1.0", "I 1",  "I9223372036854775808", "I1x", "Ä1", "I１", "M+-1", "\n",
+        "I1.0", "I 1",  "I9223372036854775808", "I1x", "Ä1", "I１", "M+-1", "\n", "Vä.10.3",
     };
     for (const char* text : refused) EXPECT_EQ(LogoOperand::parse(text), std::nullopt) << text;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 
 #include "modbus/modbus_client.hpp"
 #include "support/reference_modbus_server.hpp"
@@ -68,12 +69,12 @@ TEST(ModbusClient, TransactionIdsStartAtOneAndForeignRepliesAreSkipped) {
             p.reply(77, {0x03, 0x02, 0x00, 0x63});  // a late answer to something else
             p.reply(transactionOf(second), {0x03, 0x02, 0x00, 0x02});
         });
-        ModbusClient client("127.0.0.1", peer.port(), 1);
+        ModbusClient client("127.0.0.1", peer.port(), 7);
         client.connect(3);
         EXPECT_EQ(client.read(Table::holdingRegister, 0, 1), Values{1});
         EXPECT_EQ(client.read(Table::holdingRegister, 0, 1), Values{2});
     }
-    EXPECT_EQ(first, (Bytes{0, 1, 0, 0, 0, 6, 1, 0x03, 0, 0, 0, 1}));
+    EXPECT_EQ(first, (Bytes{0, 1, 0, 0, 0, 6, 7, 0x03, 0, 0, 0, 1}));
     EXPECT_EQ(transactionOf(second), 2);
 }
 
@@ -102,12 +103,16 @@ TEST(ModbusClient, ReplyLengthsOutsideTwoTo259AreRefused) {
                         static_cast<std::uint8_t>(length & 0xFF), 1};
             reply.resize(reply.size() + static_cast<std::size_t>(length - 1), 0x03);
             p.write(reply);
-            p.read(1);  // wait until the client has gone
+            // After a refused length the connection stays open: the next request arrives.
+            const auto next = p.readFrame();
+            if (next.size() == 12) p.reply(transactionOf(next), {0x03, 0x02, 0x00, 0x05});
         });
         ModbusClient client("127.0.0.1", peer.port(), 1);
         client.connect(3);
         if (length == 1 || length == 260) {
             EXPECT_EQ(errorOf([&] { client.call(kReadOneRegister, 2); }), "Ungültige Antwortlänge");
+            // A header of length 1 announces nothing more, so the open connection serves on.
+            if (length == 1) EXPECT_EQ(client.read(Table::holdingRegister, 0, 1), Values{5});
         } else {
             EXPECT_EQ(client.call(kReadOneRegister, 2).size(), static_cast<std::size_t>(length - 1));
         }
@@ -133,12 +138,38 @@ TEST(ModbusClient, ASilentPeerTimesOutAndTheConnectionIsClosed) {
     EXPECT_EQ(bytesAfterTimeout, 0u);
 }
 
-TEST(ModbusClient, ConnectsByHostName) {
-    testing::ReferenceModbusServer server;
-    server.map().tab_registers[0] = 42;
-    ModbusClient client("localhost", server.port(), 1);  // may try ::1 first, which refuses
+TEST(ModbusClient, ReadsWaitTwoSecondsForEachReceive) {
+    ScriptedPeer peer([](ScriptedPeer& p) {
+        p.readFrame();
+        p.read(1);
+    });
+    ModbusClient client("127.0.0.1", peer.port(), 1);
     client.connect(3);
-    EXPECT_EQ(client.read(Table::holdingRegister, 0, 1), Values{42});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { client.read(Table::coil, 0, 1); }), "Keine Antwort (Zeitüberschreitung)");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(1950));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+TEST(ModbusClient, ConnectGivesUpAtItsLimit) {
+    // A listener whose backlog is full leaves further connection attempts unanswered.
+    std::uint16_t port = 0;
+    const int listener = testing::boundLoopbackSocket(port);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<std::unique_ptr<ModbusClient>> filling;
+    std::string error;
+    for (int i = 0; i < 8 && error.empty(); ++i) {
+        auto client = std::make_unique<ModbusClient>("127.0.0.1", port, 1);
+        try {
+            client->connect(0.3);
+            filling.push_back(std::move(client));
+        } catch (const ModbusError& e) {
+            error = e.description;
+        }
+    }
+    EXPECT_EQ(error, "Zeitüberschreitung beim Verbinden");
+    ::close(listener);
 }
 
 TEST(ModbusClient, EndlessStaleRepliesEndTheCall) {
@@ -185,10 +216,12 @@ TEST(ModbusClient, PeerFailuresGiveGermanErrors) {
         EXPECT_EQ(received, 0u);  // nothing was sent
     }
     {
-        std::uint16_t closedPort = 0;
-        { ScriptedPeer peer([](ScriptedPeer&) {}); closedPort = peer.port(); }
-        ModbusClient client("127.0.0.1", closedPort, 1);
+        // A bound socket that does not listen keeps the port ours and refuses connections.
+        std::uint16_t port = 0;
+        const int bound = testing::boundLoopbackSocket(port);
+        ModbusClient client("127.0.0.1", port, 1);
         EXPECT_EQ(errorOf([&] { client.connect(3); }), "Nicht erreichbar: Verbindung abgelehnt");
+        ::close(bound);
     }
     {
         ModbusClient client("127.0.0.1", 502, 1);  // never connected

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "transfer/big_stack.hpp"
@@ -180,8 +181,20 @@ private:
         if (!desc) throw ParseError("Objekt ohne Klasse");
         Instance* object = graph_.instance(desc);
         registerObject(object);
-        const auto levels = desc->hierarchy();
-        object->data.reserve(levels.size());
+        // Levels root first; short chains without a heap allocation.
+        std::array<const ClassDesc*, 8> few;
+        std::vector<const ClassDesc*> many;
+        std::size_t count = 0;
+        for (const ClassDesc* d = desc; d; d = d->superDesc) ++count;
+        std::span<const ClassDesc*> levels = few;
+        if (count > few.size()) {
+            many.resize(count);
+            levels = many;
+        }
+        levels = levels.first(count);
+        std::size_t i = count;
+        for (const ClassDesc* d = desc; d; d = d->superDesc) levels[--i] = d;
+        object->data.reserve(count);
         for (const ClassDesc* level : levels) {
             ClassData data;
             if (level->isExternalizable()) {

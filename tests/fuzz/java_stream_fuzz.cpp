@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 
 #include "core/transfer/stream_fixtures.hpp"
 #include "transfer/java_stream.hpp"
@@ -41,14 +42,24 @@ void roundTrip(std::span<const std::uint8_t> input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Inputs are small (scripts/fuzz caps them), so the nesting fits the main thread's stack
-    // and no thread per input slows the search.
+    // Inputs are small (scripts/fuzz caps them), so the stream's own nesting fits the main
+    // thread's stack; the container below still starts its big-stack thread per input.
     const std::span<const std::uint8_t> input(data, size);
     roundTrip(input);
-    // The container on top of the reader must refuse or load, never crash.
+    // The container on top of the reader must refuse or load, never crash, and what it loads
+    // it must save in a form it loads again.
+    std::optional<gatterbau::lsc::Datei> datei;
     try {
-        gatterbau::lsc::laden(input);
+        datei = gatterbau::lsc::laden(input);
     } catch (const std::exception&) {
+        return 0;
+    }
+    const Bytes saved = gatterbau::lsc::speichern(*datei);
+    try {
+        gatterbau::lsc::laden(saved);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        check(false, "saved project does not load again");
     }
     return 0;
 }

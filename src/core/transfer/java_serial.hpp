@@ -204,6 +204,10 @@ private:
 // Bytes decoded as UTF-8 with every invalid sequence replaced by U+FFFD.
 std::string utf8Lossy(std::span<const std::uint8_t> bytes);
 
+// The value in the form a field or array element of the given type code stores, or nullopt
+// when it has none (a number that the type cannot hold exactly, a primitive for an object).
+std::optional<Value> convertTo(std::uint8_t type, const Value& v);
+
 // The bytes of a text, for callers that hold a file as std::string.
 inline std::span<const std::uint8_t> asBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

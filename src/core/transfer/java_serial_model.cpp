@@ -140,7 +140,9 @@ std::optional<double> floatingOf(const Value& v) {
     return std::nullopt;
 }
 
-// The value in the form a field of the given type code stores, or nullopt when it has none.
+
+}  // namespace
+
 std::optional<Value> convertTo(std::uint8_t type, const Value& v) {
     if (isIntegral(type)) {
         if (auto i = v.asInt()) return integralAs(type, *i);
@@ -168,7 +170,6 @@ std::optional<Value> convertTo(std::uint8_t type, const Value& v) {
     }
 }
 
-}  // namespace
 
 std::optional<Value> Instance::get(std::string_view fieldName) const {
     std::optional<Value> result;

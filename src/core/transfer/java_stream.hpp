@@ -13,9 +13,9 @@
 namespace gatterbau::java_serial {
 
 inline constexpr std::uint32_t kBaseHandle = 0x7E0000;
-// Objects, descriptors and annotations nested deeper than this are refused: hostile input
-// must not exhaust even the big stack.
-inline constexpr int kMaxNesting = 250'000;
+// Objects, descriptors and annotations nested deeper than this are refused, when read and
+// when written: hostile input must not exhaust even the big stack, sanitizer builds included.
+inline constexpr int kMaxNesting = 150'000;
 
 // The top-level items of a stream and the graph that owns their objects.
 struct Stream {
@@ -28,9 +28,9 @@ struct Stream {
 Stream read(std::span<const std::uint8_t> bytes);
 Stream readOnThisThread(std::span<const std::uint8_t> bytes, int maxNesting = kMaxNesting);
 
-// Every object once in full, then back-references. `write` throws ParseError only when
-// the big-stack thread cannot be started.
+// Every object once in full, then back-references. Throws ParseError when the graph nests
+// deeper than the reader accepts, or when the big-stack thread cannot be started.
 Bytes write(std::span<const Content> items);
-Bytes writeOnThisThread(std::span<const Content> items);
+Bytes writeOnThisThread(std::span<const Content> items, int maxNesting = kMaxNesting);
 
 }  // namespace gatterbau::java_serial

@@ -27,6 +27,21 @@ std::string hexByte(std::uint8_t code) {
 
 std::string at(std::size_t pos) { return numberText(static_cast<std::int64_t>(pos)); }
 
+// Bytes of one primitive value of a type code; 0 for objects and arrays.
+std::size_t primitiveSize(std::uint8_t code) {
+    switch (code) {
+    case 'B':
+    case 'Z': return 1;
+    case 'C':
+    case 'S': return 2;
+    case 'I':
+    case 'F': return 4;
+    case 'D':
+    case 'J': return 8;
+    default: return 0;
+    }
+}
+
 class Reader {
 public:
     Reader(std::span<const std::uint8_t> in, Graph& graph, int maxNesting)
@@ -192,6 +207,10 @@ private:
             levels = many;
         }
         levels = levels.first(count);
+        // Every object repeats its class levels; a long class chain behind many tiny objects
+        // would otherwise turn a small stream into gigabytes.
+        if (count > levelBudget_) throw ParseError("Zu viele Klassenebenen bei Byte " + at(pos_));
+        levelBudget_ -= count;
         std::size_t i = count;
         for (const ClassDesc* d = desc; d; d = d->superDesc) levels[--i] = d;
         object->data.reserve(count);
@@ -217,8 +236,9 @@ private:
         const std::uint32_t count = u32();
         const auto& name = desc->name->bytes;
         const std::uint8_t code = name.size() >= 2 ? name[1] : 'L';
-        // Every element takes at least one byte, so the rest of the input bounds the room.
-        a->elements.reserve(std::min<std::size_t>(count, remaining()));
+        // Room is reserved only for primitive elements, whose size bounds it by the rest of
+        // the input; nested object arrays would each reserve against the same rest.
+        if (const std::size_t size = primitiveSize(code)) a->elements.reserve(std::min<std::size_t>(count, remaining() / size));
         for (std::uint32_t i = 0; i < count; ++i) a->elements.push_back(value(code));
         return a;
     }
@@ -262,7 +282,6 @@ private:
         registerObject(desc);
         desc->flags = u8();
         const std::uint16_t count = u16();
-        desc->fields.reserve(std::min<std::size_t>(count, remaining()));
         for (std::uint16_t i = 0; i < count; ++i) {
             Field field;
             field.type = u8();
@@ -287,6 +306,7 @@ private:
     const int maxNesting_;
     std::size_t pos_ = 0;
     int depth_ = 0;
+    std::size_t levelBudget_ = 4 * in_.size() + 4096;
     std::vector<Value> handles_;
     std::vector<bool> openDescs_;  // per handle: a descriptor whose superclass is still being read
 };

@@ -19,7 +19,24 @@ std::span<const std::uint8_t> fitShortLength(std::span<const std::uint8_t> bytes
 }
 
 class Writer {
+    // Counts nesting as the reader does, a little more at the leaves, so that nothing is
+    // written that the reader would refuse, and a hostile graph cannot exhaust the stack.
+    class Nest {
+    public:
+        explicit Nest(Writer& w) : w_(w) {
+            if (++w_.depth_ > w_.maxNesting_) throw ParseError("Verschachtelung zu tief beim Schreiben");
+        }
+        ~Nest() { --w_.depth_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+
+    private:
+        Writer& w_;
+    };
+
 public:
+    explicit Writer(int maxNesting) : maxNesting_(maxNesting) {}
+
     Bytes run(std::span<const Content> items) {
         out_ = {0xAC, 0xED, 0x00, 0x05};
         contents(items);
@@ -73,6 +90,7 @@ private:
     }
 
     void annotation(const std::vector<Content>& items) {
+        Nest nest(*this);
         contents(items);
         out_.push_back(0x78);
     }
@@ -91,6 +109,7 @@ private:
 
     void object(const Value& v) {
         if (v.isPrimitive()) return primitive(v);
+        Nest nest(*this);
         switch (v.kind()) {
         case Value::Kind::null: out_.push_back(0x70); return;
         case Value::Kind::string: return string(v.jstring());
@@ -152,6 +171,7 @@ private:
     }
 
     void classDesc(const ClassDesc* d) {
+        Nest nest(*this);
         if (!d) {
             out_.push_back(0x70);
             return;
@@ -175,11 +195,15 @@ private:
     Bytes out_;
     std::unordered_map<const void*, std::uint32_t> handles_;
     std::uint32_t nextHandle_ = kBaseHandle;
+    const int maxNesting_;
+    int depth_ = 0;
 };
 
 }  // namespace
 
-Bytes writeOnThisThread(std::span<const Content> items) { return Writer().run(items); }
+Bytes writeOnThisThread(std::span<const Content> items, int maxNesting) {
+    return Writer(maxNesting).run(items);
+}
 
 Bytes write(std::span<const Content> items) {
     return onBigStack([items] { return writeOnThisThread(items); });

@@ -281,11 +281,17 @@ void updateResources(Datei& datei) {
             if (used[r].empty()) continue;
             target = datei.graph->array(arrayDesc);
         }
+        // The marks are ints, stored as the array's own element type: an int in a byte
+        // array would make the written file unreadable.
+        const auto& name = target->desc && target->desc->name ? target->desc->name->bytes : java_serial::Bytes{};
+        const std::uint8_t code = name.size() >= 2 && name[0] == '[' ? name[1] : 'I';
+        const auto unused = java_serial::convertTo(code, Value::ofInt(0));
+        const auto mark = java_serial::convertTo(code, Value::ofInt(2));
+        if (!unused || !mark) continue;
         const std::size_t capacity = std::max(size, target->elements.size());
-        target->elements.clear();
-        target->elements.reserve(capacity);
-        for (std::size_t k = 1; k <= capacity; ++k) {
-            target->elements.push_back(Value::ofInt(used[r].contains(static_cast<std::int64_t>(k)) ? 2 : 0));
+        target->elements.assign(capacity, *unused);
+        for (std::int64_t number : used[r]) {
+            if (number <= static_cast<std::int64_t>(capacity)) target->elements[static_cast<std::size_t>(number - 1)] = *mark;
         }
         list[slot] = target;
     }

@@ -252,6 +252,39 @@ TEST(Stream, NestingBeyondTheLimitIsRefusedNamingThePosition) {
     }
 }
 
+TEST(Stream, TheWriterNestsNoDeeperThanTheReaderAccepts) {
+    // Whatever the writer writes under a nesting limit, the reader reads under the same limit;
+    // deeper graphs are refused instead of written unreadable.
+    for (int depth = 990; depth <= 1005; ++depth) {
+        SCOPED_TRACE(depth);
+        StreamBytes s;
+        s.raw({0x75}).desc("[Ljava.lang.Object;").raw({0x70}).be(1, 4);
+        for (int i = 1; i < depth; ++i) s.raw({0x75}).ref(0).be(1, 4);
+        s.raw({0x70});
+        const Stream graph = readOnThisThread(s);
+        try {
+            const Bytes written = writeOnThisThread(graph.items, 1000);
+            EXPECT_NO_THROW(readOnThisThread(written, 1000));
+            EXPECT_LT(depth, 1000);
+        } catch (const ParseError& e) {
+            EXPECT_EQ(e.description, "Verschachtelung zu tief beim Schreiben");
+            EXPECT_GT(depth, 995);
+        }
+    }
+}
+
+TEST(Stream, ManyObjectsOfADeepClassChainAreRefused) {
+    // Each object repeats every level of its class chain: 3000 levels for six bytes.
+    StreamBytes s;
+    s.raw({0x73});
+    for (int i = 0; i < 3000; ++i) s.desc("C" + std::to_string(i));
+    s.raw({0x70});
+    for (int i = 0; i < 10; ++i) s.raw({0x73}).ref(0);
+    EXPECT_EQ(readOnThisThread(s).items.size(), 11u);
+    for (int i = 0; i < 200; ++i) s.raw({0x73}).ref(0);
+    EXPECT_TRUE(readError(s).starts_with("Zu viele Klassenebenen bei Byte ")) << readError(s);
+}
+
 TEST(Stream, DeepChainIsReadWrittenCopiedAndFreed) {
     constexpr int kDepth = 100'000;
     Bytes bytes;

@@ -22,6 +22,8 @@ using testing::StreamBytes;
 struct Classes {
     Graph& g;
     ClassDesc* objects = makeClass(g, "[Ljava.lang.Object;");
+    ClassDesc* intArray = makeClass(g, "[I");
+    ClassDesc* byteArray = makeClass(g, "[B");
     ClassDesc* vector = makeClass(g, "java.util.Vector",
                                   {{'I', "capacityIncrement"}, {'I', "elementCount"},
                                    {'[', "elementData", "[Ljava/lang/Object;"}},
@@ -153,7 +155,7 @@ TEST_F(Project, DropsTopLevelItemsThatAreNoObjects) {
 }
 
 TEST_F(Project, MarksUsedBlockNumbersPerPrefix) {
-    const Value resources(c.makeVector({Value(), Value(datei.graph->array(c.objects))}));
+    const Value resources(c.makeVector({Value(), Value(datei.graph->array(c.intArray))}));
     wiring->set("fBlockResource", resources);
     setElements(wiring->get("fBlockVector"),
                 {Value(c.makeBlock("B", 1)), Value(c.makeBlock("B", 3)), Value(c.makeBlock("B", 0)),
@@ -170,6 +172,39 @@ TEST_F(Project, MarksUsedBlockNumbersPerPrefix) {
     EXPECT_EQ(list[1].array()->elements.size(), 0u);  // an unlisted slot stays as it was
     EXPECT_EQ(asInts(list[7].array()->elements), asInts(ints({0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
     EXPECT_TRUE(list[6].isNull());  // no array and nothing used
+}
+
+TEST_F(Project, ResourceArraysKeepTheirLengthAndElementType) {
+    JArray* blocks = datei.graph->array(c.intArray);
+    blocks->elements = std::vector<Value>(500, Value::ofInt(2));  // stale marks
+    JArray* inputs = datei.graph->array(c.byteArray);
+    inputs->elements = {Value::ofByte(2), Value::ofByte(2)};
+    JArray* strange = datei.graph->array(c.objects);  // cannot hold ints: left alone
+    strange->elements = {Value(datei.graph->string("x"))};
+    std::vector<Value> list(24);
+    list[0] = Value(blocks);
+    list[6] = Value(inputs);
+    list[7] = Value(strange);
+    const Value resources(c.makeVector(list));
+    wiring->set("fBlockResource", resources);
+    setElements(wiring->get("fBlockVector"), {Value(c.makeBlock("B", 450)), Value(c.makeBlock("I", 2)),
+                                              Value(c.makeBlock("Q", 1))});
+    updateResources(datei);
+
+    const auto after = elements(resources);
+    ASSERT_EQ(after[0].array(), blocks);  // changed in place
+    const auto b = asInts(blocks->elements);
+    ASSERT_EQ(b.size(), 500u);
+    EXPECT_EQ(std::count(b.begin(), b.end(), 2), 1);
+    EXPECT_EQ(b[449], 2);
+    ASSERT_EQ(inputs->elements.size(), 24u);
+    EXPECT_EQ(inputs->elements[1].kind(), Value::Kind::byte_);
+    EXPECT_EQ(asInts(inputs->elements)[1], 2);
+    EXPECT_EQ(asInts(inputs->elements)[0], 0);
+    EXPECT_EQ(strange->elements.size(), 1u);
+    // The project still saves in a form that reads back.
+    datei.figuren = {};
+    EXPECT_NO_THROW(laden(speichern(datei)));
 }
 
 TEST_F(Project, ResourcesWithoutAnyArrayStayUnchanged) {

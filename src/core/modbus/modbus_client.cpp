@@ -105,6 +105,11 @@ struct ModbusClient::Impl {
     // A panel may write from one thread while it polls from another; transactions take turns.
     std::mutex mutex;
 
+    void closeSocket() {
+        asio::error_code ignored;
+        socket.close(ignored);
+    }
+
     // Runs handlers until `done` is set; false when the deadline came first.
     bool runUntil(const bool& done, Clock::time_point deadline) {
         while (!done) {
@@ -117,8 +122,7 @@ struct ModbusClient::Impl {
     // Closing makes a pending operation complete as aborted; its handler still refers to the
     // caller's frame, so it has to run before the caller returns.
     void abandon(const bool& done) {
-        asio::error_code ignored;
-        socket.close(ignored);
+        closeSocket();
         while (!done) {
             if (io.stopped()) io.restart();
             io.run_one();
@@ -126,8 +130,7 @@ struct ModbusClient::Impl {
     }
 
     void openSocket(const tcp::endpoint& endpoint) {
-        asio::error_code ignored;
-        socket.close(ignored);
+        closeSocket();
         const int fd = ::socket(endpoint.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
         if (fd < 0) throw ModbusError("Verbindung fehlgeschlagen: " + networkReason(errno));
         asio::error_code ec;
@@ -158,8 +161,7 @@ struct ModbusClient::Impl {
                 return;
             }
         }
-        asio::error_code ignored;
-        socket.close(ignored);
+        closeSocket();
         throw ModbusError((isUnreachable(last) ? "Nicht erreichbar: " : "Verbindung fehlgeschlagen: ") +
                           networkReason(last));
     }
@@ -201,8 +203,7 @@ struct ModbusClient::Impl {
         const auto skipLimit = after(timeout * kForeignFrameSpan);
         for (int skipped = 0;; ++skipped) {
             if (skipped > 0 && (skipped >= kMaxForeignFrames || Clock::now() >= skipLimit)) {
-                asio::error_code ignored;
-                socket.close(ignored);
+                closeSocket();
                 throw ModbusError(kReceiveTimeout);
             }
             const Bytes header = receive(7, timeout);
@@ -230,8 +231,7 @@ void ModbusClient::connect(double timeout) {
 
 void ModbusClient::close() {
     std::lock_guard lock(impl_->mutex);
-    asio::error_code ignored;
-    impl_->socket.close(ignored);
+    impl_->closeSocket();
 }
 
 Bytes ModbusClient::call(const Bytes& pdu, double timeout) {

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "modbus/logo_operand.hpp"
+#include "util/bytes.hpp"
 
 namespace gatterbau {
-
-using Bytes = std::vector<std::uint8_t>;
 
 struct ModbusError : std::exception {
     std::string description;  // the complete German message

@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "model/document.hpp"
-#include "util/number_text.hpp"
 
 namespace gatterbau {
 
@@ -39,14 +38,15 @@ Block Diagram::add(BlockKind kind, double x, double y) {
         std::unordered_set<std::string> used;
         for (const auto& other : blocks)
             if (other.kind == BlockKind::shiftBit) used.insert(other.label());
-        for (int g = 0; g < 32; ++g) {
-            const int reg = g / 8 + 1;
-            const int bit = g % 8 + 1;
-            if (used.count("S" + numberText(std::int64_t{reg}) + "." + numberText(std::int64_t{bit}))) continue;
-            block.params["reg"] = reg;
-            block.params["bit"] = bit;
-            break;
+        // S1.1 ... S4.8 in order; with all 32 taken the block keeps its initials.
+        const auto initials = block.params;
+        bool found = false;
+        for (int g = 0; g < 32 && !found; ++g) {
+            block.params["reg"] = g / 8 + 1;
+            block.params["bit"] = g % 8 + 1;
+            found = !used.contains(block.label());
         }
+        if (!found) block.params = initials;
     }
     blocks.push_back(block);
     return block;

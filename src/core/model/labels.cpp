@@ -4,19 +4,8 @@
 
 #include "model/document.hpp"
 #include "util/number_text.hpp"
-#include "util/numeric.hpp"
 
 namespace gatterbau {
-
-namespace {
-
-// A value from a document that no integer holds (NaN, 1e300) still gets a text.
-std::string wholeText(double value) {
-    const auto whole = truncToInt64(value);
-    return whole ? numberText(*whole) : "?";
-}
-
-}  // namespace
 
 std::string Block::label() const {
     const KindInfo& row = info(kind);

@@ -10,13 +10,7 @@ namespace gatterbau::ParamSummary {
 
 namespace {
 
-// Values that no integer holds reach a document only by other means; they show as "?".
 constexpr const char* kUnknown = "?";
-
-std::string integer(double value) {
-    const auto n = truncToInt64(value);
-    return n ? numberText(*n) : kUnknown;
-}
 
 // Unlike durations, these keep the decimal point.
 std::string twoDecimals(double value) {
@@ -80,13 +74,13 @@ std::optional<std::string> short_(const Block& block) {
         case BlockKind::frequencyTrigger:
         case BlockKind::analogThreshold:
         case BlockKind::analogComparator:
-            return "On " + integer(p("On")) + "  Off " + integer(p("Off"));
+            return "On " + wholeText(p("On")) + "  Off " + wholeText(p("Off"));
         case BlockKind::analogDiffTrigger:
-            return "On " + integer(p("On")) + "  Δ " + integer(p("dOff"));
+            return "On " + wholeText(p("On")) + "  Δ " + wholeText(p("dOff"));
         case BlockKind::hoursCounter:
             return "MI " + twoDecimals(p("MI")) + " h";
         case BlockKind::analogAmplifier:
-            return "A " + twoDecimals(p("A")) + "  B " + integer(p("B"));
+            return "A " + twoDecimals(p("A")) + "  B " + wholeText(p("B"));
         case BlockKind::analogMath:
             return "Prio " + priorityLetter(p("pr1")) + priorityLetter(p("pr2")) +
                    priorityLetter(p("pr3"));
@@ -95,9 +89,9 @@ std::optional<std::string> short_(const Block& block) {
             return ref ? "→ B" + paddedText(*ref, 3) : "→ ?";
         }
         case BlockKind::piController:
-            return "SP " + integer(p("SP")) + "  KC " + twoDecimals(p("KC"));
+            return "SP " + wholeText(p("SP")) + "  KC " + twoDecimals(p("KC"));
         case BlockKind::shiftRegister:
-            return "S" + integer(p("reg")) + "." + integer(p("out"));
+            return "S" + wholeText(p("reg")) + "." + wholeText(p("out"));
         default:
             return std::nullopt;
     }

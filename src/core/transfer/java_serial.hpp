@@ -14,9 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "util/bytes.hpp"
+
 namespace gatterbau::java_serial {
 
-using Bytes = std::vector<std::uint8_t>;
+using gatterbau::Bytes;
 
 struct ClassDesc;
 struct JString;

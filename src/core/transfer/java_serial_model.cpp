@@ -4,6 +4,7 @@
 
 #include "transfer/java_serial.hpp"
 #include "util/numeric.hpp"
+#include "util/utf8.hpp"
 
 namespace gatterbau::java_serial {
 
@@ -37,43 +38,7 @@ std::optional<std::string> Value::string() const {
 }
 
 std::string utf8Lossy(std::span<const std::uint8_t> bytes) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        // Length and the allowed range of the second byte (shortest forms, no surrogates).
-        std::size_t length = 0;
-        std::uint8_t lo = 0x80, hi = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        else if (lead == 0xE0) length = 3, lo = 0xA0;
-        else if (lead == 0xED) length = 3, hi = 0x9F;
-        else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
-        else if (lead == 0xF0) length = 4, lo = 0x90;
-        else if (lead == 0xF4) length = 4, hi = 0x8F;
-        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-        // One replacement per maximal invalid subpart, as the Unicode standard recommends.
-        std::size_t good = 1;
-        while (length > 0 && good < length && i + good < bytes.size()) {
-            const std::uint8_t b = bytes[i + good];
-            const bool fits = good == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
-            if (!fits) break;
-            ++good;
-        }
-        if (length > 0 && good == length) {
-            out.append(reinterpret_cast<const char*>(bytes.data() + i), length);
-        } else {
-            out.append(replacement);
-        }
-        i += good;
-    }
-    return out;
+    return gatterbau::utf8Lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string JString::value() const { return utf8Lossy(bytes); }

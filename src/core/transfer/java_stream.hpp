@@ -17,6 +17,25 @@ inline constexpr std::uint32_t kBaseHandle = 0x7E0000;
 // when written: hostile input must not exhaust even the big stack, sanitizer builds included.
 inline constexpr int kMaxNesting = 150'000;
 
+// Counts one level of nesting for as long as it lives; beyond `limit` it throws
+// ParseError(message()). Reader and writer count alike, so what one writes the other reads.
+class NestingLevel {
+public:
+    template <class Message>
+    NestingLevel(int& depth, int limit, Message&& message) : depth_(depth) {
+        if (++depth_ > limit) {
+            --depth_;
+            throw ParseError(message());
+        }
+    }
+    ~NestingLevel() { --depth_; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+
+private:
+    int& depth_;
+};
+
 // The top-level items of a stream and the graph that owns their objects.
 struct Stream {
     std::unique_ptr<Graph> graph = std::make_unique<Graph>();

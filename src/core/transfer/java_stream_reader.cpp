@@ -17,12 +17,8 @@ enum : std::uint8_t {
 };
 
 std::string hexByte(std::uint8_t code) {
-    char digits[2];
-    auto [end, ec] = std::to_chars(digits, digits + 2, code, 16);
-    std::string text(digits, end);
-    if (text.size() < 2) text.insert(text.begin(), '0');
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'a' ? char(c - 32) : c; });
-    return "0x" + text;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {'0', 'x', kDigits[code >> 4], kDigits[code & 0xF]};
 }
 
 std::string at(std::size_t pos) { return numberText(static_cast<std::int64_t>(pos)); }
@@ -55,19 +51,9 @@ public:
     }
 
 private:
-    // Counts one level of nesting for as long as it lives.
-    class Nest {
-    public:
-        explicit Nest(Reader& r) : r_(r) {
-            if (++r_.depth_ > r_.maxNesting_) throw ParseError("Verschachtelung zu tief bei Byte " + at(r_.pos_));
-        }
-        ~Nest() { --r_.depth_; }
-        Nest(const Nest&) = delete;
-        Nest& operator=(const Nest&) = delete;
-
-    private:
-        Reader& r_;
-    };
+    NestingLevel nest() {
+        return NestingLevel(depth_, maxNesting_, [this] { return "Verschachtelung zu tief bei Byte " + at(pos_); });
+    }
 
     [[noreturn]] static void endOfInput(std::size_t pos) {
         throw ParseError("Unerwartetes Dateiende bei " + at(pos));
@@ -133,7 +119,7 @@ private:
     }
 
     std::vector<Content> annotation() {
-        Nest nest(*this);
+        const NestingLevel level = nest();
         std::vector<Content> items;
         while (pos_ < in_.size()) {
             if (in_[pos_] == tcEndBlockData) {
@@ -146,7 +132,7 @@ private:
     }
 
     Value object() {
-        Nest nest(*this);
+        const NestingLevel level = nest();
         const std::size_t codePos = pos_;
         const std::uint8_t code = u8();
         switch (code) {
@@ -258,7 +244,7 @@ private:
     }
 
     ClassDesc* classDesc() {
-        Nest nest(*this);
+        const NestingLevel level = nest();
         const std::uint8_t code = u8();
         switch (code) {
         case tcNull: return nullptr;

@@ -19,20 +19,11 @@ std::span<const std::uint8_t> fitShortLength(std::span<const std::uint8_t> bytes
 }
 
 class Writer {
-    // Counts nesting as the reader does, a little more at the leaves, so that nothing is
-    // written that the reader would refuse, and a hostile graph cannot exhaust the stack.
-    class Nest {
-    public:
-        explicit Nest(Writer& w) : w_(w) {
-            if (++w_.depth_ > w_.maxNesting_) throw ParseError("Verschachtelung zu tief beim Schreiben");
-        }
-        ~Nest() { --w_.depth_; }
-        Nest(const Nest&) = delete;
-        Nest& operator=(const Nest&) = delete;
-
-    private:
-        Writer& w_;
-    };
+    // Counted as the reader counts, a little more at the leaves, so that nothing is written
+    // that the reader would refuse, and a hostile graph cannot exhaust the stack.
+    NestingLevel nest() {
+        return NestingLevel(depth_, maxNesting_, [] { return "Verschachtelung zu tief beim Schreiben"; });
+    }
 
 public:
     explicit Writer(int maxNesting) : maxNesting_(maxNesting) {}
@@ -90,7 +81,7 @@ private:
     }
 
     void annotation(const std::vector<Content>& items) {
-        Nest nest(*this);
+        const NestingLevel level = nest();
         contents(items);
         out_.push_back(0x78);
     }
@@ -109,7 +100,7 @@ private:
 
     void object(const Value& v) {
         if (v.isPrimitive()) return primitive(v);
-        Nest nest(*this);
+        const NestingLevel level = nest();
         switch (v.kind()) {
         case Value::Kind::null: out_.push_back(0x70); return;
         case Value::Kind::string: return string(v.jstring());
@@ -171,7 +162,7 @@ private:
     }
 
     void classDesc(const ClassDesc* d) {
-        Nest nest(*this);
+        const NestingLevel level = nest();
         if (!d) {
             out_.push_back(0x70);
             return;

@@ -5,35 +5,9 @@
 #include <cmath>
 
 #include "util/numeric.hpp"
+#include "util/utf8.hpp"
 
 namespace gatterbau {
-
-namespace {
-
-// Length of the valid UTF-8 sequence at the start of `text`, or 0 if it is invalid.
-std::size_t utf8Length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, point = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, point = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, point = lead & 0x07;
-    else return 0;
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        point = (point << 6) | (byte(i) & 0x3F);
-    }
-    // Overlong forms, surrogates and points beyond U+10FFFF are invalid.
-    if ((length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) ||
-        (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
-        return 0;
-    return length;
-}
-
-}  // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -42,13 +16,13 @@ void appendJsonString(std::string& out, std::string_view text) {
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t length = utf8Length(text.substr(i));
-            if (length == 0) {
-                out += "\xEF\xBF\xBD";  // U+FFFD
-                ++i;
+            const Utf8Step step = utf8Step(text.substr(i));
+            if (step.valid) {
+                out.append(text.substr(i, step.length));
+                i += step.length;
             } else {
-                out.append(text.substr(i, length));
-                i += length;
+                out += "\xEF\xBF\xBD";  // U+FFFD, one per malformed byte
+                ++i;
             }
             continue;
         }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "util/numeric.hpp"
+
 namespace gatterbau {
 
 std::string numberText(double value) {
@@ -18,6 +20,11 @@ std::string numberText(std::int64_t value) {
     auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     if (ec != std::errc{}) return {};
     return std::string(buffer.data(), end);
+}
+
+std::string wholeText(double value) {
+    const auto whole = truncToInt64(value);
+    return whole ? numberText(*whole) : "?";
 }
 
 std::string paddedText(std::int64_t value, int width) {

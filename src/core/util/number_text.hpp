@@ -12,6 +12,9 @@ namespace gatterbau {
 // Shortest text that reads back to the same value; whole numbers without a fraction.
 std::string numberText(double value);
 std::string numberText(std::int64_t value);
+// The value cut toward zero, or "?" when no integer holds it (NaN, infinities, 1e300): such
+// values reach a document only by other means, but still need a text.
+std::string wholeText(double value);
 // Zero-filled to at least `width` characters, the sign included, as printf "%0*d" does
 // ("-07" for -7 with 3).
 std::string paddedText(std::int64_t value, int width);

@@ -21,41 +21,53 @@ constexpr Range kCombining[] = {
 
 }  // namespace
 
+Utf8Step utf8Step(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {1, lead, true};
+    // Length, payload of the lead byte and the allowed range of the second byte: the ranges
+    // exclude overlong forms, surrogates and values past U+10FFFF.
+    std::size_t length = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead == 0xE0) length = 3, lo = 0xA0;
+    else if (lead == 0xED) length = 3, hi = 0x9F;
+    else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
+    else if (lead == 0xF0) length = 4, lo = 0x90;
+    else if (lead == 0xF4) length = 4, hi = 0x8F;
+    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+    if (length == 0) return {};
+    char32_t point = lead & (0x7F >> length);
+    std::size_t good = 1;
+    while (good < length && good < text.size()) {
+        const unsigned char b = byte(good);
+        if (good == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
+        point = (point << 6) | (b & 0x3F);
+        ++good;
+    }
+    if (good < length) return {good, kReplacement, false};
+    return {length, point, true};
+}
+
+std::string utf8Lossy(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Step step = utf8Step(text.substr(i));
+        if (step.valid) out.append(text.substr(i, step.length));
+        else out += "\xEF\xBF\xBD";
+        i += step.length;
+    }
+    return out;
+}
+
 std::vector<char32_t> decodeUtf8(std::string_view text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = 0;
-        char32_t c = 0;
-        char32_t smallest = 0;
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, c = lead & 0x1F, smallest = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, c = lead & 0x0F, smallest = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, c = lead & 0x07, smallest = 0x10000;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not characters.
-        if (valid && (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-        if (valid) {
-            out.push_back(c);
-            i += length;
-        } else {
-            out.push_back(kReplacement);
-            ++i;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Step step = utf8Step(text.substr(i));
+        out.push_back(step.point);
+        i += step.valid ? step.length : 1;
     }
     return out;
 }

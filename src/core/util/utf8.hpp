@@ -2,10 +2,24 @@
 // UTF-8 as users see it: texts are counted in user-perceived characters, never in bytes.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace gatterbau {
+
+// One step through UTF-8 text: a whole character, or the longest start of one that is
+// malformed (at least one byte). Overlong forms, surrogates and values past U+10FFFF are
+// malformed. `text` must not be empty.
+struct Utf8Step {
+    std::size_t length = 1;
+    char32_t point = 0xFFFD;  // U+FFFD when not valid
+    bool valid = false;
+};
+Utf8Step utf8Step(std::string_view text);
+
+// A text with each malformed part replaced by one U+FFFD, as Unicode recommends.
+std::string utf8Lossy(std::string_view text);
 
 // The code points of a UTF-8 text; each malformed byte becomes U+FFFD.
 std::vector<char32_t> decodeUtf8(std::string_view text);

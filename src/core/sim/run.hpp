@@ -1,0 +1,59 @@
+#pragma once
+// One block's evaluation inside a cycle: its inputs read as digital, the edges against the
+// previous reading, its parameters with block references followed, and the behaviour of every
+// kind, grouped by family in the behaviour_*.cpp files. Internal to the simulator.
+
+#include <cstdint>
+
+#include "sim/simulator.hpp"
+
+namespace gatterbau {
+
+class Simulator::Run {
+public:
+    Run(Simulator& simulator, const Node& node, BlockState& s, const double* in, std::uint8_t wired,
+        std::uint8_t now, std::uint8_t before, bool jumped)
+        : simulator(simulator), node(node), s(s), in(in), wired(wired), now(now), before(before), jumped(jumped) {}
+
+    Simulator& simulator;
+    const Node& node;
+    BlockState& s;
+    const double* in;     // input values after idle values and negation
+    std::uint8_t wired;   // inputs fed by a wire, one bit each
+    std::uint8_t now;     // inputs read as digital in this call
+    std::uint8_t before;  // ... and in the previous call
+    bool jumped;          // the clock was set since the last cycle
+
+    // A duration X has elapsed once the accumulator reaches X - 1e-6: that absorbs the rounding
+    // of repeated additions of 0.01.
+    static bool elapsed(double accumulator, double duration) { return accumulator >= duration - 1e-6; }
+    static double bit(bool on) { return on ? 1.0 : 0.0; }
+
+    bool on(int i) const { return (now >> i) & 1u; }
+    bool rose(int i) const { return on(i) && !((before >> i) & 1u); }
+    bool fell(int i) const { return !on(i) && ((before >> i) & 1u); }
+    bool isWired(int i) const { return (wired >> i) & 1u; }
+    bool allOn() const { return now == ((1u << node.inputs) - 1u); }
+    bool anyOn() const { return now != 0; }
+
+    // The parameter, or the actual value of the block a reference names.
+    double p(sim::Key key) const;
+    // The stored parameter (or the catalogue's initial value), ignoring references.
+    double param(sim::Key key) const;
+    // x scaled by the gain "A" and offset "B".
+    double scaled(double x) const { return x * p(sim::Key::A) + p(sim::Key::B); }
+    // Counting pulses at input i in this cycle: the pulses of a frequency input wired directly,
+    // else 1 on a rising edge.
+    std::int64_t edges(int i) const;
+
+    // Behaviour by family; each returns the block's output value (ignored for `open`).
+    double connector();
+    double basic();
+    double timer();
+    double clockTimer();
+    double counter();
+    double analog();
+    double misc();
+};
+
+}  // namespace gatterbau

@@ -1,0 +1,186 @@
+#pragma once
+// Runs one diagram the way the LOGO! runs its program: fixed 10 ms cycles that evaluate every
+// block once, in an order fixed when the simulator is built.
+//
+// The diagram is compiled once into dense arrays (blocks in diagram order, inputs and outputs
+// flat, parameters and address slots resolved), so a cycle does no hashing, no string work and
+// no allocation. One owner drives a simulator from one thread at a time; it has no lock.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/document.hpp"
+#include "sim/address_map.hpp"
+#include "sim/block_state.hpp"
+#include "sim/calendar.hpp"
+#include "sim/param_key.hpp"
+#include "sim/random_source.hpp"
+
+namespace gatterbau {
+
+class Simulator {
+public:
+    static constexpr double cycleTime = 0.01;
+
+    // Builds the simulation without running a cycle: sources from the wires, evaluation order,
+    // named values of normally-closed and frequency inputs, fresh block states, supply on.
+    // Of several blocks with one id only the first is simulated.
+    Simulator(std::shared_ptr<const Diagram> diagram, Date clock, RandomSource rng,
+              std::shared_ptr<const Calendar> calendar = Calendar::local());
+    Simulator(Diagram diagram, Date clock, RandomSource rng,
+              std::shared_ptr<const Calendar> calendar = Calendar::local());
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+    Simulator(Simulator&&) = default;
+    Simulator& operator=(Simulator&&) = default;
+    ~Simulator();
+
+    // Positions in `diagram.blocks` in evaluation order: Kahn's sort over the wires, then the
+    // blocks on or behind a loop in diagram order. A repeated id appears once, at its first block.
+    static std::vector<std::size_t> topoSort(const Diagram& diagram);
+
+    // --- Running ---
+    // Lets `seconds` pass in whole cycles, at most `maxCycles` of them; the remainder carries
+    // over to the next call, a backlog beyond the cap is dropped. A span that is not a number,
+    // or one that would step backwards, does nothing.
+    void advance(double seconds, std::int64_t maxCycles);
+    // One cycle; with the supply off only time and clock move.
+    void step();
+
+    // --- Reading ---
+    const Diagram& diagram() const { return *diagram_; }
+    double time() const { return time_; }
+    std::int64_t cycles() const { return cycles_; }
+    Date clock() const { return clock_; }
+    bool powerOff() const { return powerOff_; }
+    const Calendar& calendar() const { return *calendar_; }
+    const AddressMap& addr() const { return addr_; }
+    // The block's output values of the last evaluation (zeros before the first); empty for an
+    // id that is not simulated.
+    std::span<const double> outs(const Uuid& id) const;
+    // The block's input values of the last evaluation, after negation; empty before the first.
+    std::span<const double> ins(const Uuid& id) const;
+    // The state a block keeps between cycles; null for an id that is not simulated.
+    const BlockState* state(const Uuid& id) const;
+    const std::unordered_map<Uuid, bool>& softkeys() const { return softkeys_; }
+    // Shift registers S1 to S4, bits 1 to 8 at index 0 to 7.
+    const std::array<std::array<bool, 8>, 4>& shiftRegisters() const { return shift_; }
+    // Message blocks shown, in display order.
+    const std::vector<Uuid>& messages() const { return messages_; }
+    // Frequency in Hz fed into each frequency input, by address.
+    std::map<std::string, double> frequencies() const;
+    const std::unordered_map<PinRef, double>& forced() const { return forced_; }
+    const std::unordered_map<Uuid, std::vector<TrendPoint>>& trends() const { return trends_; }
+
+    // The named value, 0 when absent.
+    double value(std::string_view key) const { return addr_.value(key); }
+    // One pin's value of the last evaluation, 0 for an unknown block or pin.
+    double output(const PinRef& pin) const;
+    double input(const PinRef& pin) const;
+    // A block's value as block references and message placeholders see it: a timer's running
+    // time, a counter's count, otherwise its first output.
+    double actualValue(const Block& block) const;
+
+    // --- Operating (each takes effect in the next cycle) ---
+    void set(std::string_view key, double value);
+    void setSoftkey(const Uuid& id, bool on);
+    // Negative values and NaN become 0 Hz.
+    void setFrequency(std::string_view key, double hertz);
+    // A value forces the output pin from the next evaluation on; none releases it.
+    void force(const PinRef& pin, std::optional<double> value);
+    // Off: a power failure. On: a restart that keeps only retentive block states.
+    void setPower(bool on);
+    // Moves the simulated clock; clock-driven blocks take the new time into account.
+    void setClock(Date date);
+
+private:
+    class Run;  // one block's evaluation, with the behaviour of every kind
+
+    struct Param {
+        double value = 0;
+        std::int32_t ref = -1;  // node whose actual value replaces the stored one
+    };
+
+    // One simulated block.
+    struct Node {
+        std::uint32_t block = 0;  // position in diagram.blocks
+        BlockKind kind = BlockKind::input;
+        Category category = Category::connectors;
+        std::uint8_t inputs = 0;
+        std::uint8_t outputs = 0;
+        std::uint8_t negated = 0;     // digital inputs to invert, one bit each
+        bool remanent = false;        // "rem" set: keeps its state over a power failure
+        bool selfRef = false;         // a parameter refers to the block itself
+        bool forcesAddress = false;   // an output-type connector: forcing also sets its address
+        bool forced = false;
+        double forcedValue = 0;
+        std::uint32_t in = 0;         // first index in sources_, idle_ and ins_
+        std::uint32_t out = 0;        // index in outs_ of output pin 0
+        std::uint32_t param = 0;      // first index in params_
+        std::int32_t slot = -1;       // address slot of a connector
+        std::int32_t fastSlot = -1;   // counters: the address feeding the counting input directly
+    };
+
+    struct Frequency {
+        AddressMap::Slot slot = 0;
+        double hertz = 0;
+        std::int64_t pulses = 0;  // whole periods that ended in the last cycle
+    };
+
+    void compile();
+    void resetStates(bool keepRetentive);
+    void evaluate(std::uint32_t node, bool clockJumped);
+    double run(Run& run);
+    void updateMessages();
+    double actualValue(std::uint32_t node) const;
+    std::int32_t frequencyOf(std::int32_t slot) const;
+    std::optional<std::uint32_t> nodeOf(const Uuid& id) const;
+    const Block& blockOf(const Node& node) const { return diagram_->blocks[node.block]; }
+
+    std::shared_ptr<const Diagram> diagram_;
+    std::shared_ptr<const Calendar> calendar_;
+    RandomSource rng_;
+
+    double time_ = 0;
+    std::int64_t cycles_ = 0;
+    Date clock_;
+    double pending_ = 0;
+    bool clockJumped_ = true;
+    bool powerOff_ = false;
+    bool insFilled_ = false;
+
+    std::vector<Node> nodes_;                 // diagram order, first block of each id
+    std::vector<std::uint32_t> order_;        // evaluation order
+    std::unordered_map<Uuid, std::uint32_t> nodeOf_;
+    std::vector<std::int32_t> sources_;       // per input: index in outs_, or -1 when unwired
+    std::vector<double> idle_;                // per input: the value of an unwired pin
+    std::vector<double> ins_;
+    std::vector<double> outs_;                // [0] stays 0: what a wire from a missing pin reads
+    std::vector<Param> params_;
+    std::vector<BlockState> st_;
+    BlockState scratch_;                      // state of a block that refers to itself
+
+    AddressMap addr_;
+    std::vector<double> latch_;
+    AddressMap::Slot startupSlot_ = 0;        // M:M8
+    std::vector<Frequency> frequencies_;
+    std::vector<std::int32_t> frequencyOfSlot_;
+
+    std::unordered_map<Uuid, bool> softkeys_;
+    std::vector<char> softkeyOn_;             // per node, what the softkey behaviour reads
+    std::array<std::array<bool, 8>, 4> shift_{};
+    std::vector<std::uint32_t> messageNodes_;  // message blocks in display-rank order
+    std::vector<Uuid> messages_;
+    std::unordered_map<PinRef, double> forced_;
+    std::unordered_map<Uuid, std::vector<TrendPoint>> trends_;
+};
+
+}  // namespace gatterbau

@@ -1,0 +1,271 @@
+#include "router/leg_search.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace gatterbau::routing {
+
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// Cells that close a cell per level; levels 2 and 3 differ only in their budget and stub rules.
+constexpr std::uint8_t kBlockMask[4] = {kBlocked | kPin | kMargin | kText, kBlocked | kPin | kText,
+                                        kBlocked | kPin, kBlocked | kPin};
+constexpr std::int64_t kStrictBudget = 25000;
+constexpr int kStrictFailuresBeforeSmallBudget = 4;
+
+bool horizontal(int heading) { return heading == kRight || heading == kLeft; }
+
+// Whether stub ownership closes the cell for this leg; level 3 may still use outer stub cells.
+bool stubClosed(const RoutingGrid& g, std::int32_t cell, const LegTask& leg) {
+    const std::int32_t wire = g.inputStubWire[cell];
+    return otherNet(g.stubOwner[cell], leg.net) || (wire != kFree && wire != leg.k);
+}
+
+}  // namespace
+
+void Heap::push(std::int64_t s, float p, float g) {
+    const float key = p - 0.0005f * g;
+    std::size_t i = items_.size();
+    items_.push_back({s, key, g});
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / 2;
+        if (!(items_[parent].p > key)) break;
+        items_[i] = items_[parent];
+        i = parent;
+    }
+    items_[i] = {s, key, g};
+}
+
+Heap::Item Heap::pop() {
+    const Item top = items_.front();
+    const Item moving = items_.back();
+    items_.pop_back();
+    const std::size_t count = items_.size();
+    if (count == 0) return top;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t left = 2 * i + 1;
+        const std::size_t right = left + 1;
+        std::size_t smallest = i;
+        float key = moving.p;
+        // Strict comparisons: the moving item wins ties, and the left child wins over the right.
+        if (left < count && items_[left].p < key) {
+            smallest = left;
+            key = items_[left].p;
+        }
+        if (right < count && items_[right].p < key) smallest = right;
+        if (smallest == i) break;
+        items_[i] = items_[smallest];
+        i = smallest;
+    }
+    items_[i] = moving;
+    return top;
+}
+
+LegSearch::LegSearch(const RoutingGrid& grid)
+    : grid_(grid),
+      cost_(4 * static_cast<std::size_t>(grid.n), kInfinity),
+      cameFrom_(4 * static_cast<std::size_t>(grid.n), -1) {}
+
+float LegSearch::heuristic(std::int32_t cell, int heading) const {
+    const std::int32_t col = grid_.col(cell);
+    const std::int32_t row = grid_.row(cell);
+    int bends;
+    if (row == trow_) {
+        bends = (heading == kRight && col < tcol_) ? 0 : heading == kLeft ? 2 : 1;
+    } else if (horizontal(heading)) {
+        bends = 2;
+    } else {
+        const bool toward = (heading == kDown && row < trow_) || (heading == kUp && row > trow_);
+        bends = toward ? 1 : 3;
+    }
+    return static_cast<float>(6 * bends + std::abs(col - tcol_) + std::abs(row - trow_));
+}
+
+bool LegSearch::passable(std::int32_t cell, std::int32_t net) const {
+    if (grid_.cellFlags[cell] & (kBlocked | kPin)) return false;
+    return !otherNet(grid_.stubOwner[cell], net);
+}
+
+bool LegSearch::targetUnreachable(const LegTask& leg, const PassState& pass, const NetTree& tree) const {
+    // The target is entered only from its left neighbour, heading right. When neither cell can
+    // take part at any level, every attempt would search the whole grid in vain.
+    const std::int32_t t = leg.t;
+    const std::int32_t before = t - 1;
+    if (leg.s == t || (!tree.cells.empty() && !grid_.stubCells[t])) return false;  // t may be a source
+    const auto closedAtAllLevels = [&](std::int32_t cell) {
+        return stubClosed(grid_, cell, leg) && !(grid_.cellFlags[cell] & kOuterStub);
+    };
+    if (pass.edges[2 * before] != 0) return true;
+    if (pass.occupancy[t] != 0 || pass.ownDirs(t, leg.net) != 0 || closedAtAllLevels(t)) return true;
+    if (tree.cells.empty() && leg.s == before) return false;
+    return (grid_.cellFlags[before] & (kBlocked | kPin)) || closedAtAllLevels(before) ||
+           pass.ownDirs(before, leg.net) != 0 || pass.occupancy[before] == kClosed;
+}
+
+std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& pass, const NetTree& tree,
+                                          int& strictFailures) {
+    tcol_ = grid_.col(leg.t);
+    trow_ = grid_.row(leg.t);
+    const bool strict = passable(leg.s + 1, leg.net) && passable(leg.s + 2, leg.net) &&
+                        passable(leg.t - 1, leg.net) && passable(leg.t - 2, leg.net);
+    const int first = strict ? 0 : 3;
+    if (targetUnreachable(leg, pass, tree)) {
+        if (first == 0) ++strictFailures;
+        return std::nullopt;
+    }
+    const auto h0 = static_cast<std::int64_t>(heuristic(leg.s, kRight));  // a whole number
+    const std::int64_t relaxedBudget = h0 * 60 + 4000;
+    FoundRoute found{{}, first};
+    for (int level = first; level <= 3; ++level) {
+        std::int64_t budget = relaxedBudget;
+        if (level == 0 && strictFailures < kStrictFailuresBeforeSmallBudget) budget = kStrictBudget;
+        if (level == 3) budget = kUnlimited;
+        if (attempt(leg, pass, tree, level, budget, found.cells)) {
+            found.level = level;
+            return found;
+        }
+        if (level == 0) ++strictFailures;
+    }
+    return std::nullopt;
+}
+
+void LegSearch::setCost(std::int32_t node, float cost, std::int32_t from) {
+    if (cost_[node] == kInfinity) touched_.push_back(node);
+    cost_[node] = cost;
+    cameFrom_[node] = from;
+}
+
+bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
+                        std::int64_t budget, std::vector<std::int32_t>& route) {
+    ++attempts;
+    for (std::int32_t node : touched_) {
+        cost_[node] = kInfinity;
+        cameFrom_[node] = -1;
+    }
+    touched_.clear();
+    heap_.clear();
+
+    if (tree.cells.empty()) {
+        const std::int32_t node = leg.s * 4 + kRight;
+        setCost(node, 0, -1);
+        heap_.push(node, heuristic(leg.s, kRight), 0);
+    } else {
+        for (std::int32_t cell : tree.cells) {
+            if (grid_.stubCells[cell] || std::popcount(pass.ownDirs(cell, leg.net)) >= 3) continue;
+            if (level == 0 && otherNet(pass.cornerHalo[cell], leg.net)) continue;
+            float key = heuristic(cell, kRight);
+            for (int d = kDown; d <= kUp; ++d) key = std::min(key, heuristic(cell, d));
+            for (int d = kRight; d <= kUp; ++d) {
+                setCost(cell * 4 + d, 0, -1);
+                heap_.push(cell * 4 + d, key, 0);
+            }
+        }
+    }
+
+    std::int64_t count = 0;
+    while (!heap_.empty()) {
+        const Heap::Item item = heap_.pop();
+        const auto node = static_cast<std::int32_t>(item.s);
+        if (item.g - cost_[node] > 0.0001f) continue;  // stale
+        if (++count > budget && budget != kUnlimited) return false;
+        ++expanded;
+        if (node / 4 == leg.t) {
+            route.clear();
+            for (std::int32_t at = node; at != -1; at = cameFrom_[at]) route.push_back(at / 4);
+            std::reverse(route.begin(), route.end());
+            return true;
+        }
+        expand(leg, pass, level, node);
+    }
+    return false;
+}
+
+void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std::int32_t node) {
+    const RoutingGrid& g = grid_;
+    const std::int32_t cell = node / 4;
+    const int dir = node % 4;
+    const float cost = cost_[node];
+    const bool source = cameFrom_[node] == -1;
+    const std::int32_t net = leg.net;
+    const std::int32_t col = g.col(cell);
+    const std::int32_t row = g.row(cell);
+
+    bool noTurn = false;
+    if (!source) {
+        noTurn = pass.occupancy[cell] != 0;
+        if (level == 0)
+            noTurn = noTurn || otherNet(pass.rowHalo[cell], net) || otherNet(pass.columnHalo[cell], net);
+    }
+
+    for (int d = kRight; d <= kUp; ++d) {
+        if (d == (dir + 2) % 4) continue;
+        if (d != dir && noTurn) continue;
+        const bool across = horizontal(d);
+        if (source && level == 0 &&
+            (across ? otherNet(pass.rowHalo[cell], net) : otherNet(pass.columnHalo[cell], net)))
+            continue;
+        // Out of the output anchor straight to the right.
+        if (cell == leg.s && d != kRight) continue;
+        if (level <= 2 && cell == leg.s + 1 && d != kRight) continue;
+
+        std::int32_t m;
+        std::int32_t edge;
+        switch (d) {
+            case kRight:
+                if (col == g.cols - 1) continue;
+                m = cell + 1;
+                edge = 2 * cell;
+                break;
+            case kDown:
+                if (row == g.rows - 1) continue;
+                m = cell + g.cols;
+                edge = 2 * cell + 1;
+                break;
+            case kLeft:
+                if (col == 0) continue;
+                m = cell - 1;
+                edge = 2 * m;
+                break;
+            default:
+                if (row == 0) continue;
+                m = cell - g.cols;
+                edge = 2 * m + 1;
+                break;
+        }
+        if (pass.edges[edge] != 0) continue;
+        const std::uint8_t flags = g.cellFlags[m];
+        if (m == leg.t) {
+            // Into the input anchor only from its left, after a straight step.
+            if (!(d == kRight && (dir == kRight || level == 3 || source))) continue;
+        } else if (flags & kBlockMask[level]) {
+            continue;
+        }
+        if (stubClosed(g, m, leg) && !(level == 3 && (flags & kOuterStub))) continue;
+        if (level == 0 && (otherNet(pass.cornerHalo[m], net) ||
+                           otherNet(across ? pass.rowHalo[m] : pass.columnHalo[m], net)))
+            continue;
+        if (pass.ownDirs(m, net) != 0) continue;
+        const std::uint8_t occupied = pass.occupancy[m];
+        if (occupied == kClosed || (occupied != 0 && m == leg.t) || (occupied == kHorizontalRun && across) ||
+            (occupied == kVerticalRun && !across))
+            continue;
+
+        const bool straight = d == dir || source;
+        float step = (flags & kText) ? (straight ? 21.0f : 27.0f) : (straight ? 1.0f : 7.0f);
+        if (occupied != 0) step += 3;
+        if (!across) step += static_cast<float>(std::abs(g.col(m) - tcol_)) * 0.004f;
+        const float next = cost + step;
+        const std::int32_t to = m * 4 + d;
+        if (next < cost_[to]) {
+            setCost(to, next, node);
+            heap_.push(to, heuristic(m, d) + next, next);
+        }
+    }
+}
+
+}  // namespace gatterbau::routing

@@ -1,0 +1,79 @@
+#pragma once
+// The search for one leg: A* over (cell, heading) with 32-bit float costs, strict at first and
+// relaxed in three levels when no route is found.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "router/routing_pass.hpp"
+
+namespace gatterbau::routing {
+
+// A min-heap on the key; equal keys keep their order as the sift rules below leave it, so the
+// search expands nodes in one fixed order everywhere.
+class Heap {
+public:
+    struct Item {
+        std::int64_t s;  // search node: cell * 4 + heading
+        float p;         // ordering key
+        float g;         // cost of the node when pushed
+    };
+
+    Heap() { items_.reserve(1024); }
+    void clear() { items_.clear(); }
+    bool empty() const { return items_.empty(); }
+    // Among equal g + h, the node with the larger cost so far comes out first.
+    void push(std::int64_t s, float p, float g);
+    Item pop();
+
+private:
+    std::vector<Item> items_;
+};
+
+// One leg as the search sees it.
+struct LegTask {
+    std::int32_t s;    // output anchor cell
+    std::int32_t t;    // input anchor cell
+    std::int32_t net;
+    std::int32_t k;    // wire index
+};
+
+struct FoundRoute {
+    std::vector<std::int32_t> cells;  // a source first, the target last
+    int level;
+};
+
+class LegSearch {
+public:
+    explicit LegSearch(const RoutingGrid& grid);
+
+    // Searches from the first level on and escalates; nullopt when level 3 fails as well.
+    // `strictFailures` counts the failed level-0 attempts of the pass.
+    std::optional<FoundRoute> find(const LegTask& leg, const PassState& pass, const NetTree& tree,
+                                   int& strictFailures);
+
+    std::int64_t attempts = 0;
+    std::int64_t expanded = 0;
+
+private:
+    static constexpr std::int64_t kUnlimited = -1;
+
+    float heuristic(std::int32_t cell, int heading) const;
+    bool passable(std::int32_t cell, std::int32_t net) const;
+    bool targetUnreachable(const LegTask& leg, const PassState& pass, const NetTree& tree) const;
+    bool attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
+                 std::int64_t budget, std::vector<std::int32_t>& route);
+    void expand(const LegTask& leg, const PassState& pass, int level, std::int32_t node);
+    void setCost(std::int32_t node, float cost, std::int32_t from);
+
+    const RoutingGrid& grid_;
+    std::vector<float> cost_;
+    std::vector<std::int32_t> cameFrom_;
+    std::vector<std::int32_t> touched_;
+    Heap heap_;
+    std::int32_t tcol_ = 0;
+    std::int32_t trow_ = 0;
+};
+
+}  // namespace gatterbau::routing

@@ -1,0 +1,41 @@
+#pragma once
+// Orthogonal routing of all wires of a diagram around its blocks, on the 8-point grid.
+
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "model/document.hpp"
+#include "model/geo.hpp"
+
+namespace gatterbau::Router {
+
+struct Result {
+    // Per wire id: the polyline from the output anchor to the input anchor. Wires that name a
+    // missing block have none.
+    std::unordered_map<Uuid, std::vector<Point>> paths;
+    // Grid nodes where three or more laid edges of one net meet; in no particular order.
+    std::vector<Point> junctions;
+    // Legs drawn with `Geo::route` because they were off the grid or found no route.
+    std::int64_t unrouted = 0;
+    // Legs routed on the grid, but only with relaxed rules.
+    std::int64_t relaxed = 0;
+
+    bool operator==(const Result&) const = default;
+};
+
+// Search figures of one call, for benchmarks.
+struct Stats {
+    std::int64_t searchedLegs = 0;   // legs handed to the search, counted once per pass
+    std::int64_t attempts = 0;       // searches at one level
+    std::int64_t expandedNodes = 0;  // nodes taken from the heap and counted against a budget
+    std::int64_t passes = 0;
+};
+
+// Routes every wire of `diagram` as if the blocks in `moved` stood shifted by `offset`.
+// A pure function of its arguments; it never fails.
+Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset);
+Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, Stats* stats);
+
+}  // namespace gatterbau::Router

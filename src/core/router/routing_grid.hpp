@@ -1,0 +1,81 @@
+#pragma once
+// The routing grid laid over a drawing: its geometry, the obstacles of blocks, margins, texts and
+// pins, and the pin stubs reserved for the nets. Fixed once built; every pass starts from it.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/document.hpp"
+#include "model/geo.hpp"
+
+namespace gatterbau::routing {
+
+// Directions, in the order every loop of the router takes them.
+inline constexpr int kRight = 0;
+inline constexpr int kDown = 1;
+inline constexpr int kLeft = 2;
+inline constexpr int kUp = 3;
+
+// Bits of `cellFlags`.
+inline constexpr std::uint8_t kBlocked = 1;
+inline constexpr std::uint8_t kPin = 2;
+inline constexpr std::uint8_t kMargin = 4;
+inline constexpr std::uint8_t kText = 8;
+inline constexpr std::uint8_t kOuterStub = 16;
+
+// More cells than this, and the drawing is routed with the fallback path alone: a block far out
+// (documents allow x = 1e12) must not allocate an enormous grid.
+inline constexpr std::int64_t kMaxCells = 4'000'000;
+
+inline constexpr std::int32_t kFree = -1;
+inline constexpr std::int32_t kShared = -2;
+
+// True when an owner grid's value names a net other than `net` (a shared cell included).
+inline bool otherNet(std::int32_t value, std::int32_t net) { return value != kFree && value != net; }
+
+// A free cell or the net's own becomes the net's; any other becomes shared. Cells outside the
+// grid are ignored.
+void claim(std::vector<std::int32_t>& grid, std::int64_t cell, std::int32_t net);
+
+struct RoutingGrid {
+    double x0 = 0;
+    double y0 = 0;
+    std::int32_t cols = 0;
+    std::int32_t rows = 0;
+    std::int32_t n = 0;
+
+    std::vector<std::uint8_t> blocked;
+    std::vector<std::uint8_t> margin;
+    std::vector<std::uint8_t> textCells;
+    std::vector<std::uint8_t> pinCells;
+    std::vector<std::uint8_t> stubCells;
+    std::vector<std::uint8_t> outerStub;
+    std::vector<std::int32_t> stubOwner;
+    std::vector<std::int32_t> inputStubWire;
+    std::vector<std::int32_t> rowHalo;  // as left by the stub reservation
+    std::vector<std::uint8_t> cellFlags;
+
+    // The grid over the frames and texts of these blocks with their obstacles marked; nullopt
+    // when a coordinate is not finite or the grid would exceed kMaxCells.
+    static std::optional<RoutingGrid> make(const std::vector<const Block*>& blocks);
+
+    // The cell whose node lies within half a point of `p`, or none; never in the two outer
+    // columns on either side, so both stub cells of an anchor lie in its row.
+    std::optional<std::int32_t> node(Point p) const;
+    Point point(std::int32_t cell) const;
+    std::int32_t col(std::int32_t cell) const { return cell % cols; }
+    std::int32_t row(std::int32_t cell) const { return cell / cols; }
+
+    // Reserves the two cells beside an anchor: to the right of an output (`step` +1), to the
+    // left of an input (`step` -1, with the wire index of its leg).
+    void reserveStub(std::int32_t anchor, int step, std::int32_t net, std::optional<std::int32_t> inputWire);
+    // Sums the obstacle grids into `cellFlags`; call after all stubs are reserved.
+    void finish();
+
+private:
+    void mark(std::vector<std::uint8_t>& grid, const Rect& rect);
+    void markPin(Point anchor);
+};
+
+}  // namespace gatterbau::routing

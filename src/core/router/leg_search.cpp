@@ -71,9 +71,7 @@ LegSearch::LegSearch(const RoutingGrid& grid)
       cost_(4 * static_cast<std::size_t>(grid.n), kInfinity),
       cameFrom_(4 * static_cast<std::size_t>(grid.n), -1) {}
 
-float LegSearch::heuristic(std::int32_t cell, int heading) const {
-    const std::int32_t col = grid_.col(cell);
-    const std::int32_t row = grid_.row(cell);
+float LegSearch::heuristic(std::int32_t col, std::int32_t row, int heading) const {
     int bends;
     if (row == trow_) {
         bends = (heading == kRight && col < tcol_) ? 0 : heading == kLeft ? 2 : 1;
@@ -215,26 +213,32 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
 
         std::int32_t m;
         std::int32_t edge;
+        std::int32_t mcol = col;
+        std::int32_t mrow = row;
         switch (d) {
             case kRight:
                 if (col == g.cols - 1) continue;
                 m = cell + 1;
                 edge = 2 * cell;
+                ++mcol;
                 break;
             case kDown:
                 if (row == g.rows - 1) continue;
                 m = cell + g.cols;
                 edge = 2 * cell + 1;
+                ++mrow;
                 break;
             case kLeft:
                 if (col == 0) continue;
                 m = cell - 1;
                 edge = 2 * m;
+                --mcol;
                 break;
             default:
                 if (row == 0) continue;
                 m = cell - g.cols;
                 edge = 2 * m + 1;
+                --mrow;
                 break;
         }
         if (pass.edges[edge] != 0) continue;
@@ -249,7 +253,7 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
         if (level == 0 && (otherNet(pass.cornerHalo[m], net) ||
                            otherNet(across ? pass.rowHalo[m] : pass.columnHalo[m], net)))
             continue;
-        if (pass.ownDirs(m, net) != 0) continue;
+        if (pass.ownDirs(m, mcol, mrow, net) != 0) continue;
         const std::uint8_t occupied = pass.occupancy[m];
         if (occupied == kClosed || (occupied != 0 && m == leg.t) || (occupied == kHorizontalRun && across) ||
             (occupied == kVerticalRun && !across))
@@ -258,12 +262,12 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
         const bool straight = d == dir || source;
         float step = (flags & kText) ? (straight ? 21.0f : 27.0f) : (straight ? 1.0f : 7.0f);
         if (occupied != 0) step += 3;
-        if (!across) step += static_cast<float>(std::abs(g.col(m) - tcol_)) * 0.004f;
+        if (!across) step += static_cast<float>(std::abs(mcol - tcol_)) * 0.004f;
         const float next = cost + step;
         const std::int32_t to = m * 4 + d;
         if (next < cost_[to]) {
             setCost(to, next, node);
-            heap_.push(to, heuristic(m, d) + next, next);
+            heap_.push(to, heuristic(mcol, mrow, d) + next, next);
         }
     }
 }

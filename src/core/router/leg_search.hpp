@@ -59,7 +59,10 @@ public:
 private:
     static constexpr std::int64_t kUnlimited = -1;
 
-    float heuristic(std::int32_t cell, int heading) const;
+    float heuristic(std::int32_t cell, int heading) const {
+        return heuristic(grid_.col(cell), grid_.row(cell), heading);
+    }
+    float heuristic(std::int32_t col, std::int32_t row, int heading) const;
     bool passable(std::int32_t cell, std::int32_t net) const;
     bool targetUnreachable(const LegTask& leg, const PassState& pass, const NetTree& tree) const;
     bool attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,

@@ -18,18 +18,6 @@ void PassState::reset(std::size_t netCount) {
     for (auto& list : netEdges) list.clear();
 }
 
-std::uint8_t PassState::ownDirs(std::int32_t cell, std::int32_t net) const {
-    const std::int32_t mine = net + 1;
-    const std::int32_t col = grid.col(cell);
-    const std::int32_t row = grid.row(cell);
-    std::uint8_t mask = 0;
-    if (col < grid.cols - 1 && edges[2 * cell] == mine) mask |= kEdgeRight;
-    if (row < grid.rows - 1 && edges[2 * cell + 1] == mine) mask |= kEdgeDown;
-    if (col > 0 && edges[2 * (cell - 1)] == mine) mask |= kEdgeLeft;
-    if (row > 0 && edges[2 * (cell - grid.cols) + 1] == mine) mask |= kEdgeUp;
-    return mask;
-}
-
 namespace {
 
 std::int32_t edgeBetween(std::int32_t from, std::int32_t to, std::int32_t cols) {

@@ -26,7 +26,19 @@ struct PassState {
     void reset(std::size_t netCount);
 
     // The edges at `cell` that `net` has laid, as kEdge bits.
-    std::uint8_t ownDirs(std::int32_t cell, std::int32_t net) const;
+    std::uint8_t ownDirs(std::int32_t cell, std::int32_t net) const {
+        return ownDirs(cell, grid.col(cell), grid.row(cell), net);
+    }
+    // The same where the caller knows the cell's column and row (the search's inner loop).
+    std::uint8_t ownDirs(std::int32_t cell, std::int32_t col, std::int32_t row, std::int32_t net) const {
+        const std::int32_t mine = net + 1;
+        std::uint8_t mask = 0;
+        if (col < grid.cols - 1 && edges[2 * cell] == mine) mask |= kEdgeRight;
+        if (row < grid.rows - 1 && edges[2 * cell + 1] == mine) mask |= kEdgeDown;
+        if (col > 0 && edges[2 * (cell - 1)] == mine) mask |= kEdgeLeft;
+        if (row > 0 && edges[2 * (cell - grid.cols) + 1] == mine) mask |= kEdgeUp;
+        return mask;
+    }
 
     const RoutingGrid& grid;
     std::vector<std::uint8_t> occupancy;

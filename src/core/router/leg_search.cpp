@@ -68,8 +68,7 @@ Heap::Item Heap::pop() {
 
 LegSearch::LegSearch(const RoutingGrid& grid)
     : grid_(grid),
-      cost_(4 * static_cast<std::size_t>(grid.n), kInfinity),
-      cameFrom_(4 * static_cast<std::size_t>(grid.n), -1) {}
+      visits_(4 * static_cast<std::size_t>(grid.n), Visit{kInfinity, -1}) {}
 
 float LegSearch::heuristic(std::int32_t col, std::int32_t row, int heading) const {
     int bends;
@@ -132,19 +131,10 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
     return std::nullopt;
 }
 
-void LegSearch::setCost(std::int32_t node, float cost, std::int32_t from) {
-    if (cost_[node] == kInfinity) touched_.push_back(node);
-    cost_[node] = cost;
-    cameFrom_[node] = from;
-}
-
 bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
                         std::int64_t budget, std::vector<std::int32_t>& route) {
     ++attempts;
-    for (std::int32_t node : touched_) {
-        cost_[node] = kInfinity;
-        cameFrom_[node] = -1;
-    }
+    for (std::int32_t node : touched_) visits_[node] = {kInfinity, -1};
     touched_.clear();
     heap_.clear();
 
@@ -169,12 +159,12 @@ bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree
     while (!heap_.empty()) {
         const Heap::Item item = heap_.pop();
         const auto node = static_cast<std::int32_t>(item.s);
-        if (item.g - cost_[node] > 0.0001f) continue;  // stale
+        if (item.g - visits_[node].cost > 0.0001f) continue;  // stale
         if (++count > budget && budget != kUnlimited) return false;
         ++expanded;
         if (node / 4 == leg.t) {
             route.clear();
-            for (std::int32_t at = node; at != -1; at = cameFrom_[at]) route.push_back(at / 4);
+            for (std::int32_t at = node; at != -1; at = visits_[at].cameFrom) route.push_back(at / 4);
             std::reverse(route.begin(), route.end());
             return true;
         }
@@ -187,8 +177,8 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
     const RoutingGrid& g = grid_;
     const std::int32_t cell = node / 4;
     const int dir = node % 4;
-    const float cost = cost_[node];
-    const bool source = cameFrom_[node] == -1;
+    const float cost = visits_[node].cost;
+    const bool source = visits_[node].cameFrom == -1;
     const std::int32_t net = leg.net;
     const std::int32_t col = g.col(cell);
     const std::int32_t row = g.row(cell);
@@ -265,7 +255,7 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
         if (!across) step += static_cast<float>(std::abs(mcol - tcol_)) * 0.004f;
         const float next = cost + step;
         const std::int32_t to = m * 4 + d;
-        if (next < cost_[to]) {
+        if (next < visits_[to].cost) {
             setCost(to, next, node);
             heap_.push(to, heuristic(mcol, mrow, d) + next, next);
         }

@@ -3,6 +3,7 @@
 // relaxed in three levels when no route is found.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -68,11 +69,19 @@ private:
     bool attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
                  std::int64_t budget, std::vector<std::int32_t>& route);
     void expand(const LegTask& leg, const PassState& pass, int level, std::int32_t node);
-    void setCost(std::int32_t node, float cost, std::int32_t from);
+    void setCost(std::int32_t node, float cost, std::int32_t from) {
+        Visit& v = visits_[static_cast<std::size_t>(node)];
+        if (v.cost == std::numeric_limits<float>::infinity()) touched_.push_back(node);
+        v = {cost, from};
+    }
 
     const RoutingGrid& grid_;
-    std::vector<float> cost_;
-    std::vector<std::int32_t> cameFrom_;
+    // Cost and predecessor side by side: one cache line per visited search node.
+    struct Visit {
+        float cost;
+        std::int32_t cameFrom;
+    };
+    std::vector<Visit> visits_;
     std::vector<std::int32_t> touched_;
     Heap heap_;
     std::int32_t tcol_ = 0;

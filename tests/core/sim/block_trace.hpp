@@ -1,0 +1,124 @@
+#pragma once
+// One block under test, each input pin fed by its own input block, and a runner for rows of
+// (input changes by cycle -> expected output by cycle).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/simulator.hpp"
+#include "support/diagram_builder.hpp"
+
+namespace gatterbau::testing {
+
+// From `cycle` on (1 = the first cycle), input pin `pin` reads `value`; or, with `hertz`, the
+// pin's input is fed that frequency.
+struct Change {
+    int cycle;
+    int pin;
+    double value;
+    bool hertz = false;
+};
+
+// The output in every cycle from `first` to `last`.
+struct Span {
+    int first;
+    int last;
+    double value;
+};
+
+// `count` pulses of one cycle at `pin`, the first in cycle `first`, one every `every` cycles.
+inline std::vector<Change> pulses(int pin, int first, int count, int every = 2) {
+    std::vector<Change> result;
+    for (int i = 0; i < count; ++i) {
+        result.push_back({first + i * every, pin, 1});
+        result.push_back({first + i * every + 1, pin, 0});
+    }
+    return result;
+}
+
+inline std::vector<Change> operator+(std::vector<Change> a, const std::vector<Change>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Block B1 of `kind` with `params` stored; input pin i is fed by input block I<i+1>.
+class BlockUnderTest {
+public:
+    explicit BlockUnderTest(BlockKind kind, const std::map<std::string, double>& params = {},
+                            std::uint64_t seed = 1) {
+        DiagramBuilder builder;
+        std::vector<Uuid> inputs;
+        for (std::size_t i = 0; i < info(kind).inputs.size(); ++i)
+            inputs.push_back(builder.add(BlockKind::input, static_cast<std::int64_t>(i) + 1));
+        id_ = builder.add(kind, 1);
+        for (const auto& [key, value] : params) builder.last().params[key] = value;
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            builder.wire(inputs[i], 0, id_, static_cast<std::int64_t>(i));
+        sim_.emplace(builder.diagram(), Date{}, RandomSource(seed), Calendar::fixedOffset({}));
+    }
+
+    static std::string address(int pin) { return "I:I" + std::to_string(pin + 1); }
+    Simulator& sim() { return *sim_; }
+    const BlockState& state() const { return *sim_->state(id_); }
+
+    // Runs cycles 1 to the last expected one, applying `changes` before their cycle, and checks
+    // every span; a span reports its first wrong cycle only.
+    void run(const std::vector<Change>& changes, const std::vector<Span>& expected) {
+        int last = 0;
+        for (const Span& span : expected) last = std::max(last, span.last);
+        std::vector<double> trace(static_cast<std::size_t>(last) + 1, 0.0);
+        for (int cycle = 1; cycle <= last; ++cycle) {
+            for (const Change& change : changes)
+                if (change.cycle != cycle) continue;
+                else if (change.hertz) sim_->setFrequency(address(change.pin), change.value);
+                else sim_->set(address(change.pin), change.value);
+            sim_->step();
+            trace[static_cast<std::size_t>(cycle)] = sim_->output(PinRef(id_, 0));
+        }
+        for (const Span& span : expected)
+            for (int cycle = span.first; cycle <= span.last; ++cycle)
+                if (trace[static_cast<std::size_t>(cycle)] != span.value) {
+                    ADD_FAILURE() << "cycle " << cycle << ": output " << trace[static_cast<std::size_t>(cycle)]
+                                  << ", expected " << span.value << " in cycles " << span.first << "-"
+                                  << span.last;
+                    break;
+                }
+    }
+
+private:
+    Uuid id_;
+    std::optional<Simulator> sim_;
+};
+
+// A row of a behaviour table.
+struct TraceCase {
+    const char* name;
+    BlockKind kind;
+    std::map<std::string, double> params;
+    std::vector<Change> changes;
+    std::vector<Span> expected;
+    std::optional<double> v = std::nullopt;   // the state's v after the last cycle
+    std::optional<double> v2 = std::nullopt;  // ... and v2
+};
+
+inline void runCases(const std::vector<TraceCase>& cases) {
+    for (const TraceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockUnderTest block(c.kind, c.params);
+        block.run(c.changes, c.expected);
+        if (c.v) {
+            EXPECT_NEAR(block.state().v, *c.v, 1e-9);
+        }
+        if (c.v2) {
+            EXPECT_NEAR(block.state().v2, *c.v2, 1e-9);
+        }
+    }
+}
+
+}  // namespace gatterbau::testing

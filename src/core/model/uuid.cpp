@@ -2,7 +2,6 @@
 
 #include <random>
 
-#include "util/hashing.hpp"
 
 namespace gatterbau {
 
@@ -73,9 +72,3 @@ std::string Uuid::text() const {
 }
 
 }  // namespace gatterbau
-
-std::size_t std::hash<gatterbau::Uuid>::operator()(const gatterbau::Uuid& id) const noexcept {
-    std::size_t seed = 0;
-    for (auto byte : id.bytes) gatterbau::hashCombine(seed, byte);
-    return seed;
-}

@@ -2,6 +2,7 @@
 // Random (version 4) UUIDs with the upper-case text form of the document file.
 
 #include <array>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,13 +20,32 @@ struct Uuid {
     // Upper-case hexadecimal, hyphenated.
     std::string text() const;
 
-    bool operator==(const Uuid&) const = default;
+    // Two words, not sixteen bytes: ids are compared by the thousand when a simulator is built.
+    bool operator==(const Uuid& other) const {
+        std::uint64_t a[2];
+        std::uint64_t b[2];
+        std::memcpy(a, bytes.data(), 16);
+        std::memcpy(b, other.bytes.data(), 16);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+    }
     auto operator<=>(const Uuid&) const = default;
 };
 
 }  // namespace gatterbau
 
+// Two 64-bit words, mixed: ids are looked up by the thousand when a simulator is built. Mixed,
+// because hand-written ids in a document may differ in one digit only.
 template <>
 struct std::hash<gatterbau::Uuid> {
-    std::size_t operator()(const gatterbau::Uuid& id) const noexcept;
+    std::size_t operator()(const gatterbau::Uuid& id) const noexcept {
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        std::memcpy(&high, id.bytes.data(), 8);
+        std::memcpy(&low, id.bytes.data() + 8, 8);
+        std::uint64_t x = high ^ (low * 0x9e3779b97f4a7c15ULL + 0x632be59bd9b4e019ULL);
+        x ^= x >> 31;
+        x *= 0xbf58476d1ce4e5b9ULL;
+        x ^= x >> 29;
+        return static_cast<std::size_t>(x);
+    }
 };

@@ -16,7 +16,7 @@ constexpr std::array<std::string_view, kKeyCount> kTexts = {
     "Sn", "Mode", "ERst", "St", "Num", "prio", "ackReq", "tick", "tickT", "type", "state", "out",
 };
 
-using SlotTable = std::array<std::array<std::uint8_t, kKeyCount>, kBlockKindCount>;
+}  // namespace
 
 const SlotTable& slotTable() {
     static const SlotTable table = [] {
@@ -33,18 +33,12 @@ const SlotTable& slotTable() {
     return table;
 }
 
-}  // namespace
-
 std::string_view keyText(Key key) { return kTexts[static_cast<std::size_t>(key)]; }
 
 std::optional<Key> keyFromText(std::string_view text) {
     for (std::size_t i = 0; i < kTexts.size(); ++i)
         if (kTexts[i] == text) return static_cast<Key>(i);
     return std::nullopt;
-}
-
-std::uint8_t paramSlot(BlockKind kind, Key key) {
-    return slotTable()[index(kind)][static_cast<std::size_t>(key)];
 }
 
 }  // namespace gatterbau::sim

@@ -2,6 +2,7 @@
 // Parameter keys as numbers, so that a running simulation reads a parameter by index instead of
 // comparing key texts.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,8 +27,9 @@ inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::out) + 1;
 std::string_view keyText(Key key);
 std::optional<Key> keyFromText(std::string_view text);
 
-// Position of `key` in the kind's parameter list, or `kNoSlot` when the kind has no such key.
+// Position of each key in each kind's parameter list, or `kNoSlot` when the kind has no such key.
 inline constexpr std::uint8_t kNoSlot = 0xff;
-std::uint8_t paramSlot(BlockKind kind, Key key);
+using SlotTable = std::array<std::array<std::uint8_t, kKeyCount>, kBlockKindCount>;
+const SlotTable& slotTable();
 
 }  // namespace gatterbau::sim

@@ -56,4 +56,16 @@ public:
     double misc();
 };
 
+inline double Simulator::Run::param(sim::Key key) const {
+    const std::uint8_t slot = (*simulator.slots_)[index(node.kind)][static_cast<std::size_t>(key)];
+    return slot == sim::kNoSlot ? 0 : simulator.params_[node.param + slot].value;
+}
+
+inline double Simulator::Run::p(sim::Key key) const {
+    const std::uint8_t slot = (*simulator.slots_)[index(node.kind)][static_cast<std::size_t>(key)];
+    if (slot == sim::kNoSlot) return 0;
+    const Param& param = simulator.params_[node.param + slot];
+    return param.ref >= 0 ? simulator.actualValue(static_cast<std::uint32_t>(param.ref)) : param.value;
+}
+
 }  // namespace gatterbau

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "sim/behaviour_basic.hpp"
 #include "sim/run.hpp"
 #include "util/numeric.hpp"
 
@@ -18,6 +19,16 @@ constexpr auto kCycle = std::chrono::milliseconds(10);
 bool keepsStateWithoutParameter(BlockKind kind) {
     return kind == BlockKind::weeklyTimer || kind == BlockKind::yearlyTimer ||
            kind == BlockKind::hoursCounter || kind == BlockKind::piController;
+}
+
+bool isPlainGate(BlockKind kind) {
+    switch (kind) {
+        case BlockKind::and_: case BlockKind::nand: case BlockKind::or_:
+        case BlockKind::nor: case BlockKind::xor_: case BlockKind::not_:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Register index 0...3 of a shift-register block or bit from its "reg" parameter.
@@ -55,30 +66,45 @@ std::vector<std::uint32_t> sortNodes(std::size_t count,
     return result;
 }
 
-// The first block of each id, and where each id lives.
-struct UniqueBlocks {
-    std::vector<std::uint32_t> blocks;
-    std::unordered_map<Uuid, std::uint32_t> nodeOf;
+constexpr std::uint32_t kNone = 0xffffffff;
+constexpr std::int32_t kUnwired = -1;
+constexpr std::int32_t kZeroCell = 0;
+constexpr std::int32_t kOneCell = 1;
 
-    explicit UniqueBlocks(const Diagram& diagram) {
+// The diagram reduced to what the evaluation order and the sources need: the first block of each
+// id (in diagram order) and every wire with its ends looked up once.
+struct Graph {
+    struct Link {
+        std::uint32_t from;  // kNone: the wire comes from no block
+        std::uint32_t to;
+        std::int64_t fromPin;
+        std::int64_t toPin;
+    };
+
+    std::vector<std::uint32_t> blocks;  // positions in diagram.blocks
+    UuidIndex indexOf;
+    std::vector<Link> links;            // wires into a known block, in wire order
+
+    explicit Graph(const Diagram& diagram) : indexOf(diagram.blocks.size()) {
         blocks.reserve(diagram.blocks.size());
-        nodeOf.reserve(diagram.blocks.size());
         for (std::size_t i = 0; i < diagram.blocks.size(); ++i)
-            if (nodeOf.emplace(diagram.blocks[i].id, static_cast<std::uint32_t>(blocks.size())).second)
+            if (indexOf.insert(diagram.blocks[i].id, static_cast<std::uint32_t>(blocks.size())))
                 blocks.push_back(static_cast<std::uint32_t>(i));
+        links.reserve(diagram.wires.size());
+        for (const auto& wire : diagram.wires) {
+            auto to = indexOf.find(wire.to.block);
+            if (!to) continue;
+            auto from = indexOf.find(wire.from.block);
+            links.push_back({from.value_or(kNone), *to, wire.from.pin, wire.to.pin});
+        }
     }
 
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges(const Diagram& diagram) const {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> result;
-        result.reserve(diagram.wires.size());
-        for (const auto& wire : diagram.wires) {
-            auto to = nodeOf.find(wire.to.block);
-            if (to == nodeOf.end()) continue;
-            auto from = nodeOf.find(wire.from.block);
-            if (from == nodeOf.end()) continue;
-            result.emplace_back(from->second, to->second);
-        }
-        return result;
+    std::vector<std::uint32_t> order() const {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+        edges.reserve(links.size());
+        for (const Link& link : links)
+            if (link.from != kNone) edges.emplace_back(link.from, link.to);
+        return sortNodes(blocks.size(), edges);
     }
 };
 
@@ -97,38 +123,48 @@ Simulator::Simulator(Diagram diagram, Date clock, RandomSource rng, std::shared_
 Simulator::~Simulator() = default;
 
 std::vector<std::size_t> Simulator::topoSort(const Diagram& diagram) {
-    const UniqueBlocks unique(diagram);
+    const Graph graph(diagram);
     std::vector<std::size_t> result;
-    for (std::uint32_t node : sortNodes(unique.blocks.size(), unique.edges(diagram)))
-        result.push_back(unique.blocks[node]);
+    for (std::uint32_t node : graph.order()) result.push_back(graph.blocks[node]);
     return result;
 }
 
+// Nodes are numbered in evaluation order, so a cycle walks every array front to back.
 void Simulator::compile() {
     const Diagram& diagram = *diagram_;
-    UniqueBlocks unique(diagram);
-    const std::size_t count = unique.blocks.size();
-    nodes_.resize(count);
-    outs_.assign(1, 0.0);
+    Graph graph(diagram);
+    const std::size_t count = graph.blocks.size();
+    const std::vector<std::uint32_t> order = graph.order();
+    std::vector<std::uint32_t> nodeAt(count);  // graph index -> node
+    for (std::uint32_t n = 0; n < count; ++n) nodeAt[order[n]] = n;
 
+    slots_ = &sim::slotTable();
+    nodes_.resize(count);
+    // Cells that no block writes: what an unwired pin reads (its idle value, negated when asked)
+    // and what a wire from a missing block or pin reads.
+    outs_.reserve(count + 2);
+    outs_.assign({0.0, 1.0});
+    std::vector<double> idle;  // per input: what the pin reads unwired
+    idle.reserve(count * 2);
+    params_.reserve(count * 2);
     bool anyRefs = false;
     for (std::uint32_t n = 0; n < count; ++n) {
         Node& node = nodes_[n];
-        const Block& block = diagram.blocks[unique.blocks[n]];
+        node.block = graph.blocks[order[n]];
+        const Block& block = diagram.blocks[node.block];
         const KindInfo& row = info(block.kind);
-        node.block = unique.blocks[n];
         node.kind = block.kind;
         node.category = row.category;
         node.inputs = static_cast<std::uint8_t>(row.inputs.size());
         node.outputs = static_cast<std::uint8_t>(row.outputs.size());
-        node.in = static_cast<std::uint32_t>(idle_.size());
-        for (const auto& pin : row.inputs) idle_.push_back(pin.idle);
+        node.in = static_cast<std::uint32_t>(idle.size());
+        for (const auto& pin : row.inputs) idle.push_back(pin.idle);
+        if (node.inputs < 4) idle.resize(node.in + 4, 0.0);  // spare cells, see evaluate
         node.out = static_cast<std::uint32_t>(outs_.size());
         outs_.resize(outs_.size() + node.outputs, 0.0);
         for (std::int64_t pin : block.negated)
             if (pin >= 0 && pin < node.inputs && row.inputs[pin].type == SignalType::digital)
                 node.negated |= static_cast<std::uint8_t>(1u << pin);
-        node.remanent = block.param("rem") != 0;
 
         node.param = static_cast<std::uint32_t>(params_.size());
         for (const auto& spec : row.params) {
@@ -136,113 +172,152 @@ void Simulator::compile() {
             params_.push_back({stored != block.params.end() ? stored->second : spec.initial, -1});
         }
         anyRefs = anyRefs || !block.refs.empty();
+        node.remanent = storedParam(node, sim::Key::rem) != 0;
 
         if (row.prefix) {
-            const auto address = *block.address();
+            const std::string address = *block.address();
             node.slot = static_cast<std::int32_t>(addr_.slot(address));
             node.forcesAddress = node.inputs == 1;
             if (block.kind == BlockKind::input || block.kind == BlockKind::netInput) {
-                const auto mode = truncToInt64(block.param("mode"));
+                const auto mode = truncToInt64(storedParam(node, sim::Key::mode));
                 if (mode == 2 || mode == 4) addr_.set(address, 1);  // normally closed
-                if (mode == 3) setFrequency(address, block.param("freq"));
+                if (mode == 3) setFrequency(address, storedParam(node, sim::Key::freq));
             }
         }
     }
 
-    sources_.assign(idle_.size(), -1);
-    ins_.assign(idle_.size(), 0.0);
-    for (const auto& wire : diagram.wires) {
-        auto to = unique.nodeOf.find(wire.to.block);
-        if (to == unique.nodeOf.end()) continue;
-        const Node& target = nodes_[to->second];
-        if (wire.to.pin < 0 || wire.to.pin >= target.inputs) continue;
-        std::int32_t source = 0;  // the constant 0 of a missing block or pin
-        if (auto from = unique.nodeOf.find(wire.from.block); from != unique.nodeOf.end()) {
-            const Node& origin = nodes_[from->second];
-            if (wire.from.pin >= 0 && wire.from.pin < origin.outputs)
-                source = static_cast<std::int32_t>(origin.out + wire.from.pin);
+    // Later wires into one input win.
+    sources_.assign(idle.size(), kUnwired);
+    ins_.assign(idle.size(), 0.0);
+    std::vector<std::uint32_t> sourceNode(idle.size(), kNone);
+    for (const auto& link : graph.links) {
+        const Node& target = nodes_[nodeAt[link.to]];
+        if (link.toPin < 0 || link.toPin >= target.inputs) continue;
+        std::int32_t source = kZeroCell;
+        if (link.from != kNone) {
+            const Node& origin = nodes_[nodeAt[link.from]];
+            if (link.fromPin >= 0 && link.fromPin < origin.outputs)
+                source = static_cast<std::int32_t>(origin.out + link.fromPin);
         }
-        sources_[target.in + wire.to.pin] = source;
+        sources_[target.in + link.toPin] = source;
+        sourceNode[target.in + link.toPin] = link.from == kNone ? kNone : nodeAt[link.from];
+    }
+
+    for (Node& node : nodes_) {
+        for (std::uint32_t i = 0; i < node.inputs; ++i) {
+            std::int32_t& source = sources_[node.in + i];
+            if (source != kUnwired) {
+                node.wired |= static_cast<std::uint8_t>(1u << i);
+                continue;
+            }
+            double value = idle[node.in + i];
+            if ((node.negated >> i) & 1u) value = value > 0 ? 0.0 : 1.0;
+            node.negated &= static_cast<std::uint8_t>(~(1u << i));
+            source = constantCell(value);
+        }
+        for (std::uint32_t i = node.inputs; i < 4; ++i) sources_[node.in + i] = kZeroCell;
+    }
+
+    // A plain gate depends on nothing but its inputs' reading: it becomes its truth table.
+    for (Node& node : nodes_) {
+        if (!isPlainGate(node.kind)) continue;
+        node.gate = true;
+        BlockState unused;
+        for (unsigned reading = 0; reading < (1u << node.inputs); ++reading) {
+            Run run(*this, node, unused, nullptr, node.wired, static_cast<std::uint8_t>(reading), 0, false);
+            if (run.basic() > 0) node.truth |= static_cast<std::uint16_t>(1u << reading);
+        }
     }
 
     // A counter whose counting input comes straight from a connector counts that address's
     // frequency pulses, as long as a frequency is fed into it.
     for (Node& node : nodes_) {
-        int pin = node.kind == BlockKind::upDownCounter ? 1 : node.kind == BlockKind::frequencyTrigger ? 0 : -1;
+        const int pin = node.kind == BlockKind::upDownCounter ? 1 : node.kind == BlockKind::frequencyTrigger ? 0 : -1;
         if (pin < 0 || (node.negated >> pin) & 1u) continue;
-        const Block& block = blockOf(node);
-        for (auto it = diagram.wires.rbegin(); it != diagram.wires.rend(); ++it) {
-            if (it->to.block != block.id || it->to.pin != pin) continue;
-            if (auto from = unique.nodeOf.find(it->from.block); from != unique.nodeOf.end())
-                node.fastSlot = nodes_[from->second].slot;
-            break;
-        }
+        if (const std::uint32_t from = sourceNode[node.in + pin]; from != kNone) node.fastSlot = nodes_[from].slot;
     }
 
-    if (anyRefs) {
-        // Function blocks by number; a later block with a number replaces an earlier one.
-        std::unordered_map<std::int64_t, std::uint32_t> byNumber;
-        for (const Block& block : diagram.blocks)
-            if (!info(block.kind).prefix) byNumber[block.number] = unique.nodeOf.at(block.id);
-        for (std::uint32_t n = 0; n < count; ++n) {
-            Node& node = nodes_[n];
-            const auto& specs = info(node.kind).params;
-            for (const auto& [key, number] : blockOf(node).refs) {
-                auto target = byNumber.find(number);
-                if (target == byNumber.end()) continue;
-                for (std::size_t i = 0; i < specs.size(); ++i) {
-                    if (specs[i].key != key) continue;
-                    const auto referenced = target->second;
-                    params_[node.param + i].ref = static_cast<std::int32_t>(referenced);
-                    node.selfRef = node.selfRef || referenced == n;
-                }
-            }
-        }
-    }
+    if (anyRefs) resolveReferences(graph.indexOf, nodeAt);
 
-    for (std::uint32_t n = 0; n < count; ++n)
-        if (nodes_[n].kind == BlockKind::messageText) messageNodes_.push_back(n);
+    for (std::uint32_t g = 0; g < count; ++g)
+        if (nodes_[nodeAt[g]].kind == BlockKind::messageText) messageNodes_.push_back(nodeAt[g]);
     std::stable_sort(messageNodes_.begin(), messageNodes_.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const Block& x = blockOf(nodes_[a]);
-        const Block& y = blockOf(nodes_[b]);
         // NaN ranks lowest, so that the order stays strict.
-        const double px = std::isnan(x.param("prio")) ? -INFINITY : x.param("prio");
-        const double py = std::isnan(y.param("prio")) ? -INFINITY : y.param("prio");
-        return px > py || (px == py && x.number < y.number);
+        const auto rank = [](double prio) { return std::isnan(prio) ? -INFINITY : prio; };
+        const double pa = rank(storedParam(nodes_[a], sim::Key::prio));
+        const double pb = rank(storedParam(nodes_[b], sim::Key::prio));
+        return pa > pb || (pa == pb && blockOf(nodes_[a]).number < blockOf(nodes_[b]).number);
     });
     messages_.reserve(messageNodes_.size());
 
     startupSlot_ = addr_.slot("M:M8");
-    order_ = sortNodes(count, unique.edges(diagram));
-    nodeOf_ = std::move(unique.nodeOf);
+    latch_.resize(addr_.slotCount());
+    graph.indexOf.remap([&](std::uint32_t g) { return nodeAt[g]; });
+    nodeOf_ = std::move(graph.indexOf);
     st_.resize(count);
     softkeyOn_.assign(count, 0);
+}
+
+void Simulator::resolveReferences(const UuidIndex& indexOf, const std::vector<std::uint32_t>& nodeAt) {
+    const Diagram& diagram = *diagram_;
+    // Function blocks by number; a later block with a number replaces an earlier one.
+    std::unordered_map<std::int64_t, std::uint32_t> byNumber;
+    for (const Block& block : diagram.blocks)
+        if (!info(block.kind).prefix) byNumber[block.number] = nodeAt[*indexOf.find(block.id)];
+    for (std::uint32_t n = 0; n < nodes_.size(); ++n) {
+        Node& node = nodes_[n];
+        const auto& specs = info(node.kind).params;
+        for (const auto& [key, number] : blockOf(node).refs) {
+            auto target = byNumber.find(number);
+            if (target == byNumber.end()) continue;
+            for (std::size_t i = 0; i < specs.size(); ++i) {
+                if (specs[i].key != key) continue;
+                params_[node.param + i].ref = static_cast<std::int32_t>(target->second);
+                node.selfRef = node.selfRef || target->second == n;
+            }
+        }
+    }
+}
+
+std::int32_t Simulator::constantCell(double value) {
+    if (value == 0) return kZeroCell;
+    if (value == 1) return kOneCell;
+    outs_.push_back(value);  // an idle value other than 0 and 1
+    return static_cast<std::int32_t>(outs_.size() - 1);
+}
+
+double Simulator::storedParam(const Node& node, sim::Key key) const {
+    const std::uint8_t slot = (*slots_)[index(node.kind)][static_cast<std::size_t>(key)];
+    if (slot != sim::kNoSlot) return params_[node.param + slot].value;
+    // A key the kind does not declare counts only when the document stores it.
+    const auto& params = blockOf(node).params;
+    auto stored = params.find(std::string(sim::keyText(key)));
+    return stored != params.end() ? stored->second : 0;
 }
 
 void Simulator::resetStates(bool keepRetentive) {
     for (std::uint32_t n = 0; n < nodes_.size(); ++n) {
         const Node& node = nodes_[n];
         if (keepRetentive && (node.remanent || keepsStateWithoutParameter(node.kind))) continue;
-        const Block& block = blockOf(node);
         BlockState& state = st_[n];
         state = BlockState{};
         switch (node.kind) {
             case BlockKind::upDownCounter:
-                state.v = block.param("Start");
+                state.v = storedParam(node, Key::Start);
                 break;
             case BlockKind::hoursCounter: {
-                const double interval = block.param("MI");
-                const double total = block.param("OT");
+                const double interval = storedParam(node, Key::MI);
+                const double total = storedParam(node, Key::OT);
                 state.v2 = total;
                 state.v = interval > 0 ? interval - std::fmod(total, interval) : 0;
                 break;
             }
             case BlockKind::softkey:
-                softkeyOn_[n] = block.param("state") != 0;
-                softkeys_[block.id] = softkeyOn_[n];
+                softkeyOn_[n] = storedParam(node, Key::state) != 0;
+                softkeys_[blockOf(node).id] = softkeyOn_[n];
                 break;
             case BlockKind::shiftRegister:
-                shift_[registerIndex(block.param("reg"))].fill(false);
+                shift_[registerIndex(storedParam(node, Key::reg))].fill(false);
                 break;
             default:
                 break;
@@ -286,7 +361,7 @@ void Simulator::step() {
         if (latch_.size() != values.size()) latch_.resize(values.size());
         std::copy(values.begin(), values.end(), latch_.begin());
 
-        for (std::uint32_t node : order_) evaluate(node, jumped);
+        for (std::uint32_t node = 0; node < nodes_.size(); ++node) evaluate(node, jumped);
         updateMessages();
         ++cycles_;
         insFilled_ = true;
@@ -298,28 +373,35 @@ void Simulator::step() {
 
 void Simulator::evaluate(std::uint32_t index, bool clockJumped) {
     Node& node = nodes_[index];
-    std::uint8_t wired = 0;
+    // Every block has at least four input cells (the spare ones read the 0 cell), so the common
+    // case runs without a loop whose end the processor would have to guess.
+    const std::int32_t* source = sources_.data() + node.in;
+    double* in = ins_.data() + node.in;
     std::uint8_t now = 0;
-    for (std::uint32_t i = 0; i < node.inputs; ++i) {
-        const std::uint32_t k = node.in + i;
-        const std::int32_t source = sources_[k];
-        double value = idle_[k];
-        if (source >= 0) {
-            value = outs_[source];
-            wired |= static_cast<std::uint8_t>(1u << i);
-        }
-        if ((node.negated >> i) & 1u) value = value > 0 ? 0.0 : 1.0;
-        ins_[k] = value;
-        if (value > 0) now |= static_cast<std::uint8_t>(1u << i);
+    const auto gather = [&](unsigned i) {
+        const double value = outs_[source[i]];
+        in[i] = value;
+        now |= static_cast<std::uint8_t>((value > 0) << i);
+    };
+    gather(0);
+    gather(1);
+    gather(2);
+    gather(3);
+    if (node.inputs > 4)
+        for (unsigned i = 4; i < node.inputs; ++i) gather(i);
+    if (node.negated != 0) {
+        for (unsigned i = 0; i < node.inputs; ++i)
+            if ((node.negated >> i) & 1u) in[i] = in[i] > 0 ? 0.0 : 1.0;
+        now ^= node.negated;
     }
 
-    // A block that refers to itself must see its old state while it computes the new one.
-    BlockState& state = node.selfRef ? (scratch_ = st_[index]) : st_[index];
-    const std::uint8_t before = state.prev.size() == node.inputs ? state.prev.bits() : 0;
-    state.prev = BitList(node.inputs, now);
-    Run run(*this, node, state, ins_.data() + node.in, wired, now, before, clockJumped);
-    double result = this->run(run);
-    if (node.selfRef) std::swap(st_[index], scratch_);
+    double result = 0;
+    if (node.gate) {
+        st_[index].prev = BitList(node.inputs, now);
+        result = (node.truth >> now) & 1u;
+    } else {
+        result = behave(index, now, clockJumped);
+    }
 
     if (node.outputs == 0) return;
     if (node.forced) {
@@ -327,6 +409,18 @@ void Simulator::evaluate(std::uint32_t index, bool clockJumped) {
         if (node.forcesAddress) addr_.set(static_cast<AddressMap::Slot>(node.slot), result);
     }
     outs_[node.out] = result;
+}
+
+double Simulator::behave(std::uint32_t index, std::uint8_t now, bool clockJumped) {
+    const Node& node = nodes_[index];
+    // A block that refers to itself must see its old state while it computes the new one.
+    BlockState& state = node.selfRef ? (scratch_ = st_[index]) : st_[index];
+    const std::uint8_t before = state.prev.size() == node.inputs ? state.prev.bits() : 0;
+    state.prev = BitList(node.inputs, now);
+    Run run(*this, node, state, ins_.data() + node.in, node.wired, now, before, clockJumped);
+    const double result = this->run(run);
+    if (node.selfRef) std::swap(st_[index], scratch_);
+    return result;
 }
 
 double Simulator::run(Run& run) {
@@ -349,11 +443,7 @@ void Simulator::updateMessages() {
 
 // --- Reading ---
 
-std::optional<std::uint32_t> Simulator::nodeOf(const Uuid& id) const {
-    auto it = nodeOf_.find(id);
-    if (it == nodeOf_.end()) return std::nullopt;
-    return it->second;
-}
+std::optional<std::uint32_t> Simulator::nodeOf(const Uuid& id) const { return nodeOf_.find(id); }
 
 std::span<const double> Simulator::outs(const Uuid& id) const {
     auto n = nodeOf(id);
@@ -451,7 +541,7 @@ void Simulator::force(const PinRef& pin, std::optional<double> value) {
 void Simulator::setPower(bool on) {
     powerOff_ = !on;
     if (!on) {
-        std::fill(outs_.begin(), outs_.end(), 0.0);
+        for (const Node& node : nodes_) std::fill_n(outs_.begin() + node.out, node.outputs, 0.0);
         std::fill(ins_.begin(), ins_.end(), 0.0);
         for (AddressMap::Slot slot = 0; slot < addr_.slotCount(); ++slot)
             if (addr_.present(slot) && addr_.area(slot) == AddressMap::Area::output) addr_.set(slot, 0);
@@ -471,18 +561,6 @@ void Simulator::setClock(Date date) {
 }
 
 // --- Shared parts of every behaviour ---
-
-double Simulator::Run::param(Key key) const {
-    const std::uint8_t slot = sim::paramSlot(node.kind, key);
-    return slot == sim::kNoSlot ? 0 : simulator.params_[node.param + slot].value;
-}
-
-double Simulator::Run::p(Key key) const {
-    const std::uint8_t slot = sim::paramSlot(node.kind, key);
-    if (slot == sim::kNoSlot) return 0;
-    const Param& param = simulator.params_[node.param + slot];
-    return param.ref >= 0 ? simulator.actualValue(static_cast<std::uint32_t>(param.ref)) : param.value;
-}
 
 std::int64_t Simulator::Run::edges(int i) const {
     const std::int32_t frequency = simulator.frequencyOf(node.fastSlot);

@@ -23,6 +23,7 @@
 #include "sim/calendar.hpp"
 #include "sim/param_key.hpp"
 #include "sim/random_source.hpp"
+#include "sim/uuid_index.hpp"
 
 namespace gatterbau {
 
@@ -116,11 +117,14 @@ private:
         Category category = Category::connectors;
         std::uint8_t inputs = 0;
         std::uint8_t outputs = 0;
-        std::uint8_t negated = 0;     // digital inputs to invert, one bit each
+        std::uint8_t negated = 0;     // wired digital inputs to invert, one bit each
+        std::uint8_t wired = 0;       // inputs fed by a wire, one bit each
         bool remanent = false;        // "rem" set: keeps its state over a power failure
         bool selfRef = false;         // a parameter refers to the block itself
         bool forcesAddress = false;   // an output-type connector: forcing also sets its address
         bool forced = false;
+        bool gate = false;            // a plain gate: its output is `truth` at the input reading
+        std::uint16_t truth = 0;
         double forcedValue = 0;
         std::uint32_t in = 0;         // first index in sources_, idle_ and ins_
         std::uint32_t out = 0;        // index in outs_ of output pin 0
@@ -136,8 +140,14 @@ private:
     };
 
     void compile();
+    void resolveReferences(const UuidIndex& indexOf, const std::vector<std::uint32_t>& nodeAt);
+    // The block's own parameter, ignoring references.
+    double storedParam(const Node& node, sim::Key key) const;
+    std::int32_t constantCell(double value);
     void resetStates(bool keepRetentive);
     void evaluate(std::uint32_t node, bool clockJumped);
+    // Every block but a plain gate: the kind's behaviour on the block's state.
+    [[gnu::noinline]] double behave(std::uint32_t node, std::uint8_t now, bool clockJumped);
     double run(Run& run);
     void updateMessages();
     double actualValue(std::uint32_t node) const;
@@ -157,14 +167,13 @@ private:
     bool powerOff_ = false;
     bool insFilled_ = false;
 
-    std::vector<Node> nodes_;                 // diagram order, first block of each id
-    std::vector<std::uint32_t> order_;        // evaluation order
-    std::unordered_map<Uuid, std::uint32_t> nodeOf_;
-    std::vector<std::int32_t> sources_;       // per input: index in outs_, or -1 when unwired
-    std::vector<double> idle_;                // per input: the value of an unwired pin
+    std::vector<Node> nodes_;                 // evaluation order, first block of each id
+    UuidIndex nodeOf_;
+    std::vector<std::int32_t> sources_;       // per input: the cell of outs_ it reads
     std::vector<double> ins_;
-    std::vector<double> outs_;                // [0] stays 0: what a wire from a missing pin reads
+    std::vector<double> outs_;                // constant cells first, then the blocks' outputs
     std::vector<Param> params_;
+    const sim::SlotTable* slots_ = nullptr;
     std::vector<BlockState> st_;
     BlockState scratch_;                      // state of a block that refers to itself
 

@@ -1,13 +1,14 @@
-// Connectors, constants and the basic logic functions.
+#pragma once
+// Connectors, constants and the basic logic functions: most blocks of a plan are of these kinds,
+// so their behaviour is inlined into the cycle.
 
 #include "sim/run.hpp"
 #include "util/numeric.hpp"
 
 namespace gatterbau {
 
-using sim::Key;
-
-double Simulator::Run::connector() {
+inline double Simulator::Run::connector() {
+    using sim::Key;
     const auto slot = static_cast<AddressMap::Slot>(node.slot);
     switch (node.kind) {
         case BlockKind::input: case BlockKind::analogInput: case BlockKind::cursorKey:
@@ -32,7 +33,7 @@ double Simulator::Run::connector() {
     }
 }
 
-double Simulator::Run::basic() {
+inline double Simulator::Run::basic() {
     switch (node.kind) {
         case BlockKind::and_: return bit(allOn());
         case BlockKind::nand: return bit(!allOn());

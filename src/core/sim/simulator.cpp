@@ -7,6 +7,7 @@
 #include "sim/behaviour_basic.hpp"
 #include "sim/run.hpp"
 #include "util/numeric.hpp"
+#include "util/safe_at.hpp"
 
 namespace gatterbau {
 
@@ -469,13 +470,13 @@ std::map<std::string, double> Simulator::frequencies() const {
 }
 
 double Simulator::output(const PinRef& pin) const {
-    auto values = outs(pin.block);
-    return pin.pin >= 0 && pin.pin < static_cast<std::int64_t>(values.size()) ? values[pin.pin] : 0;
+    const double* value = safeAt(outs(pin.block), pin.pin);
+    return value ? *value : 0;
 }
 
 double Simulator::input(const PinRef& pin) const {
-    auto values = ins(pin.block);
-    return pin.pin >= 0 && pin.pin < static_cast<std::int64_t>(values.size()) ? values[pin.pin] : 0;
+    const double* value = safeAt(ins(pin.block), pin.pin);
+    return value ? *value : 0;
 }
 
 double Simulator::actualValue(const Block& block) const {

@@ -3,9 +3,11 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
+#include "util/safe_at.hpp"
 
 namespace gatterbau {
 namespace {
@@ -52,6 +54,16 @@ TEST(Numeric, NumberTextIgnoresTheLocale) {
     EXPECT_EQ(parseInt64("17 "), std::nullopt);
     std::setlocale(LC_ALL, "C");
     if (!german) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+}
+
+TEST(SafeAt, AnswersNoneOutsideTheList) {
+    const std::vector<double> list = {4, 5};
+    EXPECT_EQ(safeAt(list, -1), nullptr);
+    EXPECT_EQ(safeAt(list, 2), nullptr);
+    EXPECT_EQ(safeAt(list, std::numeric_limits<std::int64_t>::min()), nullptr);
+    ASSERT_NE(safeAt(list, 0), nullptr);
+    EXPECT_EQ(*safeAt(list, 0), 4);
+    EXPECT_EQ(safeAt(std::vector<double>{}, 0), nullptr);
 }
 
 }  // namespace

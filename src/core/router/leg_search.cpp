@@ -29,41 +29,41 @@ bool stubClosed(const RoutingGrid& g, std::int32_t cell, const LegTask& leg) {
 
 void Heap::push(std::int64_t s, float p, float g) {
     const float key = p - 0.0005f * g;
-    std::size_t i = items_.size();
-    items_.push_back({s, key, g});
-    while (i > 0) {
-        const std::size_t parent = (i - 1) / 2;
-        if (!(items_[parent].p > key)) break;
-        items_[i] = items_[parent];
-        i = parent;
+    const auto number = static_cast<std::uint32_t>(pushed_.size());
+    pushed_.push_back({static_cast<std::int32_t>(s), g});
+    std::size_t j = slots_.size();
+    slots_.push_back({key, number});
+    Slot* const h = slots_.data();
+    while (j > 1) {
+        const std::size_t parent = j / 2;
+        if (!(h[parent].key > key)) break;
+        h[j] = h[parent];
+        j = parent;
     }
-    items_[i] = {s, key, g};
+    h[j] = {key, number};
 }
 
 Heap::Item Heap::pop() {
-    const Item top = items_.front();
-    const Item moving = items_.back();
-    items_.pop_back();
-    const std::size_t count = items_.size();
-    if (count == 0) return top;
-    std::size_t i = 0;
-    for (;;) {
-        const std::size_t left = 2 * i + 1;
-        const std::size_t right = left + 1;
-        std::size_t smallest = i;
-        float key = moving.p;
-        // Strict comparisons: the moving item wins ties, and the left child wins over the right.
-        if (left < count && items_[left].p < key) {
-            smallest = left;
-            key = items_[left].p;
+    Slot* const h = slots_.data();
+    const Slot top = h[1];
+    const Slot moving = slots_.back();
+    slots_.pop_back();
+    const std::size_t count = slots_.size() - 1;
+    const Pushed& item = pushed_[top.push];
+    if (count > 0) {
+        std::size_t j = 1;
+        for (;;) {
+            std::size_t child = 2 * j;
+            if (child > count) break;
+            // The left child wins ties with the right one, the moving item ties with either.
+            if (child < count && h[child + 1].key < h[child].key) ++child;
+            if (!(h[child].key < moving.key)) break;
+            h[j] = h[child];
+            j = child;
         }
-        if (right < count && items_[right].p < key) smallest = right;
-        if (smallest == i) break;
-        items_[i] = items_[smallest];
-        i = smallest;
+        h[j] = moving;
     }
-    items_[i] = moving;
-    return top;
+    return {item.s, top.key, item.g};
 }
 
 LegSearch::LegSearch(const RoutingGrid& grid)

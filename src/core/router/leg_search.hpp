@@ -21,15 +21,32 @@ public:
         float g;         // cost of the node when pushed
     };
 
-    Heap() { items_.reserve(1024); }
-    void clear() { items_.clear(); }
-    bool empty() const { return items_.empty(); }
+    Heap() {
+        slots_.reserve(1024);
+        pushed_.reserve(1024);
+        clear();
+    }
+    void clear() {
+        slots_.assign(1, Slot{0, 0});  // slot 0 unused: two siblings share one 16-byte pair
+        pushed_.clear();
+    }
+    bool empty() const { return slots_.size() == 1; }
     // Among equal g + h, the node with the larger cost so far comes out first.
     void push(std::int64_t s, float p, float g);
     Item pop();
 
 private:
-    std::vector<Item> items_;
+    // The sifts move only key and push number (8 bytes); node and cost wait in `pushed_`.
+    struct Slot {
+        float key;
+        std::uint32_t push;
+    };
+    struct Pushed {
+        std::int32_t s;
+        float g;
+    };
+    std::vector<Slot> slots_;  // 1-based implicit tree: children of j at 2j and 2j + 1
+    std::vector<Pushed> pushed_;
 };
 
 // One leg as the search sees it.

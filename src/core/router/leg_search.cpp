@@ -97,11 +97,11 @@ bool LegSearch::targetUnreachable(const LegTask& leg, const PassState& pass, con
     const auto closedAtAllLevels = [&](std::int32_t cell) {
         return stubClosed(grid_, cell, leg) && !(grid_.cellFlags[cell] & kOuterStub);
     };
-    if (pass.edges[2 * before] != 0) return true;
-    if (pass.occupancy[t] != 0 || pass.ownDirs(t, leg.net) != 0 || closedAtAllLevels(t)) return true;
+    if (pass.cells[before].right != 0) return true;
+    if (pass.cells[t].occupancy != 0 || pass.ownDirs(t, leg.net) != 0 || closedAtAllLevels(t)) return true;
     if (tree.cells.empty() && leg.s == before) return false;
     return (grid_.cellFlags[before] & (kBlocked | kPin)) || closedAtAllLevels(before) ||
-           pass.ownDirs(before, leg.net) != 0 || pass.occupancy[before] == kClosed;
+           pass.ownDirs(before, leg.net) != 0 || pass.cells[before].occupancy == kClosed;
 }
 
 std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& pass, const NetTree& tree,
@@ -145,7 +145,7 @@ bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree
     } else {
         for (std::int32_t cell : tree.cells) {
             if (grid_.stubCells[cell] || std::popcount(pass.ownDirs(cell, leg.net)) >= 3) continue;
-            if (level == 0 && otherNet(pass.cornerHalo[cell], leg.net)) continue;
+            if (level == 0 && otherNet(pass.cells[cell].cornerHalo, leg.net)) continue;
             float key = heuristic(cell, kRight);
             for (int d = kDown; d <= kUp; ++d) key = std::min(key, heuristic(cell, d));
             for (int d = kRight; d <= kUp; ++d) {
@@ -175,6 +175,7 @@ bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree
 
 void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std::int32_t node) {
     const RoutingGrid& g = grid_;
+    const PassCell* const cells = pass.cells.data();
     const std::int32_t cell = node / 4;
     const int dir = node % 4;
     const float cost = visits_[node].cost;
@@ -182,21 +183,20 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
     const std::int32_t net = leg.net;
     const std::int32_t col = g.col(cell);
     const std::int32_t row = g.row(cell);
+    const PassCell& here = cells[cell];
+    const std::uint8_t blockMask = kBlockMask[level];
 
     bool noTurn = false;
     if (!source) {
-        noTurn = pass.occupancy[cell] != 0;
-        if (level == 0)
-            noTurn = noTurn || otherNet(pass.rowHalo[cell], net) || otherNet(pass.columnHalo[cell], net);
+        noTurn = here.occupancy != 0;
+        if (level == 0) noTurn = noTurn || otherNet(here.rowHalo, net) || otherNet(here.columnHalo, net);
     }
 
     for (int d = kRight; d <= kUp; ++d) {
         if (d == (dir + 2) % 4) continue;
         if (d != dir && noTurn) continue;
         const bool across = horizontal(d);
-        if (source && level == 0 &&
-            (across ? otherNet(pass.rowHalo[cell], net) : otherNet(pass.columnHalo[cell], net)))
-            continue;
+        if (source && level == 0 && otherNet(across ? here.rowHalo : here.columnHalo, net)) continue;
         // Out of the output anchor straight to the right.
         if (cell == leg.s && d != kRight) continue;
         if (level <= 2 && cell == leg.s + 1 && d != kRight) continue;
@@ -209,55 +209,56 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
             case kRight:
                 if (col == g.cols - 1) continue;
                 m = cell + 1;
-                edge = 2 * cell;
+                edge = here.right;
                 ++mcol;
                 break;
             case kDown:
                 if (row == g.rows - 1) continue;
                 m = cell + g.cols;
-                edge = 2 * cell + 1;
+                edge = here.down;
                 ++mrow;
                 break;
             case kLeft:
                 if (col == 0) continue;
                 m = cell - 1;
-                edge = 2 * m;
+                edge = cells[m].right;
                 --mcol;
                 break;
             default:
                 if (row == 0) continue;
                 m = cell - g.cols;
-                edge = 2 * m + 1;
+                edge = cells[m].down;
                 --mrow;
                 break;
         }
-        if (pass.edges[edge] != 0) continue;
-        const std::uint8_t flags = g.cellFlags[m];
+        if (edge != 0) continue;
+        const PassCell& next = cells[m];
+        const std::uint8_t flags = next.flags;
         if (m == leg.t) {
             // Into the input anchor only from its left, after a straight step.
             if (!(d == kRight && (dir == kRight || level == 3 || source))) continue;
-        } else if (flags & kBlockMask[level]) {
+        } else if (flags & blockMask) {
             continue;
         }
-        if (stubClosed(g, m, leg) && !(level == 3 && (flags & kOuterStub))) continue;
-        if (level == 0 && (otherNet(pass.cornerHalo[m], net) ||
-                           otherNet(across ? pass.rowHalo[m] : pass.columnHalo[m], net)))
+        if ((flags & kStubOwned) && stubClosed(g, m, leg) && !(level == 3 && (flags & kOuterStub))) continue;
+        if (level == 0 &&
+            (otherNet(next.cornerHalo, net) || otherNet(across ? next.rowHalo : next.columnHalo, net)))
             continue;
-        if (pass.ownDirs(m, mcol, mrow, net) != 0) continue;
-        const std::uint8_t occupied = pass.occupancy[m];
+        const std::uint8_t occupied = next.occupancy;
         if (occupied == kClosed || (occupied != 0 && m == leg.t) || (occupied == kHorizontalRun && across) ||
             (occupied == kVerticalRun && !across))
             continue;
+        if (pass.hasOwnEdge(m, mcol, mrow, net)) continue;
 
         const bool straight = d == dir || source;
         float step = (flags & kText) ? (straight ? 21.0f : 27.0f) : (straight ? 1.0f : 7.0f);
         if (occupied != 0) step += 3;
         if (!across) step += static_cast<float>(std::abs(mcol - tcol_)) * 0.004f;
-        const float next = cost + step;
+        const float total = cost + step;
         const std::int32_t to = m * 4 + d;
-        if (next < visits_[to].cost) {
-            setCost(to, next, node);
-            heap_.push(to, heuristic(mcol, mrow, d) + next, next);
+        if (total < visits_[to].cost) {
+            setCost(to, total, node);
+            heap_.push(to, heuristic(mcol, mrow, d) + total, total);
         }
     }
 }

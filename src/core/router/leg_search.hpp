@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "router/routing_pass.hpp"
+#include "router/scratch.hpp"
 
 namespace gatterbau::routing {
 
@@ -45,8 +46,8 @@ private:
         std::int32_t s;
         float g;
     };
-    std::vector<Slot> slots_;  // 1-based implicit tree: children of j at 2j and 2j + 1
-    std::vector<Pushed> pushed_;
+    std::vector<Slot, ScratchAllocator<Slot>> slots_;  // 1-based implicit tree: children of j at 2j and 2j + 1
+    std::vector<Pushed, ScratchAllocator<Pushed>> pushed_;
 };
 
 // One leg as the search sees it.
@@ -98,8 +99,8 @@ private:
         float cost;
         std::int32_t cameFrom;
     };
-    std::vector<Visit> visits_;
-    std::vector<std::int32_t> touched_;
+    std::vector<Visit, ScratchAllocator<Visit>> visits_;
+    std::vector<std::int32_t, ScratchAllocator<std::int32_t>> touched_;
     Heap heap_;
     std::int32_t tcol_ = 0;
     std::int32_t trow_ = 0;

@@ -4,18 +4,30 @@
 
 namespace gatterbau::routing {
 
-PassState::PassState(const RoutingGrid& grid) : grid(grid) {}
+PassState::PassState(const RoutingGrid& grid) : grid(grid) {
+    initial_.resize(static_cast<std::size_t>(grid.n));
+    for (std::size_t c = 0; c < initial_.size(); ++c) {
+        initial_[c].rowHalo = grid.rowHalo[c];
+        initial_[c].flags = static_cast<std::uint8_t>(grid.cellFlags[c] | (grid.stubOwner[c] != kFree ? kStubOwned : 0));
+    }
+}
 
 void PassState::reset(std::size_t netCount) {
-    const auto n = static_cast<std::size_t>(grid.n);
-    occupancy.assign(n, 0);
-    occupant.assign(n, kFree);
-    edges.assign(2 * n, 0);
-    rowHalo = grid.rowHalo;
-    columnHalo.assign(n, kFree);
-    cornerHalo.assign(n, kFree);
+    cells = initial_;
+    occupant.assign(static_cast<std::size_t>(grid.n), kFree);
     netEdges.resize(netCount);
     for (auto& list : netEdges) list.clear();
+}
+
+void PassState::setEdge(std::int32_t index, std::int32_t net) {
+    const std::int32_t cell = index / 2;
+    const std::int32_t other = index % 2 == 0 ? cell + 1 : cell + grid.cols;
+    PassCell& c = cells[static_cast<std::size_t>(cell)];
+    (index % 2 == 0 ? c.right : c.down) = net + 1;
+    for (std::int32_t end : {cell, other}) {
+        std::int32_t& owner = cells[static_cast<std::size_t>(end)].edgeNet;
+        owner = (owner == kFree || owner == net) ? net : kShared;
+    }
 }
 
 namespace {
@@ -27,6 +39,9 @@ std::int32_t edgeBetween(std::int32_t from, std::int32_t to, std::int32_t cols) 
     return 2 * to + 1;
 }
 
+// The claim rule on one field of a cell inside the grid.
+void claimIn(std::int32_t& value, std::int32_t net) { value = (value == kFree || value == net) ? net : kShared; }
+
 // Marks the cell so that other nets may cross a straight run but not a bend, and claims its
 // neighbours so that later strict searches keep their distance.
 void occupy(PassState& pass, std::int32_t cell, std::int32_t net) {
@@ -35,8 +50,9 @@ void occupy(PassState& pass, std::int32_t cell, std::int32_t net) {
     const std::uint8_t horizontal = kEdgeLeft | kEdgeRight;
     const std::uint8_t vertical = kEdgeUp | kEdgeDown;
     std::uint8_t occupancy = mine == horizontal ? kHorizontalRun : mine == vertical ? kVerticalRun : kClosed;
-    if (pass.occupancy[cell] != 0 && pass.occupant[cell] != net) occupancy = kClosed;
-    pass.occupancy[cell] = occupancy;
+    PassCell* const cells = pass.cells.data();
+    if (cells[cell].occupancy != 0 && pass.occupant[cell] != net) occupancy = kClosed;
+    cells[cell].occupancy = occupancy;
     pass.occupant[cell] = net;
 
     const std::int32_t col = g.col(cell);
@@ -46,16 +62,16 @@ void occupy(PassState& pass, std::int32_t cell, std::int32_t net) {
     const bool hasLeft = col > 0;
     const bool hasUp = row > 0;
     if (mine == horizontal) {
-        if (hasDown) claim(pass.rowHalo, cell + g.cols, net);
-        if (hasUp) claim(pass.rowHalo, cell - g.cols, net);
+        if (hasDown) claimIn(cells[cell + g.cols].rowHalo, net);
+        if (hasUp) claimIn(cells[cell - g.cols].rowHalo, net);
     } else if (mine == vertical) {
-        if (hasRight) claim(pass.columnHalo, cell + 1, net);
-        if (hasLeft) claim(pass.columnHalo, cell - 1, net);
+        if (hasRight) claimIn(cells[cell + 1].columnHalo, net);
+        if (hasLeft) claimIn(cells[cell - 1].columnHalo, net);
     } else {
-        if (hasRight) claim(pass.cornerHalo, cell + 1, net);
-        if (hasDown) claim(pass.cornerHalo, cell + g.cols, net);
-        if (hasLeft) claim(pass.cornerHalo, cell - 1, net);
-        if (hasUp) claim(pass.cornerHalo, cell - g.cols, net);
+        if (hasRight) claimIn(cells[cell + 1].cornerHalo, net);
+        if (hasDown) claimIn(cells[cell + g.cols].cornerHalo, net);
+        if (hasLeft) claimIn(cells[cell - 1].cornerHalo, net);
+        if (hasUp) claimIn(cells[cell - g.cols].cornerHalo, net);
     }
 }
 
@@ -68,7 +84,7 @@ std::vector<Point> lay(PassState& pass, NetTree& tree, const std::vector<std::in
     const RoutingGrid& g = pass.grid;
     for (std::size_t i = 0; i + 1 < route.size(); ++i) {
         const std::int32_t edge = edgeBetween(route[i], route[i + 1], g.cols);
-        pass.edges[edge] = net + 1;
+        pass.setEdge(edge, net);
         pass.netEdges[static_cast<std::size_t>(net)].push_back(edge);
         tree.parent[route[i + 1]] = route[i];
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "router/routing_grid.hpp"
+#include "router/scratch.hpp"
 
 namespace gatterbau::routing {
 
@@ -20,6 +21,25 @@ inline constexpr std::uint8_t kEdgeDown = 2;
 inline constexpr std::uint8_t kEdgeLeft = 4;
 inline constexpr std::uint8_t kEdgeUp = 8;
 
+// Everything a search step reads of one cell, in one 32-byte record, so that checking a
+// neighbour touches one cache line instead of one per grid.
+struct PassCell {
+    std::int32_t right = 0;  // the edge to the right neighbour: 0, or net + 1
+    std::int32_t down = 0;   // the edge to the cell below
+    std::int32_t rowHalo = kFree;
+    std::int32_t columnHalo = kFree;
+    std::int32_t cornerHalo = kFree;
+    // The net of every edge laid at the cell, kShared when nets differ, kFree when none: decides
+    // `ownDirs` != 0 without reading the neighbours' edges.
+    std::int32_t edgeNet = kFree;
+    std::uint8_t flags = 0;  // the grid's cellFlags, plus kStubOwned
+    std::uint8_t occupancy = 0;
+};
+static_assert(sizeof(PassCell) <= 32);
+
+// In `PassCell::flags`: the cell has a stub owner, so the grid's stub grids must be read.
+inline constexpr std::uint8_t kStubOwned = 32;
+
 struct PassState {
     explicit PassState(const RoutingGrid& grid);
     // Back to the empty grid with the halos of the stub reservation.
@@ -33,21 +53,32 @@ struct PassState {
     std::uint8_t ownDirs(std::int32_t cell, std::int32_t col, std::int32_t row, std::int32_t net) const {
         const std::int32_t mine = net + 1;
         std::uint8_t mask = 0;
-        if (col < grid.cols - 1 && edges[2 * cell] == mine) mask |= kEdgeRight;
-        if (row < grid.rows - 1 && edges[2 * cell + 1] == mine) mask |= kEdgeDown;
-        if (col > 0 && edges[2 * (cell - 1)] == mine) mask |= kEdgeLeft;
-        if (row > 0 && edges[2 * (cell - grid.cols) + 1] == mine) mask |= kEdgeUp;
+        if (col < grid.cols - 1 && cells[cell].right == mine) mask |= kEdgeRight;
+        if (row < grid.rows - 1 && cells[cell].down == mine) mask |= kEdgeDown;
+        if (col > 0 && cells[cell - 1].right == mine) mask |= kEdgeLeft;
+        if (row > 0 && cells[cell - grid.cols].down == mine) mask |= kEdgeUp;
         return mask;
     }
+    // ownDirs(...) != 0, mostly from the cell's own record.
+    bool hasOwnEdge(std::int32_t cell, std::int32_t col, std::int32_t row, std::int32_t net) const {
+        const std::int32_t edgeNet = cells[cell].edgeNet;
+        if (edgeNet != kShared) return edgeNet == net;
+        return ownDirs(cell, col, row, net) != 0;
+    }
+    // Edge 2c + 1 is the one below cell c, edge 2c the one to its right.
+    std::int32_t edge(std::int32_t index) const {
+        const PassCell& c = cells[static_cast<std::size_t>(index / 2)];
+        return index % 2 == 0 ? c.right : c.down;
+    }
+    void setEdge(std::int32_t index, std::int32_t net);
 
     const RoutingGrid& grid;
-    std::vector<std::uint8_t> occupancy;
+    std::vector<PassCell, ScratchAllocator<PassCell>> cells;
     std::vector<std::int32_t> occupant;
-    std::vector<std::int32_t> edges;  // two per cell (right, down): 0, or net + 1
-    std::vector<std::int32_t> rowHalo;
-    std::vector<std::int32_t> columnHalo;
-    std::vector<std::int32_t> cornerHalo;
     std::vector<std::vector<std::int32_t>> netEdges;  // by net number, in laying order
+
+private:
+    std::vector<PassCell, ScratchAllocator<PassCell>> initial_;  // cells as every pass starts
 };
 
 // The wiring of one net so far, while its legs are routed.

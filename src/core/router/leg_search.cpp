@@ -51,15 +51,19 @@ Heap::Item Heap::pop() {
     const std::size_t count = slots_.size() - 1;
     const Pushed& item = pushed_[top.push];
     if (count > 0) {
+        // Bottom-up: follow the smaller child (the left one on ties) down to a leaf, then put
+        // the moving item back up above the first of those children not below its key. The
+        // keys along that path only grow, so this is the place the plain sift finds, with
+        // predictable branches.
         std::size_t j = 1;
-        for (;;) {
-            std::size_t child = 2 * j;
-            if (child > count) break;
-            // The left child wins ties with the right one, the moving item ties with either.
-            if (child < count && h[child + 1].key < h[child].key) ++child;
-            if (!(h[child].key < moving.key)) break;
+        for (std::size_t child = 2; child <= count; child = 2 * j) {
+            if (child < count) child += h[child + 1].key < h[child].key ? 1 : 0;
             h[j] = h[child];
             j = child;
+        }
+        while (j > 1 && !(h[j / 2].key < moving.key)) {
+            h[j] = h[j / 2];
+            j /= 2;
         }
         h[j] = moving;
     }

@@ -58,8 +58,9 @@ void expectWellRouted(const Diagram& d, const Router::Result& result) {
         EXPECT_EQ(path.back(), b);
         for (std::size_t i = 0; i < path.size(); ++i) {
             EXPECT_TRUE(onGrid(path[i])) << path[i].x << "," << path[i].y;
-            if (i + 1 < path.size())
+            if (i + 1 < path.size()) {
                 EXPECT_TRUE((path[i].x == path[i + 1].x) != (path[i].y == path[i + 1].y)) << "orthogonal";
+            }
         }
         const std::pair<Uuid, std::int64_t> net{w.from.block, w.from.pin};
         for (const Edge& e : unitEdges(path)) {
@@ -119,7 +120,7 @@ TEST_P(RouterOnRandomDiagrams, RoutesAreOrthogonalApartAndStable) {
     EXPECT_EQ(again.relaxed, result.relaxed);
 
     // Moving every block by whole grid steps moves every path with it.
-    for (const auto [dx, dy] : {std::pair{-24.0, 40.0}, std::pair{800.0, -8.0}}) {
+    for (const auto& [dx, dy] : {std::pair{-24.0, 40.0}, std::pair{800.0, -8.0}}) {
         std::set<Uuid> all;
         for (const Block& b : d.blocks) all.insert(b.id);
         const Router::Result moved = Router::route(d, all, {dx, dy});

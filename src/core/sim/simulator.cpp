@@ -179,12 +179,17 @@ void Simulator::compile() {
             const std::string address = *block.address();
             node.slot = static_cast<std::int32_t>(addr_.slot(address));
             node.forcesAddress = node.inputs == 1;
-            if (block.kind == BlockKind::input || block.kind == BlockKind::netInput) {
-                const auto mode = truncToInt64(storedParam(node, sim::Key::mode));
-                if (mode == 2 || mode == 4) addr_.set(address, 1);  // normally closed
-                if (mode == 3) setFrequency(address, storedParam(node, sim::Key::freq));
-            }
         }
+    }
+
+    // In diagram order, so that of two frequency inputs with one address the later one counts.
+    for (std::uint32_t g = 0; g < count; ++g) {
+        const Node& node = nodes_[nodeAt[g]];
+        if (node.kind != BlockKind::input && node.kind != BlockKind::netInput) continue;
+        const auto slot = static_cast<AddressMap::Slot>(node.slot);
+        const auto mode = truncToInt64(storedParam(node, sim::Key::mode));
+        if (mode == 2 || mode == 4) addr_.set(slot, 1);  // normally closed
+        if (mode == 3) setFrequency(addr_.key(slot), storedParam(node, sim::Key::freq));
     }
 
     // Later wires into one input win.
@@ -511,7 +516,15 @@ std::int32_t Simulator::frequencyOf(std::int32_t slot) const {
 
 // --- Operating ---
 
-void Simulator::set(std::string_view key, double value) { addr_.set(key, value); }
+void Simulator::set(std::string_view key, double value) {
+    addr_.set(key, value);
+    growLatch();
+}
+
+// A new key gets its latch cell now, not inside the next cycle.
+void Simulator::growLatch() {
+    if (latch_.size() < addr_.slotCount()) latch_.resize(addr_.slotCount());
+}
 
 void Simulator::setSoftkey(const Uuid& id, bool on) {
     softkeys_[id] = on;
@@ -521,6 +534,7 @@ void Simulator::setSoftkey(const Uuid& id, bool on) {
 void Simulator::setFrequency(std::string_view key, double hertz) {
     if (!(hertz >= 0)) hertz = 0;
     const auto slot = addr_.slot(key);
+    growLatch();
     if (frequencyOfSlot_.size() <= slot) frequencyOfSlot_.resize(addr_.slotCount(), -1);
     if (frequencyOfSlot_[slot] < 0) {
         frequencyOfSlot_[slot] = static_cast<std::int32_t>(frequencies_.size());

@@ -144,6 +144,7 @@ private:
     // The block's own parameter, ignoring references.
     double storedParam(const Node& node, sim::Key key) const;
     std::int32_t constantCell(double value);
+    void growLatch();
     void resetStates(bool keepRetentive);
     void evaluate(std::uint32_t node, bool clockJumped);
     // Every block but a plain gate: the kind's behaviour on the block's state.

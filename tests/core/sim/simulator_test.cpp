@@ -534,5 +534,83 @@ TEST(SimulatorOperations, ActualValueFollowsTheKind) {
     EXPECT_EQ(sim.actualValue(Block(BlockKind::or_, 0, 0, 9)), 0);
 }
 
+// A timer's "T" refers to a counter that drops from 1 to 0 in cycle 50: the timer fires in that
+// cycle when the counter runs first, one cycle later when it runs after the timer.
+TEST(SimulatorReferences, ReadThisCycleOrThePreviousByOrder) {
+    for (bool counterFirst : {true, false}) {
+        SCOPED_TRACE(counterFirst);
+        DiagramBuilder b;
+        Uuid trg;
+        if (!counterFirst) trg = b.add(BlockKind::input, 1);
+        const Uuid cnt = b.add(BlockKind::input, 2);
+        const Uuid dir = b.add(BlockKind::input, 3);
+        if (counterFirst) trg = b.add(BlockKind::input, 1);
+        const Uuid counter = b.add(BlockKind::upDownCounter, 2);
+        b.last().params["Start"] = 1;
+        const Uuid timer = b.add(BlockKind::onDelay, 1);
+        b.last().refs["T"] = 2;
+        b.wire(cnt, 0, counter, 1).wire(dir, 0, counter, 2).wire(trg, 0, timer, 0);
+        Simulator sim = simulate(b);
+        sim.set("I:I1", 1);
+        sim.set("I:I3", 1);
+        int fired = 0;
+        for (int cycle = 1; cycle <= 80 && fired == 0; ++cycle) {
+            sim.set("I:I2", cycle == 50 ? 1 : 0);
+            sim.step();
+            if (out(sim, timer) > 0) fired = cycle;
+        }
+        EXPECT_EQ(fired, counterFirst ? 50 : 51);
+    }
+}
+
+// An edge interval relay whose pause "TL" refers to itself: a new edge clears the running time,
+// but the pause still reads the time the relay had before this cycle (0.09 s), so it waits.
+TEST(SimulatorReferences, ABlockReferringToItselfSeesItsOldState) {
+    DiagramBuilder b;
+    const Uuid trg = b.add(BlockKind::input, 1);
+    const Uuid relay = b.add(BlockKind::edgeIntervalRelay, 1);
+    b.last().params["TH"] = 1;
+    b.last().refs["TL"] = 1;
+    b.wire(trg, 0, relay, 0);
+    Simulator sim = simulate(b);
+    for (int cycle = 1; cycle <= 10; ++cycle) {
+        sim.set("I:I1", cycle == 1 || cycle == 10 ? 1 : 0);
+        sim.step();
+        if (cycle == 1) EXPECT_EQ(out(sim, relay), 1);  // first edge: the old time is 0
+    }
+    EXPECT_EQ(out(sim, relay), 0);
+    EXPECT_EQ(sim.state(relay)->phase, 0);
+}
+
+TEST(SimulatorOperations, AForcedFlagReachesItsReadersOneCycleLater) {
+    DiagramBuilder b;
+    const Uuid in = b.add(BlockKind::input, 1);
+    const Uuid writer = b.add(BlockKind::flag, 1);
+    const Uuid reader = b.add(BlockKind::flag, 1);
+    b.wire(in, 0, writer, 0);
+    Simulator sim = simulate(b);
+    sim.force(PinRef(writer, 0), 1);
+    sim.step();
+    EXPECT_EQ(sim.value("M:M1"), 1);
+    EXPECT_EQ(out(sim, reader), 0);
+    sim.step();
+    EXPECT_EQ(out(sim, reader), 1);
+}
+
+// Two frequency inputs with one address: the later in diagram order counts, even when a wire
+// puts it first in the evaluation order.
+TEST(SimulatorConstruction, LaterFrequencyInputWinsWhateverTheOrder) {
+    DiagramBuilder b;
+    const Uuid first = b.add(BlockKind::input, 1);
+    b.last().params["mode"] = 3;
+    b.last().params["freq"] = 10;
+    b.add(BlockKind::input, 1);
+    b.last().params["mode"] = 3;
+    b.last().params["freq"] = 20;
+    b.wire(b.add(BlockKind::high), 0, first, 0);  // no such pin, but it orders `first` last
+    Simulator sim = simulate(b);
+    EXPECT_EQ(sim.frequencies().at("I:I1"), 20);
+}
+
 }  // namespace
 }  // namespace gatterbau

@@ -254,6 +254,12 @@ void runCycles(benchmark::State& state, const PlanBuilder& plan, const std::vect
     const std::uint64_t firstStep = gAllocations.load(std::memory_order_relaxed) - beforeFirst;
     sim.advance(5.0, 500);  // past start-up: timers and counters in their working range
 
+    // A key no block uses gets its cells when it is named, not in the next cycle.
+    sim.set("M:M99", 1);
+    const std::uint64_t beforeNewKey = gAllocations.load(std::memory_order_relaxed);
+    sim.step();
+    const std::uint64_t newKeyStep = gAllocations.load(std::memory_order_relaxed) - beforeNewKey;
+
     std::size_t cycle = 0;
     const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
     for (auto _ : state) {
@@ -270,6 +276,7 @@ void runCycles(benchmark::State& state, const PlanBuilder& plan, const std::vect
 
     state.counters["allocs_per_step"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["allocs_first_step"] = static_cast<double>(firstStep);
+    state.counters["allocs_after_new_key"] = static_cast<double>(newKeyStep);
 }
 
 // --- Benchmarks ---

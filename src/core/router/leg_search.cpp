@@ -16,6 +16,9 @@ constexpr std::uint8_t kBlockMask[4] = {kBlocked | kPin | kMargin | kText, kBloc
                                         kBlocked | kPin, kBlocked | kPin};
 constexpr std::int64_t kStrictBudget = 25000;
 constexpr int kStrictFailuresBeforeSmallBudget = 4;
+// States the backward check visits before it leaves the question to the search: the enclosed
+// targets seen have a handful, a reachable one soon meets a source or this limit.
+constexpr std::size_t kEnclosureLimit = 256;
 
 bool horizontal(int heading) { return heading == kRight || heading == kLeft; }
 
@@ -72,7 +75,8 @@ Heap::Item Heap::pop() {
 
 LegSearch::LegSearch(const RoutingGrid& grid)
     : grid_(grid),
-      visits_(4 * static_cast<std::size_t>(grid.n), Visit{kInfinity, -1}) {}
+      visits_(4 * static_cast<std::size_t>(grid.n), Visit{kInfinity, -1}),
+      seen_(static_cast<std::size_t>(grid.n), Seen{0, 0}) {}
 
 float LegSearch::heuristic(std::int32_t col, std::int32_t row, int heading) const {
     int bends;
@@ -108,6 +112,96 @@ bool LegSearch::targetUnreachable(const LegTask& leg, const PassState& pass, con
            pass.ownDirs(before, leg.net) != 0 || pass.cells[before].occupancy == kClosed;
 }
 
+inline bool LegSearch::canEnter(const LegTask& leg, const PassState& pass, int level, std::int32_t m, std::int32_t mcol,
+                         std::int32_t mrow, int d) const {
+    const PassCell& next = pass.cells[m];
+    const std::uint8_t flags = next.flags;
+    if (m != leg.t && (flags & kBlockMask[level])) return false;
+    if ((flags & kStubOwned) && stubClosed(grid_, m, leg) && !(level == 3 && (flags & kOuterStub))) return false;
+    const bool across = horizontal(d);
+    if (level == 0 &&
+        (otherNet(next.cornerHalo, leg.net) || otherNet(across ? next.rowHalo : next.columnHalo, leg.net)))
+        return false;
+    const std::uint8_t occupied = next.occupancy;
+    if (occupied == kClosed || (occupied != 0 && m == leg.t) || (occupied == kHorizontalRun && across) ||
+        (occupied == kVerticalRun && !across))
+        return false;
+    return !pass.hasOwnEdge(m, mcol, mrow, leg.net);
+}
+
+bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const NetTree& tree, int level) {
+    // Walks backward from the target over the moves `expand` may make. When every state that
+    // leads to the target is found and none lies on a source cell, the attempt fails whatever
+    // its budget. Gives up (false) after a bounded number of states.
+    if (leg.s == leg.t) return false;
+    if (++epoch_ == 0) {
+        for (Seen& s : seen_) s = {0, 0};
+        epoch_ = 1;
+    }
+    const RoutingGrid& g = grid_;
+    const PassCell* const cells = pass.cells.data();
+    const auto visit = [&](std::int32_t cell, int heading) {
+        Seen& s = seen_[static_cast<std::size_t>(cell)];
+        if (s.epoch != epoch_) s = {epoch_, 0};
+        const std::uint32_t bit = 1u << heading;
+        if (s.headings & bit) return;
+        s.headings |= bit;
+        backward_.push_back(cell * 4 + heading);
+    };
+    const auto sourceCell = [&](std::int32_t cell) {
+        return cell == leg.s || (!tree.cells.empty() && pass.hasOwnEdge(cell, g.col(cell), g.row(cell), leg.net));
+    };
+    if (sourceCell(leg.t)) return false;  // a target off the pin grid may lie on the net's wiring
+    backward_.clear();
+    visit(leg.t, kRight);  // the target is entered only heading right
+    for (std::size_t i = 0; i < backward_.size(); ++i) {
+        if (i >= kEnclosureLimit) return false;
+        const std::int32_t m = backward_[i] / 4;
+        const int d = backward_[i] % 4;
+        const std::int32_t col = g.col(m);
+        const std::int32_t row = g.row(m);
+        if (!canEnter(leg, pass, level, m, col, row, d)) continue;
+        std::int32_t c;
+        std::int32_t edge;
+        switch (d) {
+            case kRight:
+                if (col == 0) continue;
+                c = m - 1;
+                edge = cells[c].right;
+                break;
+            case kDown:
+                if (row == 0) continue;
+                c = m - g.cols;
+                edge = cells[c].down;
+                break;
+            case kLeft:
+                if (col == g.cols - 1) continue;
+                c = m + 1;
+                edge = cells[m].right;
+                break;
+            default:
+                if (row == g.rows - 1) continue;
+                c = m + g.cols;
+                edge = cells[m].down;
+                break;
+        }
+        if (edge != 0) continue;
+        if (sourceCell(c)) return false;
+        // A cell that is no source is left in the heading it was entered with.
+        if (c == leg.s + 1 && level <= 2 && d != kRight) continue;
+        const PassCell& here = cells[c];
+        bool noTurn = here.occupancy != 0;
+        if (level == 0) noTurn = noTurn || otherNet(here.rowHalo, leg.net) || otherNet(here.columnHalo, leg.net);
+        for (int dir = kRight; dir <= kUp; ++dir) {
+            if (d == (dir + 2) % 4) continue;
+            if (d != dir && noTurn) continue;
+            if (m == leg.t && dir != kRight && level != 3) continue;
+            visit(c, dir);
+        }
+    }
+    return true;
+}
+
 std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& pass, const NetTree& tree,
                                           int& strictFailures) {
     tcol_ = grid_.col(leg.t);
@@ -126,6 +220,10 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
         std::int64_t budget = relaxedBudget;
         if (level == 0 && strictFailures < kStrictFailuresBeforeSmallBudget) budget = kStrictBudget;
         if (level == 3) budget = kUnlimited;
+        if (targetEnclosed(leg, pass, tree, level)) {
+            if (level == 0) ++strictFailures;
+            continue;
+        }
         if (attempt(leg, pass, tree, level, budget, found.cells)) {
             found.level = level;
             return found;
@@ -188,7 +286,6 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
     const std::int32_t col = g.col(cell);
     const std::int32_t row = g.row(cell);
     const PassCell& here = cells[cell];
-    const std::uint8_t blockMask = kBlockMask[level];
 
     bool noTurn = false;
     if (!source) {
@@ -236,24 +333,13 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
                 break;
         }
         if (edge != 0) continue;
+        // Into the input anchor only from its left, after a straight step.
+        if (m == leg.t && !(d == kRight && (dir == kRight || level == 3 || source))) continue;
+        if (!canEnter(leg, pass, level, m, mcol, mrow, d)) continue;
+
         const PassCell& next = cells[m];
         const std::uint8_t flags = next.flags;
-        if (m == leg.t) {
-            // Into the input anchor only from its left, after a straight step.
-            if (!(d == kRight && (dir == kRight || level == 3 || source))) continue;
-        } else if (flags & blockMask) {
-            continue;
-        }
-        if ((flags & kStubOwned) && stubClosed(g, m, leg) && !(level == 3 && (flags & kOuterStub))) continue;
-        if (level == 0 &&
-            (otherNet(next.cornerHalo, net) || otherNet(across ? next.rowHalo : next.columnHalo, net)))
-            continue;
         const std::uint8_t occupied = next.occupancy;
-        if (occupied == kClosed || (occupied != 0 && m == leg.t) || (occupied == kHorizontalRun && across) ||
-            (occupied == kVerticalRun && !across))
-            continue;
-        if (pass.hasOwnEdge(m, mcol, mrow, net)) continue;
-
         const bool straight = d == dir || source;
         float step = (flags & kText) ? (straight ? 21.0f : 27.0f) : (straight ? 1.0f : 7.0f);
         if (occupied != 0) step += 3;

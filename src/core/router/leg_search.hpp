@@ -84,6 +84,10 @@ private:
     float heuristic(std::int32_t col, std::int32_t row, int heading) const;
     bool passable(std::int32_t cell, std::int32_t net) const;
     bool targetUnreachable(const LegTask& leg, const PassState& pass, const NetTree& tree) const;
+    bool targetEnclosed(const LegTask& leg, const PassState& pass, const NetTree& tree, int level);
+    // The tests of a step into cell m heading d that do not depend on where it comes from.
+    bool canEnter(const LegTask& leg, const PassState& pass, int level, std::int32_t m, std::int32_t mcol,
+                  std::int32_t mrow, int d) const;
     bool attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
                  std::int64_t budget, std::vector<std::int32_t>& route);
     void expand(const LegTask& leg, const PassState& pass, int level, std::int32_t node);
@@ -102,6 +106,14 @@ private:
     std::vector<Visit, ScratchAllocator<Visit>> visits_;
     std::vector<std::int32_t, ScratchAllocator<std::int32_t>> touched_;
     Heap heap_;
+    // The backward check's visited states: a 4-bit heading mask per cell, valid for one epoch.
+    struct Seen {
+        std::uint32_t epoch;
+        std::uint32_t headings;
+    };
+    std::vector<Seen, ScratchAllocator<Seen>> seen_;
+    std::uint32_t epoch_ = 0;
+    std::vector<std::int32_t, ScratchAllocator<std::int32_t>> backward_;
     std::int32_t tcol_ = 0;
     std::int32_t trow_ = 0;
 };

@@ -188,6 +188,21 @@ TEST(Router, WireAroundACaptionIsStrictlyRouted) {
     }
 }
 
+TEST(Router, TargetBehindAOneRowGapIsStrictlyRouted) {
+    // Two blocks leave only the anchors' row free between them; the strict search must still
+    // be tried and find the straight run through the gap.
+    DiagramBuilder b;
+    const Uuid in = b.add(BlockKind::input, 1, 0, 0);
+    b.add(BlockKind::input, 2, 136, -24);
+    b.add(BlockKind::input, 3, 136, 24);
+    const Uuid out = b.add(BlockKind::output, 1, 240, 0);
+    b.wire(in, 0, out, 0);
+    const Router::Result result = routeAll(b.diagram());
+    EXPECT_EQ(pathOf(result, b.diagram(), 0), (Path{{56, 12}, {232, 12}}));
+    EXPECT_EQ(result.unrouted, 0);
+    EXPECT_EQ(result.relaxed, 0);
+}
+
 }  // namespace
 
 }  // namespace gatterbau

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "util/numeric.hpp"
+
 namespace gatterbau::routing {
 
 namespace {
@@ -213,7 +215,7 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
         if (first == 0) ++strictFailures;
         return std::nullopt;
     }
-    const auto h0 = static_cast<std::int64_t>(heuristic(leg.s, kRight));  // a whole number
+    const std::int64_t h0 = truncClamped(heuristic(leg.s, kRight), 0, std::int64_t{1} << 40);  // a whole number
     const std::int64_t relaxedBudget = h0 * 60 + 4000;
     FoundRoute found{{}, first};
     for (int level = first; level <= 3; ++level) {

@@ -25,8 +25,9 @@ inline constexpr std::uint8_t kText = 8;
 inline constexpr std::uint8_t kOuterStub = 16;
 
 // More cells than this, and the drawing is routed with the fallback path alone: a block far out
-// (documents allow x = 1e12) must not allocate an enormous grid.
-inline constexpr std::int64_t kMaxCells = 4'000'000;
+// (documents allow x = 1e12) must not allocate an enormous grid. A full plan of 400 blocks needs
+// a fraction of it (8000 x 8000 points), and an unreachable pin costs a search over every cell.
+inline constexpr std::int64_t kMaxCells = 1'000'000;
 
 inline constexpr std::int32_t kFree = -1;
 inline constexpr std::int32_t kShared = -2;

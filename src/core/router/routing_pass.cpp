@@ -75,24 +75,9 @@ void occupy(PassState& pass, std::int32_t cell, std::int32_t net) {
     }
 }
 
-}  // namespace
-
-std::vector<Point> lay(PassState& pass, NetTree& tree, const std::vector<std::int32_t>& route,
-                       std::int32_t net, Point a, Point b) {
-    // Output and input anchor on one node: nothing to lay.
-    if (route.size() < 2) return {a, b};
-    const RoutingGrid& g = pass.grid;
-    for (std::size_t i = 0; i + 1 < route.size(); ++i) {
-        const std::int32_t edge = edgeBetween(route[i], route[i + 1], g.cols);
-        pass.setEdge(edge, net);
-        pass.netEdges[static_cast<std::size_t>(net)].push_back(edge);
-        tree.parent[route[i + 1]] = route[i];
-    }
-    if (tree.cells.empty()) tree.cells.push_back(route.front());
-    tree.cells.insert(tree.cells.end(), route.begin() + 1, route.end());
-    for (std::int32_t cell : route) occupy(pass, cell, net);
-
-    // Back along the tree to the output anchor; bounded in case a route crossed itself.
+// The route extended back along the net's tree to the output anchor cell, as grid nodes: the
+// first node, every corner and the last node. Bounded in case a route crossed itself.
+std::vector<Point> treePolyline(const RoutingGrid& g, const NetTree& tree, const std::vector<std::int32_t>& route) {
     std::vector<std::int32_t> full;
     std::int32_t cell = route.front();
     for (auto it = tree.parent.find(cell); it != tree.parent.end() && full.size() < static_cast<std::size_t>(g.n);
@@ -107,8 +92,31 @@ std::vector<Point> lay(PassState& pass, NetTree& tree, const std::vector<std::in
     for (std::size_t i = 1; i + 1 < full.size(); ++i) {
         if (full[i] - full[i - 1] != full[i + 1] - full[i]) points.push_back(g.point(full[i]));
     }
-    points.push_back(g.point(full.back()));
+    if (full.size() > 1) points.push_back(g.point(full.back()));
     return points;
+}
+
+}  // namespace
+
+std::vector<Point> lay(PassState& pass, NetTree& tree, const std::vector<std::int32_t>& route,
+                       std::int32_t net, Point a, Point b) {
+    if (route.size() < 2) {
+        // Nothing to lay. A target on the net's own tree still runs along the tree; only output
+        // and input anchor on one node give the two-point path.
+        std::vector<Point> points = treePolyline(pass.grid, tree, route);
+        return points.size() < 2 ? std::vector<Point>{a, b} : points;
+    }
+    const RoutingGrid& g = pass.grid;
+    for (std::size_t i = 0; i + 1 < route.size(); ++i) {
+        const std::int32_t edge = edgeBetween(route[i], route[i + 1], g.cols);
+        pass.setEdge(edge, net);
+        pass.netEdges[static_cast<std::size_t>(net)].push_back(edge);
+        tree.parent[route[i + 1]] = route[i];
+    }
+    if (tree.cells.empty()) tree.cells.push_back(route.front());
+    tree.cells.insert(tree.cells.end(), route.begin() + 1, route.end());
+    for (std::int32_t cell : route) occupy(pass, cell, net);
+    return treePolyline(g, tree, route);
 }
 
 }  // namespace gatterbau::routing

@@ -156,6 +156,19 @@ TEST(Router, AnchorsOnOneNodeGiveTheTwoPointPath) {
     EXPECT_EQ(result.unrouted, 0);
 }
 
+// Pin 99 of Q2 has its anchor on the trunk of the first wire: the second wire's search ends where
+// it starts, and its path still runs along the trunk instead of cutting across.
+TEST(Router, TargetOnTheOwnTreeRunsAlongTheTree) {
+    DiagramBuilder b;
+    const Uuid in = b.add(BlockKind::input, 1, 0, 0);
+    const Uuid q1 = b.add(BlockKind::output, 1, 400, 400);
+    const Uuid q2 = b.add(BlockKind::output, 2, 384, -1392);
+    b.wire(in, 0, q1, 0).wire(in, 0, q2, 99);
+    const Router::Result result = routeAll(b.diagram());
+    EXPECT_EQ(pathOf(result, b.diagram(), 1), (Path{{56, 12}, {376, 12}, {376, 204}}));
+    EXPECT_EQ(result.unrouted, 0);
+}
+
 TEST(Router, SharedStubCellStartsBothLegsRelaxed) {
     // The output anchor at (56, 12) and another net's input anchor four cells right, at (88, 12):
     // the cell between is the second stub cell of both and is shared.

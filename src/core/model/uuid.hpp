@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/hashing.hpp"
+
 namespace gatterbau {
 
 struct Uuid {
@@ -42,10 +44,6 @@ struct std::hash<gatterbau::Uuid> {
         std::uint64_t low = 0;
         std::memcpy(&high, id.bytes.data(), 8);
         std::memcpy(&low, id.bytes.data() + 8, 8);
-        std::uint64_t x = high ^ (low * 0x9e3779b97f4a7c15ULL + 0x632be59bd9b4e019ULL);
-        x ^= x >> 31;
-        x *= 0xbf58476d1ce4e5b9ULL;
-        x ^= x >> 29;
-        return static_cast<std::size_t>(x);
+        return gatterbau::hashWords(high, low);
     }
 };

@@ -115,8 +115,7 @@ private:
         std::vector<std::int32_t> seen;
         for (const auto& edges : pass_.netEdges) {
             for (std::int32_t edge : edges) {
-                const std::int32_t cell = edge / 2;
-                const std::int32_t other = edge % 2 == 0 ? cell + 1 : cell + grid_.cols;
+                const auto [cell, other] = grid_.edgeEnds(edge);
                 for (std::int32_t c : {cell, other}) {
                     if (touches_[c] == 0) seen.push_back(c);
                     if (++touches_[c] == 3) points.push_back(grid_.point(c));

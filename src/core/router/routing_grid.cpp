@@ -26,8 +26,7 @@ bool finite(const Rect& r) {
 
 void claim(std::vector<std::int32_t>& grid, std::int64_t cell, std::int32_t net) {
     if (cell < 0 || cell >= static_cast<std::int64_t>(grid.size())) return;
-    std::int32_t& value = grid[static_cast<std::size_t>(cell)];
-    value = (value == kFree || value == net) ? net : kShared;
+    claimFor(grid[static_cast<std::size_t>(cell)], net);
 }
 
 std::optional<RoutingGrid> RoutingGrid::make(const std::vector<const Block*>& blocks) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/document.hpp"
@@ -35,8 +36,12 @@ inline constexpr std::int32_t kShared = -2;
 // True when an owner grid's value names a net other than `net` (a shared cell included).
 inline bool otherNet(std::int32_t value, std::int32_t net) { return value != kFree && value != net; }
 
-// A free cell or the net's own becomes the net's; any other becomes shared. Cells outside the
-// grid are ignored.
+// A free owner or the net's own becomes the net's; any other becomes shared.
+inline void claimFor(std::int32_t& owner, std::int32_t net) {
+    owner = (owner == kFree || owner == net) ? net : kShared;
+}
+
+// claimFor on one cell of an owner grid; cells outside the grid are ignored.
 void claim(std::vector<std::int32_t>& grid, std::int64_t cell, std::int32_t net);
 
 struct RoutingGrid {
@@ -67,6 +72,11 @@ struct RoutingGrid {
     Point point(std::int32_t cell) const;
     std::int32_t col(std::int32_t cell) const { return cell % cols; }
     std::int32_t row(std::int32_t cell) const { return cell / cols; }
+    // The two cells an edge joins: edge 2c runs from c to the right, edge 2c + 1 from c down.
+    std::pair<std::int32_t, std::int32_t> edgeEnds(std::int32_t edge) const {
+        const std::int32_t cell = edge / 2;
+        return {cell, edge % 2 == 0 ? cell + 1 : cell + cols};
+    }
 
     // Reserves the two cells beside an anchor: to the right of an output (`step` +1), to the
     // left of an input (`step` -1, with the wire index of its leg).

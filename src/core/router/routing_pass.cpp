@@ -20,14 +20,10 @@ void PassState::reset(std::size_t netCount) {
 }
 
 void PassState::setEdge(std::int32_t index, std::int32_t net) {
-    const std::int32_t cell = index / 2;
-    const std::int32_t other = index % 2 == 0 ? cell + 1 : cell + grid.cols;
+    const auto [cell, other] = grid.edgeEnds(index);
     PassCell& c = cells[static_cast<std::size_t>(cell)];
     (index % 2 == 0 ? c.right : c.down) = net + 1;
-    for (std::int32_t end : {cell, other}) {
-        std::int32_t& owner = cells[static_cast<std::size_t>(end)].edgeNet;
-        owner = (owner == kFree || owner == net) ? net : kShared;
-    }
+    for (std::int32_t end : {cell, other}) claimFor(cells[static_cast<std::size_t>(end)].edgeNet, net);
 }
 
 namespace {
@@ -38,9 +34,6 @@ std::int32_t edgeBetween(std::int32_t from, std::int32_t to, std::int32_t cols) 
     if (to == from + cols) return 2 * from + 1;
     return 2 * to + 1;
 }
-
-// The claim rule on one field of a cell inside the grid.
-void claimIn(std::int32_t& value, std::int32_t net) { value = (value == kFree || value == net) ? net : kShared; }
 
 // Marks the cell so that other nets may cross a straight run but not a bend, and claims its
 // neighbours so that later strict searches keep their distance.
@@ -62,16 +55,16 @@ void occupy(PassState& pass, std::int32_t cell, std::int32_t net) {
     const bool hasLeft = col > 0;
     const bool hasUp = row > 0;
     if (mine == horizontal) {
-        if (hasDown) claimIn(cells[cell + g.cols].rowHalo, net);
-        if (hasUp) claimIn(cells[cell - g.cols].rowHalo, net);
+        if (hasDown) claimFor(cells[cell + g.cols].rowHalo, net);
+        if (hasUp) claimFor(cells[cell - g.cols].rowHalo, net);
     } else if (mine == vertical) {
-        if (hasRight) claimIn(cells[cell + 1].columnHalo, net);
-        if (hasLeft) claimIn(cells[cell - 1].columnHalo, net);
+        if (hasRight) claimFor(cells[cell + 1].columnHalo, net);
+        if (hasLeft) claimFor(cells[cell - 1].columnHalo, net);
     } else {
-        if (hasRight) claimIn(cells[cell + 1].cornerHalo, net);
-        if (hasDown) claimIn(cells[cell + g.cols].cornerHalo, net);
-        if (hasLeft) claimIn(cells[cell - 1].cornerHalo, net);
-        if (hasUp) claimIn(cells[cell - g.cols].cornerHalo, net);
+        if (hasRight) claimFor(cells[cell + 1].cornerHalo, net);
+        if (hasDown) claimFor(cells[cell + g.cols].cornerHalo, net);
+        if (hasLeft) claimFor(cells[cell - 1].cornerHalo, net);
+        if (hasUp) claimFor(cells[cell - g.cols].cornerHalo, net);
     }
 }
 

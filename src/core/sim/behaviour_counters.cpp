@@ -1,9 +1,9 @@
 // Up/down counter, operating-hours counter and frequency trigger.
 
 #include <algorithm>
-#include <limits>
 
 #include "sim/run.hpp"
+#include "util/numeric.hpp"
 
 namespace gatterbau {
 
@@ -13,13 +13,6 @@ namespace {
 
 // One cycle of 0.01 s in hours.
 constexpr double kCycleHours = 1.0 / 360000.0;
-
-std::int64_t addSaturating(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return sum;
-}
 
 }  // namespace
 

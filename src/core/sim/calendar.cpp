@@ -1,7 +1,9 @@
 #include "sim/calendar.hpp"
 
 #include <ctime>
-#include <limits>
+#include <type_traits>
+
+#include "util/numeric.hpp"
 
 namespace gatterbau {
 
@@ -49,13 +51,8 @@ private:
 }  // namespace
 
 Date addSaturating(Date date, microseconds by) {
-    using Rep = microseconds::rep;
-    const Rep a = date.time_since_epoch().count();
-    const Rep b = by.count();
-    Rep sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        sum = b > 0 ? std::numeric_limits<Rep>::max() : std::numeric_limits<Rep>::min();
-    return Date(microseconds(sum));
+    static_assert(std::is_same_v<microseconds::rep, std::int64_t>);
+    return Date(microseconds(addSaturating(date.time_since_epoch().count(), by.count())));
 }
 
 std::shared_ptr<const Calendar> Calendar::local() {

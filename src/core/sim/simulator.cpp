@@ -164,7 +164,7 @@ void Simulator::compile() {
         node.out = static_cast<std::uint32_t>(outs_.size());
         outs_.resize(outs_.size() + node.outputs, 0.0);
         for (std::int64_t pin : block.negated)
-            if (pin >= 0 && pin < node.inputs && row.inputs[pin].type == SignalType::digital)
+            if (const auto* input = safeAt(row.inputs, pin); input && input->type == SignalType::digital)
                 node.negated |= static_cast<std::uint8_t>(1u << pin);
 
         node.param = static_cast<std::uint32_t>(params_.size());
@@ -341,7 +341,7 @@ void Simulator::advance(double seconds, std::int64_t maxCycles) {
     if (due < 0) return;
     std::int64_t run = 0;
     if (due < static_cast<double>(maxCycles)) {
-        run = static_cast<std::int64_t>(due);  // below maxCycles, so it fits
+        run = truncClamped(due, 0, maxCycles);  // whole and below maxCycles: the clamp never acts
         pending_ = total - static_cast<double>(run) * cycleTime;
     } else {
         run = std::max<std::int64_t>(maxCycles, 0);
@@ -510,8 +510,8 @@ double Simulator::actualValue(std::uint32_t index) const {
 }
 
 std::int32_t Simulator::frequencyOf(std::int32_t slot) const {
-    if (slot < 0 || static_cast<std::size_t>(slot) >= frequencyOfSlot_.size()) return -1;
-    return frequencyOfSlot_[slot];
+    const std::int32_t* frequency = safeAt(frequencyOfSlot_, slot);
+    return frequency ? *frequency : -1;
 }
 
 // --- Operating ---

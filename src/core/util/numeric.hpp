@@ -1,9 +1,11 @@
 #pragma once
 // The one place where a Double becomes an integer. Documents can hold NaN, infinities and
 // 1e300; a raw cast of those is undefined behaviour, so every conversion is checked here.
+// Integer sums that may overflow saturate here as well.
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace gatterbau {
@@ -20,5 +22,13 @@ std::optional<std::int64_t> exactInt64(double value);
 // Like truncToInt64/roundToInt64, but clamped into [lo, hi]; NaN gives `fallback`.
 std::int64_t truncClamped(double value, std::int64_t lo, std::int64_t hi, std::int64_t fallback = 0);
 std::int64_t roundClamped(double value, std::int64_t lo, std::int64_t hi, std::int64_t fallback = 0);
+
+// a + b, held at the int64 limits instead of overflowing.
+inline std::int64_t addSaturating(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return sum;
+}
 
 }  // namespace gatterbau

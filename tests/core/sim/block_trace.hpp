@@ -32,6 +32,11 @@ struct Span {
     double value;
 };
 
+// A simulator of the built diagram, started at the epoch in UTC with a seeded random source.
+inline Simulator simulate(const DiagramBuilder& builder, std::uint64_t seed = 1) {
+    return Simulator(builder.diagram(), Date{}, RandomSource(seed), Calendar::fixedOffset({}));
+}
+
 // `count` pulses of one cycle at `pin`, the first in cycle `first`, one every `every` cycles.
 inline std::vector<Change> pulses(int pin, int first, int count, int every = 2) {
     std::vector<Change> result;
@@ -60,7 +65,7 @@ public:
         for (const auto& [key, value] : params) builder.last().params[key] = value;
         for (std::size_t i = 0; i < inputs.size(); ++i)
             builder.wire(inputs[i], 0, id_, static_cast<std::int64_t>(i));
-        sim_.emplace(builder.diagram(), Date{}, RandomSource(seed), Calendar::fixedOffset({}));
+        sim_.emplace(simulate(builder, seed));
     }
 
     static std::string address(int pin) { return "I:I" + std::to_string(pin + 1); }

@@ -17,6 +17,7 @@ using testing::Change;
 using testing::DiagramBuilder;
 using testing::pulses;
 using testing::runCases;
+using testing::simulate;
 using testing::Span;
 using K = BlockKind;
 using Changes = std::vector<Change>;
@@ -117,7 +118,7 @@ TEST(Counters, FrequencyInputWiredDirectlyCountsEveryPulse) {
         if (c.path == FastCase::negatedPin) b.last().negated.insert(pin);
         if (c.path == FastCase::throughNot) b.wire(in, 0, inverter, 0).wire(inverter, 0, block, pin);
         else b.wire(in, 0, block, pin);
-        Simulator sim(b.diagram(), Date{}, RandomSource(1), Calendar::fixedOffset({}));
+        Simulator sim = simulate(b);
         for (int cycle = 1; cycle <= c.cycles; ++cycle) {
             for (const auto& [at, hertz] : c.setFrequency)
                 if (at == cycle) sim.setFrequency("I:I1", hertz);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/sim/block_trace.hpp"
 #include "sim/simulator.hpp"
 #include "support/diagram_builder.hpp"
 
@@ -12,11 +13,8 @@ namespace gatterbau {
 namespace {
 
 using testing::DiagramBuilder;
+using testing::simulate;
 using std::chrono::milliseconds;
-
-Simulator simulate(const DiagramBuilder& builder, std::uint64_t seed = 1) {
-    return Simulator(builder.diagram(), Date{}, RandomSource(seed), Calendar::fixedOffset({}));
-}
 
 double out(const Simulator& sim, const Uuid& id) { return sim.output(PinRef(id, 0)); }
 
@@ -576,7 +574,9 @@ TEST(SimulatorReferences, ABlockReferringToItselfSeesItsOldState) {
     for (int cycle = 1; cycle <= 10; ++cycle) {
         sim.set("I:I1", cycle == 1 || cycle == 10 ? 1 : 0);
         sim.step();
-        if (cycle == 1) EXPECT_EQ(out(sim, relay), 1);  // first edge: the old time is 0
+        if (cycle == 1) {
+            EXPECT_EQ(out(sim, relay), 1);  // first edge: the old time is 0
+        }
     }
     EXPECT_EQ(out(sim, relay), 0);
     EXPECT_EQ(sim.state(relay)->phase, 0);

@@ -15,6 +15,7 @@ using testing::BlockUnderTest;
 using testing::DiagramBuilder;
 using testing::pulses;
 using testing::runCases;
+using testing::simulate;
 using testing::TraceCase;
 using K = BlockKind;
 using Changes = std::vector<testing::Change>;
@@ -222,7 +223,7 @@ TEST(Timers, TimeReferenceReadsTheCountAsSeconds) {
         const auto counter = b.add(K::upDownCounter, c.counterNumber);
         b.last().params["Start"] = 2;
         b.wire(trg, 0, timer, 0).wire(cnt, 0, counter, 1);
-        Simulator sim(b.diagram(), Date{}, RandomSource(1), Calendar::fixedOffset({}));
+        Simulator sim = simulate(b);
         sim.set("I:I1", 1);
         int firstOn = 0;
         for (int cycle = 1; cycle <= 400 && firstOn == 0; ++cycle) {

@@ -112,7 +112,9 @@ TEST(ModbusClient, ReplyLengthsOutsideTwoTo259AreRefused) {
         if (length == 1 || length == 260) {
             EXPECT_EQ(errorOf([&] { client.call(kReadOneRegister, 2); }), "Ungültige Antwortlänge");
             // A header of length 1 announces nothing more, so the open connection serves on.
-            if (length == 1) EXPECT_EQ(client.read(Table::holdingRegister, 0, 1), Values{5});
+            if (length == 1) {
+                EXPECT_EQ(client.read(Table::holdingRegister, 0, 1), Values{5});
+            }
         } else {
             EXPECT_EQ(client.call(kReadOneRegister, 2).size(), static_cast<std::size_t>(length - 1));
         }

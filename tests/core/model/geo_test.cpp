@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "model/geo.hpp"
+#include "support/geo_print.hpp"
 #include "util/utf8.hpp"
 
 namespace gatterbau {
-
-void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
-void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
-}
-
 namespace {
 
 void expectNear(const std::vector<Rect>& actual, const std::vector<Rect>& expected) {

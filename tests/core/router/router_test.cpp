@@ -2,11 +2,9 @@
 
 #include "router/router.hpp"
 #include "support/diagram_builder.hpp"
+#include "support/geo_print.hpp"
 
 namespace gatterbau {
-
-void PrintTo(const Point& p, std::ostream* os);
-
 namespace {
 
 using testing::DiagramBuilder;

@@ -40,6 +40,7 @@ AddressMap::Slot AddressMap::slot(std::string_view key) {
     index_.emplace(std::string(key), slot);
     keys_.emplace_back(key);
     values_.push_back(0);
+    latched_.push_back(0);
     present_.push_back(false);
     areas_.push_back(areaOf(key));
     return slot;

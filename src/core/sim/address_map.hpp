@@ -2,6 +2,7 @@
 // Named values (I:I1, Q:Q1, M:M8, ...) of a simulation. Each key gets a fixed slot the first
 // time it is named, so a running cycle reads and writes plain array elements.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,8 +53,10 @@ public:
     std::string_view key(Slot slot) const { return keys_[slot]; }
     Area area(Slot slot) const { return areas_[slot]; }
     std::size_t slotCount() const { return keys_.size(); }
-    // Values by slot, for copying the whole map at the start of a cycle.
-    const std::vector<double>& values() const { return values_; }
+    // Keeps every value as it stands, for readers that must see the start of the cycle.
+    void latch() { std::copy(values_.begin(), values_.end(), latched_.begin()); }
+    // The value at the last `latch`; 0 for a slot made since.
+    double latched(Slot slot) const { return latched_[slot]; }
 
 private:
     struct Hash {
@@ -64,6 +67,7 @@ private:
     std::unordered_map<std::string, Slot, Hash, std::equal_to<>> index_;
     std::vector<std::string> keys_;
     std::vector<double> values_;
+    std::vector<double> latched_;  // made with each slot, so latching never allocates
     std::vector<bool> present_;
     std::vector<Area> areas_;
     std::size_t count_ = 0;

@@ -19,7 +19,7 @@ inline double Simulator::Run::connector() {
             // The address takes the input now; the output shows what stood there when the
             // cycle began, so flags pass a value on one cycle later whatever the order.
             if (isWired(0)) simulator.addr_.set(slot, in[0]);
-            return simulator.latch_[slot];
+            return simulator.addr_.latched(slot);
         case BlockKind::shiftBit: {
             const auto reg = truncToInt64(p(Key::reg));
             const auto bit = truncToInt64(p(Key::bit));

@@ -38,8 +38,8 @@ public:
 
     // The parameter, or the actual value of the block a reference names.
     double p(sim::Key key) const;
-    // The stored parameter (or the catalogue's initial value), ignoring references.
-    double param(sim::Key key) const;
+    // The stored parameter, ignoring references.
+    double param(sim::Key key) const { return simulator.storedParam(node, key); }
     // x scaled by the gain "A" and offset "B".
     double scaled(double x) const { return x * p(sim::Key::A) + p(sim::Key::B); }
     // Counting pulses at input i in this cycle: the pulses of a frequency input wired directly,
@@ -56,14 +56,9 @@ public:
     double misc();
 };
 
-inline double Simulator::Run::param(sim::Key key) const {
-    const std::uint8_t slot = (*simulator.slots_)[index(node.kind)][static_cast<std::size_t>(key)];
-    return slot == sim::kNoSlot ? 0 : simulator.params_[node.param + slot].value;
-}
-
 inline double Simulator::Run::p(sim::Key key) const {
     const std::uint8_t slot = (*simulator.slots_)[index(node.kind)][static_cast<std::size_t>(key)];
-    if (slot == sim::kNoSlot) return 0;
+    if (slot == sim::kNoSlot) return simulator.storedParam(node, key);  // references name declared keys only
     const Param& param = simulator.params_[node.param + slot];
     return param.ref >= 0 ? simulator.actualValue(static_cast<std::uint32_t>(param.ref)) : param.value;
 }

@@ -53,17 +53,16 @@ std::vector<std::uint32_t> sortNodes(std::size_t count,
 
     std::vector<std::uint32_t> result;
     result.reserve(count);
-    std::vector<char> visited(count, 0);
     for (std::uint32_t i = 0; i < count; ++i)
         if (inDegree[i] == 0) result.push_back(i);
     for (std::size_t head = 0; head < result.size(); ++head) {
         const std::uint32_t node = result[head];
-        visited[node] = 1;
         for (std::uint32_t k = start[node]; k < start[node + 1]; ++k)
             if (--inDegree[successors[k]] == 0) result.push_back(successors[k]);
     }
+    // What the queue never reached sits on or behind a loop: it keeps an in-degree above 0.
     for (std::uint32_t i = 0; i < count; ++i)
-        if (!visited[i]) result.push_back(i);
+        if (inDegree[i] != 0) result.push_back(i);
     return result;
 }
 
@@ -257,7 +256,6 @@ void Simulator::compile() {
     messages_.reserve(messageNodes_.size());
 
     startupSlot_ = addr_.slot("M:M8");
-    latch_.resize(addr_.slotCount());
     graph.indexOf.remap([&](std::uint32_t g) { return nodeAt[g]; });
     nodeOf_ = std::move(graph.indexOf);
     st_.resize(count);
@@ -363,9 +361,7 @@ void Simulator::step() {
             addr_.set(f.slot, f.hertz > 0 && a - std::trunc(a) < 0.5 ? 1.0 : 0.0);
         }
 
-        const auto& values = addr_.values();
-        if (latch_.size() != values.size()) latch_.resize(values.size());
-        std::copy(values.begin(), values.end(), latch_.begin());
+        addr_.latch();
 
         for (std::uint32_t node = 0; node < nodes_.size(); ++node) evaluate(node, jumped);
         updateMessages();
@@ -516,15 +512,7 @@ std::int32_t Simulator::frequencyOf(std::int32_t slot) const {
 
 // --- Operating ---
 
-void Simulator::set(std::string_view key, double value) {
-    addr_.set(key, value);
-    growLatch();
-}
-
-// A new key gets its latch cell now, not inside the next cycle.
-void Simulator::growLatch() {
-    if (latch_.size() < addr_.slotCount()) latch_.resize(addr_.slotCount());
-}
+void Simulator::set(std::string_view key, double value) { addr_.set(key, value); }
 
 void Simulator::setSoftkey(const Uuid& id, bool on) {
     softkeys_[id] = on;
@@ -534,7 +522,6 @@ void Simulator::setSoftkey(const Uuid& id, bool on) {
 void Simulator::setFrequency(std::string_view key, double hertz) {
     if (!(hertz >= 0)) hertz = 0;
     const auto slot = addr_.slot(key);
-    growLatch();
     if (frequencyOfSlot_.size() <= slot) frequencyOfSlot_.resize(addr_.slotCount(), -1);
     if (frequencyOfSlot_[slot] < 0) {
         frequencyOfSlot_[slot] = static_cast<std::int32_t>(frequencies_.size());

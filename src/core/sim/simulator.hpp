@@ -144,7 +144,6 @@ private:
     // The block's own parameter, ignoring references.
     double storedParam(const Node& node, sim::Key key) const;
     std::int32_t constantCell(double value);
-    void growLatch();
     void resetStates(bool keepRetentive);
     void evaluate(std::uint32_t node, bool clockJumped);
     // Every block but a plain gate: the kind's behaviour on the block's state.
@@ -179,7 +178,6 @@ private:
     BlockState scratch_;                      // state of a block that refers to itself
 
     AddressMap addr_;
-    std::vector<double> latch_;
     AddressMap::Slot startupSlot_ = 0;        // M:M8
     std::vector<Frequency> frequencies_;
     std::vector<std::int32_t> frequencyOfSlot_;

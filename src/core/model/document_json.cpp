@@ -222,7 +222,7 @@ Block readBlock(const json& value, const Path& path) {
     block.id = readUuid(require(value, "id", path), path / "id");
     const std::string name = readString(require(value, "kind", path), path / "kind");
     auto kind = blockKindFromRaw(name);
-    if (!kind) fail(path / "kind", "nennt keine bekannte Blockart: „" + name + "“.");
+    if (!kind) fail(path / "kind", "nennt keine bekannte Blockart: " + inQuotes(name) + ".");
     block.kind = *kind;
     block.x = readDouble(require(value, "x", path), path / "x");
     block.y = readDouble(require(value, "y", path), path / "y");

@@ -1,10 +1,12 @@
 // The editing operations: the only places where numbering and wiring rules are enforced.
 
 #include <algorithm>
-#include <limits>
+#include <optional>
 #include <unordered_set>
 
 #include "model/document.hpp"
+#include "util/numeric.hpp"
+#include "util/safe_at.hpp"
 
 namespace gatterbau {
 
@@ -12,15 +14,11 @@ std::int64_t Diagram::nextNumber(BlockKind kind) const {
     const KindInfo& row = info(kind);
     if (!row.isConnector()) {
         // Function blocks share one sequence; gaps are never filled.
-        std::int64_t highest = 0;
-        bool any = false;
-        for (const auto& other : blocks) {
-            if (info(other.kind).isConnector()) continue;
-            highest = any ? std::max(highest, other.number) : other.number;
-            any = true;
-        }
-        if (!any) return 1;
-        return highest == std::numeric_limits<std::int64_t>::max() ? highest : highest + 1;
+        std::optional<std::int64_t> highest;
+        for (const auto& other : blocks)
+            if (!info(other.kind).isConnector())
+                highest = std::max(highest.value_or(other.number), other.number);
+        return highest ? addSaturating(*highest, 1) : 1;
     }
     if (row.maxNumber == 0) return 0;
     std::vector<bool> taken(static_cast<std::size_t>(row.maxNumber) + 1, false);
@@ -56,11 +54,9 @@ bool Diagram::connect(const PinRef& from, const PinRef& to) {
     const Block* source = block(from.block);
     const Block* target = block(to.block);
     if (!source || !target || from.block == to.block) return false;
-    const auto& outputs = info(source->kind).outputs;
-    const auto& inputs = info(target->kind).inputs;
-    if (from.pin < 0 || from.pin >= static_cast<std::int64_t>(outputs.size())) return false;
-    if (to.pin < 0 || to.pin >= static_cast<std::int64_t>(inputs.size())) return false;
-    if (outputs[from.pin].type != inputs[to.pin].type) return false;
+    const auto* output = safeAt(info(source->kind).outputs, from.pin);
+    const auto* input = safeAt(info(target->kind).inputs, to.pin);
+    if (!output || !input || output->type != input->type) return false;
     std::erase_if(wires, [&](const Wire& wire) { return wire.to == to; });
     wires.emplace_back(from, to);
     return true;

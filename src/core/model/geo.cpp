@@ -23,6 +23,10 @@ double pinY(const Rect& frame, std::int64_t index, std::size_t count) {
     return frame.midY() + (static_cast<double>(index) - middle) * pitch;
 }
 
+double monoWidth(std::string_view text) {
+    return static_cast<double>(characterCount(text)) * textSize * kMonoAdvance;
+}
+
 double advanceEm(char32_t c) {
     const auto* begin = fontwidths::kRuns;
     const auto* end = fontwidths::kRuns + fontwidths::kRunCount;
@@ -86,15 +90,13 @@ std::vector<Rect> textRects(const Block& block) {
     const bool functionBlock = !info(block.kind).isConnector();
     std::vector<Rect> rects;
     double w = 0;
-    if (functionBlock)
-        w = static_cast<double>(characterCount(block.label())) * textSize * kMonoAdvance;
+    if (functionBlock) w = monoWidth(block.label());
     if (!block.comment.empty()) w += textWidth(block.comment) + (w > 0 ? captionGap : 0);
     if (w > 0) rects.push_back({f.minX(), f.minY() + captionOffset, w, textHeight});
     if (functionBlock) {
-        if (auto summary = ParamSummary::short_(block)) {
-            const double width = static_cast<double>(characterCount(*summary)) * textSize * kMonoAdvance;
-            rects.push_back({f.minX(), f.maxY() + footerOffset - textHeight, width, textHeight});
-        }
+        if (auto summary = ParamSummary::short_(block))
+            rects.push_back({f.minX(), f.maxY() + footerOffset - textHeight, monoWidth(*summary),
+                             textHeight});
     }
     return rects;
 }

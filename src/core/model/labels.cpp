@@ -1,5 +1,6 @@
 // Labels, addresses, parameter values and lookups by id: functions of a block alone.
 
+#include <algorithm>
 #include <array>
 
 #include "model/document.hpp"
@@ -12,8 +13,7 @@ std::string Block::label() const {
     switch (kind) {
         case BlockKind::cursorKey: {
             static constexpr std::array<const char*, 4> arrows = {"▲", "►", "▼", "◄"};
-            const std::size_t arrow = number <= 1 ? 0 : number >= 4 ? 3 : number - 1;
-            return std::string("C") + arrows[arrow];
+            return std::string("C") + arrows[std::clamp<std::int64_t>(number, 1, 4) - 1];
         }
         case BlockKind::shiftBit:
             return "S" + wholeText(param("reg")) + "." + wholeText(param("bit"));
@@ -43,9 +43,8 @@ double Block::param(std::string_view key) const {
 }
 
 const Block* Diagram::block(const Uuid& id) const {
-    for (const auto& candidate : blocks)
-        if (candidate.id == id) return &candidate;
-    return nullptr;
+    const auto i = index(id);
+    return i ? &blocks[*i] : nullptr;
 }
 
 Block* Diagram::block(const Uuid& id) {

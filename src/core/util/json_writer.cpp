@@ -60,9 +60,8 @@ void JsonWriter::beforeValue() {
         return;
     }
     if (levels_.empty()) return;
-    Level& level = levels_.back();
-    if (!level.empty) out_.push_back(',');
-    level.empty = false;
+    if (!levels_.back()) out_.push_back(',');
+    levels_.back() = false;
     newline();
 }
 
@@ -73,22 +72,22 @@ void JsonWriter::key(std::string_view name) {
     afterKey_ = true;
 }
 
-void JsonWriter::open(char bracket, bool array) {
+void JsonWriter::open(char bracket) {
     beforeValue();
     out_.push_back(bracket);
-    levels_.push_back({array, true});
+    levels_.push_back(true);
 }
 
 void JsonWriter::close(char bracket) {
-    const bool empty = levels_.back().empty;
+    const bool empty = levels_.back();
     levels_.pop_back();
     if (!empty) newline();
     out_.push_back(bracket);
 }
 
-void JsonWriter::beginObject() { open('{', false); }
+void JsonWriter::beginObject() { open('{'); }
 void JsonWriter::endObject() { close('}'); }
-void JsonWriter::beginArray() { open('[', true); }
+void JsonWriter::beginArray() { open('['); }
 void JsonWriter::endArray() { close(']'); }
 
 void JsonWriter::value(std::string_view text) {

@@ -31,17 +31,13 @@ public:
     std::string take() { return std::move(out_); }
 
 private:
-    struct Level {
-        bool array;
-        bool empty;
-    };
     bool pretty_;
     bool afterKey_ = false;
     std::string out_;
-    std::vector<Level> levels_;
+    std::vector<bool> levels_;  // one per open container: true while it is still empty
 
     void beforeValue();
-    void open(char bracket, bool array);
+    void open(char bracket);
     void close(char bracket);
     void newline();
 };

@@ -65,7 +65,6 @@ TEST(DocumentJson, HandWrittenDocumentRoundTrips) {
     EXPECT_NE(written.find("\"comment\": \"Zeile 1\\nZeile 2\""), std::string::npos);
     EXPECT_NE(written.find("\"extra\": 7"), std::string::npos);
     EXPECT_EQ(written.find("version"), std::string::npos);
-    (void)kId1;
 }
 
 TEST(DocumentJson, EmptyDocumentIsWrittenInFull) {

@@ -20,12 +20,12 @@ TEST(Editing, NextNumberPerKindAndOneSequenceForFunctionBlocks) {
         BlockKind kind;
         std::int64_t expected;
     };
-    Diagram allInputs;
-    for (int n = 1; n <= 24; ++n) allInputs.blocks.emplace_back(BlockKind::input, 0, 0, n);
-    Diagram allCursorKeys;
-    for (int n = 1; n <= 4; ++n) allCursorKeys.blocks.emplace_back(BlockKind::cursorKey, 0, 0, n);
-    Diagram allOpen;
-    for (int n = 1; n <= 64; ++n) allOpen.blocks.emplace_back(BlockKind::open, 0, 0, n);
+    // Blocks of one kind numbered 1 to `count`.
+    const auto numbered = [](BlockKind kind, int count) {
+        Diagram diagram;
+        for (int n = 1; n <= count; ++n) diagram.blocks.emplace_back(kind, 0, 0, n);
+        return diagram;
+    };
     const auto kMax = std::numeric_limits<std::int64_t>::max();
 
     const Case cases[] = {
@@ -39,9 +39,9 @@ TEST(Editing, NextNumberPerKindAndOneSequenceForFunctionBlocks) {
          BlockKind::flag, 3},
         {withBlocks({{BlockKind::flag, 1}, {BlockKind::flag, 2}, {BlockKind::input, 1}}),
          BlockKind::input, 2},
-        {allInputs, BlockKind::input, 1},
-        {allCursorKeys, BlockKind::cursorKey, 1},
-        {allOpen, BlockKind::open, 1},
+        {numbered(BlockKind::input, 24), BlockKind::input, 1},
+        {numbered(BlockKind::cursorKey, 4), BlockKind::cursorKey, 1},
+        {numbered(BlockKind::open, 64), BlockKind::open, 1},
         {withBlocks({{BlockKind::and_, 1}, {BlockKind::onDelay, 5}, {BlockKind::input, 9}}),
          BlockKind::messageText, 6},
         {withBlocks({{BlockKind::and_, -4}}), BlockKind::or_, -3},

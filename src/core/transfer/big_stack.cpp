@@ -35,10 +35,6 @@ void* threadMain(void* arg) {
 bool onBigStackNow() { return onBigStackThread; }
 
 void detail::runOnBigStack(void (*task)(void*), void* context) {
-    if (onBigStackThread) {
-        task(context);
-        return;
-    }
     pthread_attr_t attr;
     if (int rc = pthread_attr_init(&attr); rc != 0) fail(rc);
     Start start{task, context};

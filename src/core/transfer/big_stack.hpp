@@ -3,6 +3,7 @@
 // a 512 MiB stack while the caller waits. A call made while already on such a thread runs
 // inline, so nested uses never start a thread each.
 
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -13,7 +14,7 @@ namespace gatterbau {
 inline constexpr std::size_t kBigStackBytes = std::size_t{512} << 20;
 
 namespace detail {
-// Runs `task(context)` on a fresh big-stack thread (or inline, see above) and waits.
+// Runs `task(context)` on a fresh big-stack thread and waits; onBigStack runs nested calls inline.
 // Throws java_serial::ParseError when no such thread can be started.
 void runOnBigStack(void (*task)(void*), void* context);
 }  // namespace detail

@@ -10,12 +10,6 @@ namespace gatterbau::java_serial {
 
 namespace {
 
-enum : std::uint8_t {
-    tcNull = 0x70, tcReference = 0x71, tcClassDesc = 0x72, tcObject = 0x73, tcString = 0x74,
-    tcArray = 0x75, tcClass = 0x76, tcBlockData = 0x77, tcEndBlockData = 0x78, tcReset = 0x79,
-    tcBlockDataLong = 0x7A, tcLongString = 0x7C, tcProxyClassDesc = 0x7D, tcEnum = 0x7E,
-};
-
 std::string hexByte(std::uint8_t code) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     return {'0', 'x', kDigits[code >> 4], kDigits[code & 0xF]};
@@ -73,11 +67,7 @@ private:
         return bytes;
     }
 
-    std::uint64_t be(std::size_t n) {
-        std::uint64_t v = 0;
-        for (std::uint8_t b : take(n)) v = (v << 8) | b;
-        return v;
-    }
+    std::uint64_t be(std::size_t n) { return bigEndian(take(n)); }
     std::uint16_t u16() { return static_cast<std::uint16_t>(be(2)); }
     std::uint32_t u32() { return static_cast<std::uint32_t>(be(4)); }
     std::uint64_t u64() { return be(8); }

@@ -35,9 +35,7 @@ public:
     }
 
 private:
-    void be(std::uint64_t v, int n) {
-        for (int shift = (n - 1) * 8; shift >= 0; shift -= 8) out_.push_back(static_cast<std::uint8_t>(v >> shift));
-    }
+    void be(std::uint64_t v, int n) { appendBigEndian(out_, v, n); }
 
     void append(std::span<const std::uint8_t> bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
 
@@ -53,7 +51,7 @@ private:
     bool reference(const void* object) {
         const auto it = handles_.find(object);
         if (it == handles_.end()) return false;
-        out_.push_back(0x71);
+        out_.push_back(tcReference);
         be(it->second, 4);
         return true;
     }
@@ -65,15 +63,15 @@ private:
             } else if (const auto* block = std::get_if<Block>(&item)) {
                 const std::size_t length = block->bytes.size();
                 if (length >= 256) {
-                    out_.push_back(0x7A);
+                    out_.push_back(tcBlockDataLong);
                     be(length, 4);
                 } else {
-                    out_.push_back(0x77);
+                    out_.push_back(tcBlockData);
                     be(length, 1);
                 }
                 append(block->bytes);
             } else {
-                out_.push_back(0x79);
+                out_.push_back(tcReset);
                 handles_.clear();
                 nextHandle_ = kBaseHandle;
             }
@@ -83,7 +81,7 @@ private:
     void annotation(const std::vector<Content>& items) {
         const NestingLevel level = nest();
         contents(items);
-        out_.push_back(0x78);
+        out_.push_back(tcEndBlockData);
     }
 
     void primitive(const Value& v) {
@@ -102,30 +100,30 @@ private:
         if (v.isPrimitive()) return primitive(v);
         const NestingLevel level = nest();
         switch (v.kind()) {
-        case Value::Kind::null: out_.push_back(0x70); return;
+        case Value::Kind::null: out_.push_back(tcNull); return;
         case Value::Kind::string: return string(v.jstring());
         case Value::Kind::classDesc: return classDesc(v.classDesc());
         default: break;
         }
         if (reference(v.object())) return;
         if (const Instance* o = v.instance()) {
-            out_.push_back(0x73);
+            out_.push_back(tcObject);
             classDesc(o->desc);
             assignHandle(o);
             instanceData(*o);
         } else if (const JArray* a = v.array()) {
-            out_.push_back(0x75);
+            out_.push_back(tcArray);
             classDesc(a->desc);
             assignHandle(a);
             be(a->elements.size(), 4);
             for (const Value& element : a->elements) object(element);
         } else if (const JEnum* e = v.enumConst()) {
-            out_.push_back(0x7E);
+            out_.push_back(tcEnum);
             classDesc(e->desc);
             assignHandle(e);
             string(e->constant);
         } else if (const JClass* c = v.classObj()) {
-            out_.push_back(0x76);
+            out_.push_back(tcClass);
             classDesc(c->desc);
             assignHandle(c);
         }
@@ -146,15 +144,15 @@ private:
 
     void string(const JString* s) {
         if (!s) {
-            out_.push_back(0x70);
+            out_.push_back(tcNull);
             return;
         }
         if (reference(s)) return;
         if (s->bytes.size() > kMaxShortLength) {
-            out_.push_back(0x7C);
+            out_.push_back(tcLongString);
             be(s->bytes.size(), 8);
         } else {
-            out_.push_back(0x74);
+            out_.push_back(tcString);
             be(s->bytes.size(), 2);
         }
         append(s->bytes);
@@ -164,11 +162,11 @@ private:
     void classDesc(const ClassDesc* d) {
         const NestingLevel level = nest();
         if (!d) {
-            out_.push_back(0x70);
+            out_.push_back(tcNull);
             return;
         }
         if (reference(d)) return;
-        out_.push_back(0x72);
+        out_.push_back(tcClassDesc);
         shortText(d->name ? std::span<const std::uint8_t>(d->name->bytes) : std::span<const std::uint8_t>());
         be(static_cast<std::uint64_t>(d->suid), 8);
         assignHandle(d);

@@ -13,23 +13,13 @@ namespace {
 constexpr std::size_t kHeaderLength = 16;
 
 std::uint32_t headerNumber(const java_serial::Bytes& header, std::size_t index) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | header[index * 4 + i];
-    return v;
-}
-
-void appendNumber(java_serial::Bytes& out, std::uint64_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    return static_cast<std::uint32_t>(java_serial::bigEndian(std::span(header).subspan(index * 4, 4)));
 }
 
 Instance* instanceField(const Instance* object, std::string_view name) {
     if (!object) return nullptr;
     const auto v = object->get(name);
     return v ? v->instance() : nullptr;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 }  // namespace
@@ -61,7 +51,7 @@ Datei laden(std::span<const std::uint8_t> bytes) {
         const auto* v = std::get_if<Value>(&stream.items[i]);
         if (Instance* o = v ? v->instance() : nullptr) objects.push_back(o);
     }
-    if (objects.empty() || !endsWith(objects.back()->className(), "LogoDrawing")) {
+    if (objects.empty() || !objects.back()->className().ends_with("LogoDrawing")) {
         throw FormatFehler("Zeichnung fehlt");
     }
     Datei datei;
@@ -79,10 +69,10 @@ java_serial::Bytes speichern(Datei& datei) {
     if (datei.zeichnung) setElements(datei.zeichnung->get("fFigures"), figures);
 
     java_serial::Bytes header;
-    appendNumber(header, datei.version.first);
-    appendNumber(header, datei.version.second);
-    appendNumber(header, datei.zoom);
-    appendNumber(header, datei.figuren.size());
+    java_serial::appendBigEndian(header, datei.version.first, 4);
+    java_serial::appendBigEndian(header, datei.version.second, 4);
+    java_serial::appendBigEndian(header, datei.zoom, 4);
+    java_serial::appendBigEndian(header, datei.figuren.size(), 4);
     std::vector<Content> items;
     items.reserve(figures.size() + 2);
     items.emplace_back(Block{std::move(header)});

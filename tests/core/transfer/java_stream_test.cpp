@@ -233,14 +233,19 @@ TEST(Stream, EveryTruncationEndsInAGermanError) {
     }
 }
 
-TEST(Stream, NestingBeyondTheLimitIsRefusedNamingThePosition) {
-    // Arrays of arrays, each holding the next. A small limit keeps the throw shallow: the
-    // sanitizer cannot follow exceptions out of stacks hundreds of megabytes deep.
+// `depth` arrays of arrays, each holding the next, the innermost holding null.
+StreamBytes nestedArrays(int depth) {
     StreamBytes s;
     s.raw({0x75}).desc("[Ljava.lang.Object;").raw({0x70}).be(1, 4);
-    const std::size_t second = s.bytes().size();
-    for (int i = 1; i < 2000; ++i) s.raw({0x75}).ref(0).be(1, 4);
-    s.raw({0x70});
+    for (int i = 1; i < depth; ++i) s.raw({0x75}).ref(0).be(1, 4);
+    return s.raw({0x70});
+}
+
+TEST(Stream, NestingBeyondTheLimitIsRefusedNamingThePosition) {
+    // A small limit keeps the throw shallow: the sanitizer cannot follow exceptions out of
+    // stacks hundreds of megabytes deep.
+    const StreamBytes s = nestedArrays(2000);
+    const std::size_t second = nestedArrays(1).bytes().size() - 1;  // where the second array starts
     const Stream deep = read(s);
     EXPECT_EQ(writeOnThisThread(deep.items), s.bytes());
     try {
@@ -257,11 +262,7 @@ TEST(Stream, TheWriterNestsNoDeeperThanTheReaderAccepts) {
     // deeper graphs are refused instead of written unreadable.
     for (int depth = 990; depth <= 1005; ++depth) {
         SCOPED_TRACE(depth);
-        StreamBytes s;
-        s.raw({0x75}).desc("[Ljava.lang.Object;").raw({0x70}).be(1, 4);
-        for (int i = 1; i < depth; ++i) s.raw({0x75}).ref(0).be(1, 4);
-        s.raw({0x70});
-        const Stream graph = readOnThisThread(s);
+        const Stream graph = readOnThisThread(nestedArrays(depth));
         try {
             const Bytes written = writeOnThisThread(graph.items, 1000);
             EXPECT_NO_THROW(readOnThisThread(written, 1000));

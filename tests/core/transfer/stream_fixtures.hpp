@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "transfer/java_serial.hpp"
+#include "transfer/java_stream.hpp"
 
 namespace gatterbau::testing {
 
@@ -32,7 +33,7 @@ public:
         return *this;
     }
     StreamBytes& be(std::uint64_t v, int n) {
-        for (int shift = (n - 1) * 8; shift >= 0; shift -= 8) bytes_.push_back(static_cast<std::uint8_t>(v >> shift));
+        java_serial::appendBigEndian(bytes_, v, n);
         return *this;
     }
     StreamBytes& utf(std::string_view text) {

@@ -10,7 +10,8 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
-#include <vector>
+
+#include "modbus/modbus_frame.hpp"
 
 namespace gatterbau::testing {
 
@@ -36,8 +37,6 @@ inline int boundLoopbackSocket(std::uint16_t& port) {
 
 class ScriptedPeer {
 public:
-    using Bytes = std::vector<std::uint8_t>;
-
     // The script gets the accepted connection; it returns when the script ends.
     explicit ScriptedPeer(std::function<void(ScriptedPeer&)> script) {
         listener_ = boundLoopbackSocket(port_);
@@ -82,13 +81,7 @@ public:
     }
     void write(const Bytes& bytes) { ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     // Reply frame with the given transaction id, unit 1 and PDU.
-    void reply(std::uint16_t tid, const Bytes& pdu) {
-        Bytes frame{static_cast<std::uint8_t>(tid >> 8), static_cast<std::uint8_t>(tid & 0xFF), 0, 0,
-                    static_cast<std::uint8_t>((pdu.size() + 1) >> 8),
-                    static_cast<std::uint8_t>((pdu.size() + 1) & 0xFF), 1};
-        frame.insert(frame.end(), pdu.begin(), pdu.end());
-        write(frame);
-    }
+    void reply(std::uint16_t tid, const Bytes& pdu) { write(ModbusFrame::adu(tid, 1, pdu)); }
     void close() {
         ::close(connection_);
         connection_ = -1;
@@ -101,7 +94,7 @@ private:
     std::thread thread_;
 };
 
-inline std::uint16_t transactionOf(const std::vector<std::uint8_t>& frame) {
+inline std::uint16_t transactionOf(const Bytes& frame) {
     return static_cast<std::uint16_t>(frame.at(0) << 8 | frame.at(1));
 }
 

@@ -1,5 +1,6 @@
 #include "modbus/logo_operand.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "modbus/modbus_frame.hpp"
@@ -50,13 +51,6 @@ std::string encode(const std::vector<char32_t>& code) {
     return out;
 }
 
-std::optional<std::int64_t> wholeNumber(std::string_view text) {
-    // parseInt64 takes an optional sign and digits; leading zeros and overflow are handled there.
-    if (text.empty() || text.find_first_not_of("+-0123456789") != std::string_view::npos)
-        return std::nullopt;
-    return parseInt64(text);
-}
-
 std::optional<LogoOperand> inRange(LogoOperand operand, std::int64_t lo, std::int64_t hi) {
     if (operand.number < lo || operand.number > hi) return std::nullopt;
     return operand;
@@ -80,7 +74,7 @@ std::optional<LogoOperand> LogoOperand::parse(std::string_view text) {
         std::size_t start = 0;
         while (start <= rest.size()) {
             const std::size_t dot = std::min(rest.find('.', start), rest.size());
-            if (auto n = wholeNumber(std::string_view(rest).substr(start, dot - start)))
+            if (auto n = parseInt64(std::string_view(rest).substr(start, dot - start)))
                 numbers.push_back(*n);
             start = dot + 1;
         }
@@ -88,7 +82,7 @@ std::optional<LogoOperand> LogoOperand::parse(std::string_view text) {
         if (numbers[0] < 0 || numbers[0] > 850 || numbers[1] < 0 || numbers[1] > 7) return std::nullopt;
         return v(numbers[0], numbers[1]);
     }
-    const auto n = wholeNumber(rest);
+    const auto n = parseInt64(rest);
     if (!n) return std::nullopt;
     if (area == "I") return inRange(i(*n), 1, 24);
     if (area == "Q") return inRange(q(*n), 1, 20);
@@ -117,18 +111,18 @@ std::string LogoOperand::description() const {
 
 LogoOperand::Modbus LogoOperand::modbus() const {
     // Computed wide so that a hand-built operand cannot overflow on the way.
-    const auto wide = [](std::int64_t value) { return static_cast<__int128>(value); };
+    const __int128 n = number;
     Table table = Table::coil;
     __int128 address = 0;
     switch (kind) {
-        case Case::i: table = Table::discreteInput, address = wide(number) - 1; break;
-        case Case::q: table = Table::coil, address = 8192 + wide(number) - 1; break;
-        case Case::m: table = Table::coil, address = 8256 + wide(number) - 1; break;
-        case Case::v: table = Table::coil, address = 8 * wide(number) + wide(bit); break;
-        case Case::ai: table = Table::inputRegister, address = wide(number) - 1; break;
-        case Case::aq: table = Table::holdingRegister, address = 512 + wide(number) - 1; break;
-        case Case::am: table = Table::holdingRegister, address = 528 + wide(number) - 1; break;
-        case Case::vw: table = Table::holdingRegister, address = wide(number) / 2; break;
+        case Case::i: table = Table::discreteInput, address = n - 1; break;
+        case Case::q: table = Table::coil, address = 8192 + n - 1; break;
+        case Case::m: table = Table::coil, address = 8256 + n - 1; break;
+        case Case::v: table = Table::coil, address = 8 * n + bit; break;
+        case Case::ai: table = Table::inputRegister, address = n - 1; break;
+        case Case::aq: table = Table::holdingRegister, address = 512 + n - 1; break;
+        case Case::am: table = Table::holdingRegister, address = 528 + n - 1; break;
+        case Case::vw: table = Table::holdingRegister, address = n / 2; break;
     }
     if (address < 0 || address > 65535)
         throw ModbusError("Operand " + description() + " liegt außerhalb des Modbus-Adressbereichs");

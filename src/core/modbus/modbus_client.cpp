@@ -251,8 +251,7 @@ std::vector<std::int64_t> ModbusClient::read(LogoOperand::Table table, std::uint
 
 void ModbusClient::write(const LogoOperand& operand, std::int64_t value) {
     if (!operand.writable()) throw ModbusError(operand.description() + " ist nur lesbar");
-    const Bytes reply = call(ModbusFrame::writeRequest(operand, value), kTransactionTimeout);
-    if (!reply.empty() && (reply[0] & 0x80)) throw ModbusError::exception(reply.size() > 1 ? reply[1] : 0);
+    ModbusFrame::throwIfException(call(ModbusFrame::writeRequest(operand, value), kTransactionTimeout));
 }
 
 std::uint8_t ModbusClient::unit() const { return impl_->unit; }

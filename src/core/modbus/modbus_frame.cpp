@@ -77,9 +77,13 @@ Bytes writeRequest(const LogoOperand& operand, std::int64_t value) {
     return out;
 }
 
+void throwIfException(const Bytes& pdu) {
+    if (!pdu.empty() && (pdu[0] & 0x80)) throw ModbusError::exception(pdu.size() > 1 ? pdu[1] : 0);
+}
+
 std::vector<std::int64_t> decodeRead(const Bytes& pdu, bool bits, std::int64_t count) {
     if (pdu.empty()) throw ModbusError("Leere Antwort");
-    if (pdu[0] & 0x80) throw ModbusError::exception(pdu.size() > 1 ? pdu[1] : 0);
+    throwIfException(pdu);
     if (pdu.size() < 2 || pdu.size() < std::size_t{pdu[1]} + 2) throw ModbusError("Antwort zu kurz");
     const std::uint8_t* data = pdu.data() + 2;
     const std::int64_t byteCount = pdu[1];

@@ -28,6 +28,8 @@ Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu);
 Bytes readRequest(LogoOperand::Table table, std::uint16_t start, std::uint16_t count);
 // Write single register (value clamped to 16 bits) or single coil (on when not 0).
 Bytes writeRequest(const LogoOperand& operand, std::int64_t value);
+// Throws the device's exception when the reply PDU is one.
+void throwIfException(const Bytes& pdu);
 // `count` values of a read response: bits as 0 or 1, registers as signed 16-bit numbers.
 std::vector<std::int64_t> decodeRead(const Bytes& pdu, bool bits, std::int64_t count);
 

@@ -38,38 +38,33 @@ TEST(ModbusFrame, DecodesReadRepliesAndRefusesBadOnes) {
     EXPECT_EQ(ModbusFrame::decodeRead({0x03, 0x02, 0xFF, 0xFE, 0x99}, false, 1), (Values{-2}));
     EXPECT_EQ(ModbusFrame::decodeRead({0x03, 0x00}, false, 0), Values{});
 
-    const std::pair<Bytes, const char*> bitErrors[] = {
-        {{}, "Leere Antwort"},
-        {{0x83, 0x02}, "LOGO! meldet Modbus-Fehler 2 (Adresse ungültig)"},
-        {{0x83}, "LOGO! meldet Modbus-Fehler 0 (unbekannt)"},
-        {{0x81, 0x01}, "LOGO! meldet Modbus-Fehler 1 (Funktion nicht unterstützt)"},
-        {{0x81, 0x03}, "LOGO! meldet Modbus-Fehler 3 (Wert ungültig)"},
-        {{0x81, 0x04}, "LOGO! meldet Modbus-Fehler 4 (Gerätefehler)"},
-        {{0x81, 0x05}, "LOGO! meldet Modbus-Fehler 5 (unbekannt)"},
-        {{0x81, 0x06}, "LOGO! meldet Modbus-Fehler 6 (Gerät beschäftigt)"},
-        {{0x01}, "Antwort zu kurz"},
-        {{0x01, 0x02, 0x05}, "Antwort zu kurz"},
-        {{0x01, 0x01, 0x05}, "Zu wenige Bits in der Antwort"},  // 9 bits asked below
+    const struct {
+        Bytes pdu;
+        bool bits;
+        std::int64_t count;
+        const char* text;
+    } errors[] = {
+        {{}, true, 9, "Leere Antwort"},
+        {{0x83, 0x02}, true, 9, "LOGO! meldet Modbus-Fehler 2 (Adresse ungültig)"},
+        {{0x83}, true, 9, "LOGO! meldet Modbus-Fehler 0 (unbekannt)"},
+        {{0x81, 0x01}, true, 9, "LOGO! meldet Modbus-Fehler 1 (Funktion nicht unterstützt)"},
+        {{0x81, 0x03}, true, 9, "LOGO! meldet Modbus-Fehler 3 (Wert ungültig)"},
+        {{0x81, 0x04}, true, 9, "LOGO! meldet Modbus-Fehler 4 (Gerätefehler)"},
+        {{0x81, 0x05}, true, 9, "LOGO! meldet Modbus-Fehler 5 (unbekannt)"},
+        {{0x81, 0x06}, true, 9, "LOGO! meldet Modbus-Fehler 6 (Gerät beschäftigt)"},
+        {{0x01}, true, 9, "Antwort zu kurz"},
+        {{0x01, 0x02, 0x05}, true, 9, "Antwort zu kurz"},
+        {{0x01, 0x01, 0x05}, true, 9, "Zu wenige Bits in der Antwort"},
+        {{0x03, 0x04, 0x00, 0x7B}, false, 2, "Antwort zu kurz"},
+        {{0x03, 0x02, 0x00, 0x7B}, false, 2, "Zu wenige Register in der Antwort"},
     };
-    for (const auto& [pdu, text] : bitErrors) {
+    for (const auto& [pdu, bits, count, text] : errors) {
         try {
-            ModbusFrame::decodeRead(pdu, true, 9);
+            ModbusFrame::decodeRead(pdu, bits, count);
             ADD_FAILURE() << text;
         } catch (const ModbusError& error) {
             EXPECT_EQ(error.description, text);
         }
-    }
-    try {
-        ModbusFrame::decodeRead({0x03, 0x04, 0x00, 0x7B}, false, 2);
-        ADD_FAILURE();
-    } catch (const ModbusError& error) {
-        EXPECT_EQ(error.description, "Antwort zu kurz");
-    }
-    try {
-        ModbusFrame::decodeRead({0x03, 0x02, 0x00, 0x7B}, false, 2);
-        ADD_FAILURE();
-    } catch (const ModbusError& error) {
-        EXPECT_EQ(error.description, "Zu wenige Register in der Antwort");
     }
 }
 

@@ -2,7 +2,9 @@
 // Seeded diagrams of blocks in columns with wires mostly left to right, some feedback and
 // fan-out; the same diagram (ids included) for the same seed on every platform.
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <vector>
 

@@ -32,10 +32,10 @@ bool stubClosed(const RoutingGrid& g, std::int32_t cell, const LegTask& leg) {
 
 }  // namespace
 
-void Heap::push(std::int64_t s, float p, float g) {
+void Heap::push(std::int32_t s, float p, float g) {
     const float key = p - 0.0005f * g;
     const auto number = static_cast<std::uint32_t>(pushed_.size());
-    pushed_.push_back({static_cast<std::int32_t>(s), g});
+    pushed_.push_back({s, g});
     std::size_t j = slots_.size();
     slots_.push_back({key, number});
     Slot* const h = slots_.data();
@@ -54,7 +54,7 @@ Heap::Item Heap::pop() {
     const Slot moving = slots_.back();
     slots_.pop_back();
     const std::size_t count = slots_.size() - 1;
-    const Pushed& item = pushed_[top.push];
+    const Item item = pushed_[top.push];
     if (count > 0) {
         // Bottom-up: follow the smaller child (the left one on ties) down to a leaf, then put
         // the moving item back up above the first of those children not below its key. The
@@ -72,7 +72,7 @@ Heap::Item Heap::pop() {
         }
         h[j] = moving;
     }
-    return {item.s, top.key, item.g};
+    return item;
 }
 
 LegSearch::LegSearch(const RoutingGrid& grid)
@@ -206,6 +206,7 @@ bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const 
 
 std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& pass, const NetTree& tree,
                                           int& strictFailures) {
+    ++legs;
     tcol_ = grid_.col(leg.t);
     trow_ = grid_.row(leg.t);
     const bool strict = passable(leg.s + 1, leg.net) && passable(leg.s + 2, leg.net) &&
@@ -262,7 +263,7 @@ bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree
     std::int64_t count = 0;
     while (!heap_.empty()) {
         const Heap::Item item = heap_.pop();
-        const auto node = static_cast<std::int32_t>(item.s);
+        const std::int32_t node = item.s;
         if (item.g - visits_[node].cost > 0.0001f) continue;  // stale
         if (++count > budget && budget != kUnlimited) return false;
         ++expanded;

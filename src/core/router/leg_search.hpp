@@ -17,8 +17,7 @@ namespace gatterbau::routing {
 class Heap {
 public:
     struct Item {
-        std::int64_t s;  // search node: cell * 4 + heading
-        float p;         // ordering key
+        std::int32_t s;  // search node: cell * 4 + heading
         float g;         // cost of the node when pushed
     };
 
@@ -33,21 +32,17 @@ public:
     }
     bool empty() const { return slots_.size() == 1; }
     // Among equal g + h, the node with the larger cost so far comes out first.
-    void push(std::int64_t s, float p, float g);
+    void push(std::int32_t s, float p, float g);
     Item pop();
 
 private:
-    // The sifts move only key and push number (8 bytes); node and cost wait in `pushed_`.
+    // The sifts move only key and push number (8 bytes); the items wait in `pushed_`.
     struct Slot {
         float key;
         std::uint32_t push;
     };
-    struct Pushed {
-        std::int32_t s;
-        float g;
-    };
     std::vector<Slot, ScratchAllocator<Slot>> slots_;  // 1-based implicit tree: children of j at 2j and 2j + 1
-    std::vector<Pushed, ScratchAllocator<Pushed>> pushed_;
+    std::vector<Item, ScratchAllocator<Item>> pushed_;
 };
 
 // One leg as the search sees it.
@@ -72,6 +67,7 @@ public:
     std::optional<FoundRoute> find(const LegTask& leg, const PassState& pass, const NetTree& tree,
                                    int& strictFailures);
 
+    std::int64_t legs = 0;      // calls of `find`
     std::int64_t attempts = 0;
     std::int64_t expanded = 0;
 

@@ -5,7 +5,6 @@
 #include <deque>
 #include <limits>
 #include <optional>
-#include <string>
 
 #include "router/leg_search.hpp"
 #include "router/routing_grid.hpp"
@@ -31,7 +30,6 @@ struct Leg {
     std::int32_t k;    // index in Diagram::wires
     std::int32_t net;
     double length;     // Manhattan distance between the anchors
-    std::string id;    // the id's text, for tie-breaks
 };
 
 // The legs of one net, longest first.
@@ -39,7 +37,7 @@ using Net = std::vector<const Leg*>;
 
 bool legOrder(const Leg* x, const Leg* y) {
     if (x->length != y->length) return x->length > y->length;
-    return x->id < y->id;
+    return x->wire->id < y->wire->id;  // byte order, which is the order of the ids' text
 }
 
 // Half-perimeter of the box around the first leg's output anchor and every input anchor.
@@ -85,7 +83,6 @@ public:
                 std::vector<Point>& path = out.result.paths[leg->wire->id];
                 std::optional<FoundRoute> found;
                 if (leg->s && leg->t) {
-                    ++searchedLegs;
                     found = search_.find({*leg->s, *leg->t, leg->net, leg->k}, pass_, tree, strictFailures);
                 }
                 if (!found) {
@@ -105,7 +102,6 @@ public:
         return out;
     }
 
-    std::int64_t searchedLegs = 0;
     const LegSearch& search() const { return search_; }
 
 private:
@@ -146,10 +142,6 @@ Result fallbackOnly(const std::vector<Leg>& legs) {
 
 }  // namespace
 
-Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset) {
-    return route(diagram, moved, offset, nullptr);
-}
-
 Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, Stats* stats) {
     // Blocks by id; of blocks sharing an id the last one counts.
     std::deque<Block> shifted;
@@ -181,7 +173,7 @@ Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, S
         const auto to = byId.find(wire.to.block);
         if (from == byId.end() || to == byId.end()) continue;
         Leg leg{&wire, Geo::outputPoint(*from->second, wire.from.pin), Geo::inputPoint(*to->second, wire.to.pin),
-                std::nullopt, std::nullopt, static_cast<std::int32_t>(i), netOf.at(wire.from), 0, wire.id.text()};
+                std::nullopt, std::nullopt, static_cast<std::int32_t>(i), netOf.at(wire.from), 0};
         leg.length = std::abs(leg.b.x - leg.a.x) + std::abs(leg.b.y - leg.a.y);
         if (grid) {
             leg.s = grid->node(leg.a);
@@ -207,7 +199,7 @@ Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, S
     for (Net& net : order) sized.emplace_back(halfPerimeter(net), std::move(net));
     std::stable_sort(sized.begin(), sized.end(), [](const auto& x, const auto& y) {
         if (x.first != y.first) return x.first < y.first;
-        return x.second.front()->id < y.second.front()->id;
+        return x.second.front()->wire->id < y.second.front()->wire->id;
     });
     for (std::size_t i = 0; i < sized.size(); ++i) order[i] = std::move(sized[i].second);
 
@@ -228,7 +220,7 @@ Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, S
                               [&](const Net& net) { return pass.failed[static_cast<std::size_t>(net.front()->net)] != 0; });
     }
     if (stats) {
-        stats->searchedLegs += routing.searchedLegs;
+        stats->searchedLegs += routing.search().legs;
         stats->attempts += routing.search().attempts;
         stats->expandedNodes += routing.search().expanded;
         stats->passes += passes;

@@ -33,9 +33,8 @@ struct Stats {
     std::int64_t passes = 0;
 };
 
-// Routes every wire of `diagram` as if the blocks in `moved` stood shifted by `offset`.
-// A pure function of its arguments; it never fails.
-Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset);
-Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, Stats* stats);
+// Routes every wire of `diagram` as if the blocks in `moved` stood shifted by `offset`, and adds
+// its figures to `stats` when given. A pure function of its arguments; it never fails.
+Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, Stats* stats = nullptr);
 
 }  // namespace gatterbau::Router

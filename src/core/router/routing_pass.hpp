@@ -65,11 +65,6 @@ struct PassState {
         if (edgeNet != kShared) return edgeNet == net;
         return ownDirs(cell, col, row, net) != 0;
     }
-    // Edge 2c + 1 is the one below cell c, edge 2c the one to its right.
-    std::int32_t edge(std::int32_t index) const {
-        const PassCell& c = cells[static_cast<std::size_t>(index / 2)];
-        return index % 2 == 0 ? c.right : c.down;
-    }
     void setEdge(std::int32_t index, std::int32_t net);
 
     const RoutingGrid& grid;

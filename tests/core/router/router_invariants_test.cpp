@@ -9,6 +9,7 @@
 
 #include "router/router.hpp"
 #include "support/diagram_builder.hpp"
+#include "support/geo_print.hpp"
 #include "support/random_diagram.hpp"
 
 namespace gatterbau {
@@ -57,7 +58,7 @@ void expectWellRouted(const Diagram& d, const Router::Result& result) {
         EXPECT_EQ(path.front(), a);
         EXPECT_EQ(path.back(), b);
         for (std::size_t i = 0; i < path.size(); ++i) {
-            EXPECT_TRUE(onGrid(path[i])) << path[i].x << "," << path[i].y;
+            EXPECT_TRUE(onGrid(path[i])) << ::testing::PrintToString(path[i]);
             if (i + 1 < path.size()) {
                 EXPECT_TRUE((path[i].x == path[i + 1].x) != (path[i].y == path[i + 1].y)) << "orthogonal";
             }

@@ -16,6 +16,16 @@ const Path& pathOf(const Router::Result& result, const Diagram& diagram, std::si
     return result.paths.at(diagram.wires.at(wire).id);
 }
 
+// Terminal I1 at the origin wired to output Q1 at (x, 0): block 0, block 1 and wire 0, with the
+// output anchor at (56, 12) and the input anchor at (x - 8, 12).
+DiagramBuilder terminalToOutput(double x) {
+    DiagramBuilder b;
+    const Uuid in = b.add(BlockKind::input, 1, 0, 0);
+    const Uuid out = b.add(BlockKind::output, 1, x, 0);
+    b.wire(in, 0, out, 0);
+    return b;
+}
+
 TEST(Router, NothingToRouteGivesTheEmptyResult) {
     DiagramBuilder blocksOnly;
     blocksOnly.add(BlockKind::input, 1, 0, 0);
@@ -32,10 +42,7 @@ TEST(Router, NothingToRouteGivesTheEmptyResult) {
 }
 
 TEST(Router, TerminalToOutputIsOneStraightRun) {
-    DiagramBuilder b;
-    const Uuid in = b.add(BlockKind::input, 1, 0, 0);
-    const Uuid out = b.add(BlockKind::output, 1, 200, 0);
-    b.wire(in, 0, out, 0);
+    const DiagramBuilder b = terminalToOutput(200);
     const Router::Result result = routeAll(b.diagram());
     ASSERT_EQ(result.paths.size(), 1u);
     EXPECT_EQ(pathOf(result, b.diagram(), 0), (Path{{56, 12}, {192, 12}}));
@@ -95,17 +102,15 @@ TEST(Router, ThreeLegNetSharesItsTrunkWithTwoJunctions) {
                 }
             }
         }
-        EXPECT_GE(on, 2) << j.x << "," << j.y;
+        EXPECT_GE(on, 2) << ::testing::PrintToString(j);
     }
 }
 
 TEST(Router, DragOffGridFallsBackForTheMovedBlocksOnly) {
-    DiagramBuilder b;
-    const Uuid in = b.add(BlockKind::input, 1, 0, 0);
-    const Uuid out = b.add(BlockKind::output, 1, 200, 0);
+    DiagramBuilder b = terminalToOutput(200);
     const Uuid in2 = b.add(BlockKind::input, 2, 0, 200);
     const Uuid out2 = b.add(BlockKind::output, 2, 200, 200);
-    b.wire(in, 0, out, 0).wire(in2, 0, out2, 0);
+    b.wire(in2, 0, out2, 0);
     const Diagram& d = b.diagram();
 
     const struct {
@@ -121,7 +126,7 @@ TEST(Router, DragOffGridFallsBackForTheMovedBlocksOnly) {
         {{16, -0.3}, 0, Path{{72, 12}, {192, 12}}},
     };
     for (const auto& c : cases) {
-        const Router::Result result = Router::route(d, {in, Uuid::random()}, c.offset);
+        const Router::Result result = Router::route(d, {d.blocks[0].id, Uuid::random()}, c.offset);
         EXPECT_EQ(result.unrouted, c.unrouted) << c.offset.width << "," << c.offset.height;
         EXPECT_EQ(pathOf(result, d, 0), c.moved) << c.offset.width << "," << c.offset.height;
         EXPECT_EQ(pathOf(result, d, 1), (Path{{56, 212}, {192, 212}}));
@@ -130,12 +135,9 @@ TEST(Router, DragOffGridFallsBackForTheMovedBlocksOnly) {
 }
 
 TEST(Router, LaterOfTwoBlocksWithOneIdCounts) {
-    DiagramBuilder b;
-    const Uuid in = b.add(BlockKind::input, 1, 0, 0);
-    const Uuid out = b.add(BlockKind::output, 1, 200, 0);
+    DiagramBuilder b = terminalToOutput(200);
     b.add(BlockKind::input, 2, 0, 96);
-    b.last().id = in;
-    b.wire(in, 0, out, 0);
+    b.last().id = b.diagram().blocks[0].id;
     const Router::Result result = routeAll(b.diagram());
     const Path& path = pathOf(result, b.diagram(), 0);
     EXPECT_EQ(path.front(), (Point{56, 108}));
@@ -144,11 +146,7 @@ TEST(Router, LaterOfTwoBlocksWithOneIdCounts) {
 }
 
 TEST(Router, AnchorsOnOneNodeGiveTheTwoPointPath) {
-    // Output anchor of the terminal and input anchor of the output meet at (56, 12).
-    DiagramBuilder b;
-    const Uuid in = b.add(BlockKind::input, 1, 0, 0);
-    const Uuid out = b.add(BlockKind::output, 1, 64, 0);
-    b.wire(in, 0, out, 0);
+    const DiagramBuilder b = terminalToOutput(64);  // both anchors at (56, 12)
     const Router::Result result = routeAll(b.diagram());
     EXPECT_EQ(pathOf(result, b.diagram(), 0), (Path{{56, 12}, {56, 12}}));
     EXPECT_EQ(result.unrouted, 0);
@@ -186,28 +184,22 @@ TEST(Router, SharedStubCellStartsBothLegsRelaxed) {
 TEST(Router, WireAroundACaptionIsStrictlyRouted) {
     // A function block's caption lies above it; a wire passing above the block avoids it
     // at level 0 when there is room.
-    DiagramBuilder b;
-    const Uuid in = b.add(BlockKind::input, 1, 0, 0);
+    DiagramBuilder b = terminalToOutput(320);
     b.add(BlockKind::onDelay, 1, 120, -8);
-    const Uuid out = b.add(BlockKind::output, 1, 320, 0);
-    b.wire(in, 0, out, 0);
     const Router::Result result = routeAll(b.diagram());
     EXPECT_EQ(result.unrouted, 0);
     EXPECT_EQ(result.relaxed, 0);
     for (const Point& p : pathOf(result, b.diagram(), 0)) {
-        EXPECT_FALSE(p.x >= 120 && p.x <= 184 && p.y >= -22 && p.y <= 40) << p.x << "," << p.y;
+        EXPECT_FALSE(p.x >= 120 && p.x <= 184 && p.y >= -22 && p.y <= 40) << ::testing::PrintToString(p);
     }
 }
 
 TEST(Router, TargetBehindAOneRowGapIsStrictlyRouted) {
     // Two blocks leave only the anchors' row free between them; the strict search must still
     // be tried and find the straight run through the gap.
-    DiagramBuilder b;
-    const Uuid in = b.add(BlockKind::input, 1, 0, 0);
+    DiagramBuilder b = terminalToOutput(240);
     b.add(BlockKind::input, 2, 136, -24);
     b.add(BlockKind::input, 3, 136, 24);
-    const Uuid out = b.add(BlockKind::output, 1, 240, 0);
-    b.wire(in, 0, out, 0);
     const Router::Result result = routeAll(b.diagram());
     EXPECT_EQ(pathOf(result, b.diagram(), 0), (Path{{56, 12}, {232, 12}}));
     EXPECT_EQ(result.unrouted, 0);

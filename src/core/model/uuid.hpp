@@ -30,6 +30,7 @@ struct Uuid {
         std::memcpy(b, other.bytes.data(), 16);
         return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
     }
+    // Byte by byte, so ids sort as their text does: the router's tie-breaks rely on that.
     auto operator<=>(const Uuid&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // What a block keeps between cycles, and one sample of a controller's trend.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,6 +31,76 @@ private:
     std::uint8_t bits_ = 0;
 };
 
+// The most recent samples of a moving average, oldest first, at most `capacity` of them.
+// Held in a ring with a running sum, so a cycle neither allocates (once `reserve` has run) nor
+// adds up the whole window. Whole numbers are summed exactly, in any order; as soon as the window
+// holds another value, the sum is taken afresh, oldest first.
+class SampleWindow {
+public:
+    static constexpr std::size_t capacity = 256;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // 0 is the oldest sample.
+    double operator[](std::size_t i) const { return ring_[(head_ + i) % capacity]; }
+
+    void reserve() {
+        if (ring_.size() != capacity) ring_.assign(capacity, 0.0);
+    }
+
+    // Appends x, then drops the oldest samples until at most `limit` (1...capacity) remain.
+    void push(double x, std::size_t limit) {
+        reserve();
+        if (size_ == capacity) dropOldest();
+        ring_[(head_ + size_) % capacity] = x;
+        ++size_;
+        account(x, +1);
+        while (size_ > limit) dropOldest();
+    }
+
+    double sum() const {
+        if (inexact_ == 0) return wholeSum_;
+        double sum = 0;
+        for (std::size_t i = 0; i < size_; ++i) sum += (*this)[i];
+        return sum;
+    }
+
+    std::vector<double> values() const {
+        std::vector<double> result;
+        for (std::size_t i = 0; i < size_; ++i) result.push_back((*this)[i]);
+        return result;
+    }
+
+    // Equal when they hold the same samples in the same order.
+    bool operator==(const SampleWindow& other) const {
+        if (size_ != other.size_) return false;
+        for (std::size_t i = 0; i < size_; ++i)
+            if (!((*this)[i] == other[i])) return false;
+        return true;
+    }
+
+private:
+    // 256 whole numbers of at most 2^43 add up below 2^53, where doubles are exact.
+    static bool isWhole(double x) { return std::fabs(x) <= 0x1p43 && x == std::trunc(x); }
+
+    void account(double x, int sign) {
+        if (isWhole(x)) wholeSum_ += sign * x;
+        else inexact_ = static_cast<std::size_t>(static_cast<long>(inexact_) + sign);
+    }
+
+    void dropOldest() {
+        account(ring_[head_], -1);
+        head_ = (head_ + 1) % capacity;
+        --size_;
+    }
+
+    std::vector<double> ring_;
+    std::size_t head_ = 0;
+    std::size_t size_ = 0;
+    double wholeSum_ = 0;     // of the whole samples
+    std::size_t inexact_ = 0;  // samples that are not whole
+};
+
 // The state of one block between cycles. Every field starts at zero, false or empty; what a
 // field means depends on the kind.
 struct BlockState {
@@ -44,7 +115,7 @@ struct BlockState {
     double v3 = 0;
     BitList prev;          // the inputs read as digital in the previous evaluation
     bool prevFlag = false;
-    std::vector<double> buf;
+    SampleWindow buf;
     std::int64_t err = 0;  // 0 none, 1 division by zero, 2 overflow
 
     bool operator==(const BlockState&) const = default;

@@ -46,6 +46,14 @@ public:
     // else 1 on a rising edge.
     std::int64_t edges(int i) const;
 
+    std::uint32_t nodeIndex() const { return static_cast<std::uint32_t>(&node - simulator.nodes_.data()); }
+    // The calendar fields of the simulated clock.
+    const CalendarFields& fields() const { return simulator.clockFields(); }
+    // Appends a sample to this controller's trend, dropping the oldest beyond 600.
+    void addTrend(const TrendPoint& point) const { simulator.trends_[static_cast<std::size_t>(node.trend)].append(point); }
+    // The error code an `analogMath` block numbered `number` holds at this moment, 0 without one.
+    std::int64_t mathErrorOf(double number) const;
+
     // Behaviour by family; each returns the block's output value (ignored for `open`).
     double connector();
     double basic();

@@ -242,7 +242,24 @@ void Simulator::compile() {
         if (const std::uint32_t from = sourceNode[node.in + pin]; from != kNone) node.fastSlot = nodes_[from].slot;
     }
 
-    if (anyRefs) resolveReferences(graph.indexOf, nodeAt);
+    bool anyMathError = false;
+    for (Node& node : nodes_) {
+        anyMathError = anyMathError || node.kind == BlockKind::mathError;
+        if (node.kind != BlockKind::piController) continue;
+        node.trend = static_cast<std::int32_t>(trends_.size());
+        trends_.push_back({blockOf(node).id, std::vector<TrendPoint>(trendLength), 0, 0});
+    }
+
+    if (anyRefs || anyMathError) {
+        // A later block with a number replaces an earlier one: the stable sort keeps diagram
+        // order within a number, and the lookup takes the last.
+        // A later duplicate of an id lends its number to the first block with that id.
+        for (const Block& block : diagram.blocks)
+            if (!info(block.kind).prefix) byNumber_.emplace_back(block.number, nodeAt[*graph.indexOf.find(block.id)]);
+        std::stable_sort(byNumber_.begin(), byNumber_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    if (anyRefs) resolveReferences();
 
     for (std::uint32_t g = 0; g < count; ++g)
         if (nodes_[nodeAt[g]].kind == BlockKind::messageText) messageNodes_.push_back(nodeAt[g]);
@@ -262,25 +279,27 @@ void Simulator::compile() {
     softkeyOn_.assign(count, 0);
 }
 
-void Simulator::resolveReferences(const UuidIndex& indexOf, const std::vector<std::uint32_t>& nodeAt) {
-    const Diagram& diagram = *diagram_;
-    // Function blocks by number; a later block with a number replaces an earlier one.
-    std::unordered_map<std::int64_t, std::uint32_t> byNumber;
-    for (const Block& block : diagram.blocks)
-        if (!info(block.kind).prefix) byNumber[block.number] = nodeAt[*indexOf.find(block.id)];
+void Simulator::resolveReferences() {
     for (std::uint32_t n = 0; n < nodes_.size(); ++n) {
         Node& node = nodes_[n];
         const auto& specs = info(node.kind).params;
         for (const auto& [key, number] : blockOf(node).refs) {
-            auto target = byNumber.find(number);
-            if (target == byNumber.end()) continue;
+            auto target = nodeByNumber(number);
+            if (!target) continue;
             for (std::size_t i = 0; i < specs.size(); ++i) {
                 if (specs[i].key != key) continue;
-                params_[node.param + i].ref = static_cast<std::int32_t>(target->second);
-                node.selfRef = node.selfRef || target->second == n;
+                params_[node.param + i].ref = static_cast<std::int32_t>(*target);
+                node.selfRef = node.selfRef || *target == n;
             }
         }
     }
+}
+
+std::optional<std::uint32_t> Simulator::nodeByNumber(std::int64_t number) const {
+    auto after = std::upper_bound(byNumber_.begin(), byNumber_.end(), number,
+                                  [](std::int64_t value, const auto& entry) { return value < entry.first; });
+    if (after == byNumber_.begin() || std::prev(after)->first != number) return std::nullopt;
+    return std::prev(after)->second;
 }
 
 std::int32_t Simulator::constantCell(double value) {
@@ -322,6 +341,9 @@ void Simulator::resetStates(bool keepRetentive) {
                 break;
             case BlockKind::shiftRegister:
                 shift_[registerIndex(storedParam(node, Key::reg))].fill(false);
+                break;
+            case BlockKind::analogFilter:
+                state.buf.reserve();
                 break;
             default:
                 break;
@@ -464,6 +486,43 @@ const BlockState* Simulator::state(const Uuid& id) const {
     return n ? &st_[*n] : nullptr;
 }
 
+std::unordered_map<Uuid, std::vector<TrendPoint>> Simulator::trends() const {
+    std::unordered_map<Uuid, std::vector<TrendPoint>> result;
+    for (const Trend& trend : trends_)
+        if (trend.size > 0) result.emplace(trend.id, trend.points());
+    return result;
+}
+
+std::vector<TrendPoint> Simulator::trend(const Uuid& id) const {
+    auto n = nodeOf(id);
+    if (!n || nodes_[*n].trend < 0) return {};
+    return trends_[static_cast<std::size_t>(nodes_[*n].trend)].points();
+}
+
+void Simulator::Trend::append(const TrendPoint& point) {
+    ring[(head + size) % ring.size()] = point;
+    if (size < ring.size()) ++size;
+    else head = (head + 1) % ring.size();
+}
+
+std::vector<TrendPoint> Simulator::Trend::points() const {
+    std::vector<TrendPoint> result;
+    result.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) result.push_back(ring[(head + i) % ring.size()]);
+    return result;
+}
+
+const CalendarFields& Simulator::clockFields() {
+    const std::int64_t second =
+        std::chrono::floor<std::chrono::seconds>(clock_.time_since_epoch()).count();
+    if (!fieldsValid_ || second != fieldsSecond_) {
+        fields_ = calendar_->fields(clock_);
+        fieldsSecond_ = second;
+        fieldsValid_ = true;
+    }
+    return fields_;
+}
+
 std::map<std::string, double> Simulator::frequencies() const {
     std::map<std::string, double> result;
     for (const Frequency& f : frequencies_) result.emplace(addr_.key(f.slot), f.hertz);
@@ -563,6 +622,14 @@ void Simulator::setClock(Date date) {
 }
 
 // --- Shared parts of every behaviour ---
+
+std::int64_t Simulator::Run::mathErrorOf(double number) const {
+    const auto whole = truncToInt64(number);
+    if (!whole) return 0;
+    const auto target = simulator.nodeByNumber(*whole);
+    if (!target || simulator.nodes_[*target].kind != BlockKind::analogMath) return 0;
+    return simulator.st_[*target].err;
+}
 
 std::int64_t Simulator::Run::edges(int i) const {
     const std::int32_t frequency = simulator.frequencyOf(node.fastSlot);

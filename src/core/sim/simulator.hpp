@@ -30,6 +30,7 @@ namespace gatterbau {
 class Simulator {
 public:
     static constexpr double cycleTime = 0.01;
+    static constexpr std::size_t trendLength = 600;
 
     // Builds the simulation without running a cycle: sources from the wires, evaluation order,
     // named values of normally-closed and frequency inputs, fresh block states, supply on.
@@ -79,7 +80,9 @@ public:
     // Frequency in Hz fed into each frequency input, by address.
     std::map<std::string, double> frequencies() const;
     const std::unordered_map<PinRef, double>& forced() const { return forced_; }
-    const std::unordered_map<Uuid, std::vector<TrendPoint>>& trends() const { return trends_; }
+    // Trend samples of the PI controllers that have taken one, oldest first, at most 600 each.
+    std::unordered_map<Uuid, std::vector<TrendPoint>> trends() const;
+    std::vector<TrendPoint> trend(const Uuid& id) const;
 
     // The named value, 0 when absent.
     double value(std::string_view key) const { return addr_.value(key); }
@@ -131,6 +134,18 @@ private:
         std::uint32_t param = 0;      // first index in params_
         std::int32_t slot = -1;       // address slot of a connector
         std::int32_t fastSlot = -1;   // counters: the address feeding the counting input directly
+        std::int32_t trend = -1;      // PI controllers: index in trends_
+    };
+
+    // A controller's latest trend samples in a ring allocated with the simulator.
+    struct Trend {
+        Uuid id;
+        std::vector<TrendPoint> ring;
+        std::size_t head = 0;  // oldest sample
+        std::size_t size = 0;
+
+        void append(const TrendPoint& point);
+        std::vector<TrendPoint> points() const;
     };
 
     struct Frequency {
@@ -140,7 +155,7 @@ private:
     };
 
     void compile();
-    void resolveReferences(const UuidIndex& indexOf, const std::vector<std::uint32_t>& nodeAt);
+    void resolveReferences();
     // The block's own parameter, ignoring references.
     double storedParam(const Node& node, sim::Key key) const;
     std::int32_t constantCell(double value);
@@ -153,6 +168,10 @@ private:
     double actualValue(std::uint32_t node) const;
     std::int32_t frequencyOf(std::int32_t slot) const;
     std::optional<std::uint32_t> nodeOf(const Uuid& id) const;
+    // The function block carrying `number` (the last one in diagram order).
+    std::optional<std::uint32_t> nodeByNumber(std::int64_t number) const;
+    // The calendar fields of the simulated clock, split anew only when its second changes.
+    const CalendarFields& clockFields();
     const Block& blockOf(const Node& node) const { return diagram_->blocks[node.block]; }
 
     std::shared_ptr<const Diagram> diagram_;
@@ -188,7 +207,11 @@ private:
     std::vector<std::uint32_t> messageNodes_;  // message blocks in display-rank order
     std::vector<Uuid> messages_;
     std::unordered_map<PinRef, double> forced_;
-    std::unordered_map<Uuid, std::vector<TrendPoint>> trends_;
+    std::vector<Trend> trends_;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> byNumber_;  // function blocks by number, sorted
+    std::int64_t fieldsSecond_ = 0;                                 // the second `fields_` holds
+    bool fieldsValid_ = false;
+    CalendarFields fields_;
 };
 
 }  // namespace gatterbau

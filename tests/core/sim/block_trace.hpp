@@ -32,6 +32,21 @@ struct Span {
     double value;
 };
 
+// Checks `trace` (the output by cycle, index 0 unused) against every span; a span reports its
+// first wrong cycle only.
+inline void expectSpans(const std::vector<double>& trace, const std::vector<Span>& expected) {
+    for (const Span& span : expected)
+        for (int cycle = span.first; cycle <= span.last; ++cycle) {
+            const auto i = static_cast<std::size_t>(cycle);
+            const double actual = i < trace.size() ? trace[i] : std::nan("");
+            if (actual != span.value) {
+                ADD_FAILURE() << "cycle " << cycle << ": output " << actual << ", expected " << span.value
+                              << " in cycles " << span.first << "-" << span.last;
+                break;
+            }
+        }
+}
+
 // A simulator of the built diagram, started at the epoch in UTC with a seeded random source.
 inline Simulator simulate(const DiagramBuilder& builder, std::uint64_t seed = 1) {
     return Simulator(builder.diagram(), Date{}, RandomSource(seed), Calendar::fixedOffset({}));
@@ -73,7 +88,7 @@ public:
     const BlockState& state() const { return *sim_->state(id_); }
 
     // Runs cycles 1 to the last expected one, applying `changes` before their cycle, and checks
-    // every span; a span reports its first wrong cycle only.
+    // every span.
     void run(const std::vector<Change>& changes, const std::vector<Span>& expected) {
         int last = 0;
         for (const Span& span : expected) last = std::max(last, span.last);
@@ -86,14 +101,7 @@ public:
             sim_->step();
             trace[static_cast<std::size_t>(cycle)] = sim_->output(PinRef(id_, 0));
         }
-        for (const Span& span : expected)
-            for (int cycle = span.first; cycle <= span.last; ++cycle)
-                if (trace[static_cast<std::size_t>(cycle)] != span.value) {
-                    ADD_FAILURE() << "cycle " << cycle << ": output " << trace[static_cast<std::size_t>(cycle)]
-                                  << ", expected " << span.value << " in cycles " << span.first << "-"
-                                  << span.last;
-                    break;
-                }
+        expectSpans(trace, expected);
     }
 
 private:

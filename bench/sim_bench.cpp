@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <random>
@@ -239,6 +241,80 @@ PlanBuilder realPlan(int total) {
     return plan;
 }
 
+// 100 blocks of analog and clock kinds: 8 switches, 8 analog inputs, weekly and yearly timers,
+// astronomical clocks, filters over 256 samples, PI controllers, ramps, arithmetic with error
+// blocks and the other analog kinds; their results go to analog outputs and flags.
+PlanBuilder analogClockMix() {
+    using K = BlockKind;
+    PlanBuilder plan(kSeed + 2);
+    std::vector<std::size_t> digital;
+    std::vector<std::size_t> analog;
+    for (int n = 1; n <= 8; ++n) {
+        digital.push_back(plan.add(K::input, n));
+        plan.inputKeys.push_back("I:I" + numberText(std::int64_t{n}));
+    }
+    for (int n = 1; n <= 8; ++n) {
+        analog.push_back(plan.add(K::analogInput, n));
+        plan.inputKeys.push_back("AI:AI" + numberText(std::int64_t{n}));
+    }
+    std::int64_t number = 0;
+    const auto pickFrom = [&](const std::vector<std::size_t>& from) {
+        return from[static_cast<std::size_t>(plan.pick(static_cast<int>(from.size())))];
+    };
+    // A function block of `kind` with its digital pins fed from digital sources and its analog
+    // pins from analog ones; an analog result becomes an analog source.
+    const auto function = [&](K kind, std::map<std::string, double> params = {}) {
+        const std::size_t b = plan.add(kind, ++number);
+        plan.diagram.blocks[b].params = std::move(params);
+        const auto& row = info(kind);
+        for (std::size_t pin = 0; pin < row.inputs.size(); ++pin)
+            plan.wire(pickFrom(row.inputs[pin].type == SignalType::analog ? analog : digital), b,
+                      static_cast<std::int64_t>(pin));
+        if (!row.outputs.empty()) (row.outputs[0].type == SignalType::analog ? analog : digital).push_back(b);
+        return b;
+    };
+
+    for (int i = 0; i < 8; ++i)
+        function(K::weeklyTimer, {{"d1", 31}, {"on1", 360 + i}, {"off1", 1320}, {"d2", 96}, {"on2", 480}, {"off2", 720 + i}});
+    function(K::yearlyTimer, {{"onD", 20260101}, {"offD", 20261231}});
+    function(K::yearlyTimer, {{"onD", 20261224}, {"offD", 20270107}, {"yearly", 1}});
+    function(K::astroClock);
+    function(K::astroClock, {{"dst", 1}});
+    for (int i = 0; i < 12; ++i) function(K::analogFilter, {{"Sn", 5}});
+    for (int i = 0; i < 4; ++i) function(K::piController, {{"SP", 400 + 50 * i}, {"KC", 1.5}, {"TI", 20}});
+    for (int i = 0; i < 4; ++i) function(K::analogRamp, {{"L1", 800}, {"L2", 300}, {"Rate", 200}});
+    for (int i = 0; i < 8; ++i) function(K::analogMath, {{"op1", i % 4}, {"op2", 2}, {"pr1", 2}, {"pr2", 1}});
+    for (int i = 0; i < 2; ++i) function(K::mathError, {{"ref", 29 + i}, {"err", 2}});
+    for (K kind : {K::analogThreshold, K::analogDiffTrigger, K::analogComparator, K::analogWatchdog,
+                   K::analogThreshold, K::analogComparator})
+        function(kind);
+    for (int i = 0; i < 4; ++i) function(K::analogAmplifier, {{"A", 0.5}, {"B", 10}});
+    for (int i = 0; i < 4; ++i) function(K::pwm, {{"T", 0.5}});
+    for (K kind : {K::analogMux, K::analogMux, K::maxMin, K::maxMin, K::average, K::average}) function(kind);
+    for (K kind : {K::latchingRelay, K::pulseRelay, K::pulseRelay, K::and_, K::or_, K::xor_}) function(kind);
+    const int flags = 100 - static_cast<int>(plan.diagram.blocks.size());
+    for (int n = 1; n <= flags; ++n) plan.wire(pickFrom(analog), plan.add(K::analogFlag, n), 0);
+    return plan;
+}
+
+// Counts how often the calendar splits a date.
+class CountingCalendar final : public Calendar {
+public:
+    CalendarFields fields(Date date) const override {
+        ++calls;
+        return inner_->fields(date);
+    }
+    mutable std::uint64_t calls = 0;
+
+private:
+    std::shared_ptr<const Calendar> inner_ = Calendar::local();
+};
+
+Date mondayMorning() {
+    using namespace std::chrono;
+    return Date(sys_days(year(2026) / 1 / 5).time_since_epoch() + hours(5) + minutes(58));
+}
+
 Simulator makeSimulator(const Diagram& diagram) {
     return Simulator(std::make_shared<const Diagram>(diagram), Date{}, RandomSource(1));
 }
@@ -303,6 +379,60 @@ void BM_RealPlanStep(benchmark::State& state) {
     state.counters["cycles"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RealPlanStep)->Arg(100)->Unit(benchmark::kNanosecond);
+
+// Target: at least 300,000 cycles per second, and at most one calendar split per 100 cycles.
+void BM_AnalogClockMixStep(benchmark::State& state) {
+    const PlanBuilder plan = analogClockMix();
+    auto calendar = std::make_shared<CountingCalendar>();
+    Simulator sim(std::make_shared<const Diagram>(plan.diagram), mondayMorning(), RandomSource(1), calendar);
+    sim.advance(5.0, 500);
+    // Switches toggle; analog inputs take seeded values between 0 and 1000.
+    std::mt19937 rng(kSeed);
+    std::vector<std::pair<std::size_t, double>> changes(4096, {SIZE_MAX, 0.0});
+    for (auto& change : changes)
+        if (rng() % 4 == 0) change = {rng() % plan.inputKeys.size(), static_cast<double>(rng() % 1001)};
+    std::vector<double> levels(plan.inputKeys.size(), 0.0);
+
+    std::size_t cycle = 0;
+    const std::uint64_t allocationsBefore = gAllocations.load(std::memory_order_relaxed);
+    const std::uint64_t callsBefore = calendar->calls;
+    for (auto _ : state) {
+        const auto& [input, value] = changes[cycle++ & 4095];
+        if (input != SIZE_MAX) {
+            double& level = levels[input];
+            level = plan.inputKeys[input][0] == 'A' ? value : 1.0 - level;
+            sim.set(plan.inputKeys[input], level);
+        }
+        sim.step();
+    }
+    benchmark::DoNotOptimize(sim.cycles());
+    state.counters["allocs_per_step"] = benchmark::Counter(
+        static_cast<double>(gAllocations.load(std::memory_order_relaxed) - allocationsBefore),
+        benchmark::Counter::kAvgIterations);
+    state.counters["calendar_per_100_cycles"] = benchmark::Counter(
+        static_cast<double>(calendar->calls - callsBefore) * 100, benchmark::Counter::kAvgIterations);
+    state.counters["blocks"] = static_cast<double>(plan.diagram.blocks.size());
+    state.counters["cycles"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_AnalogClockMixStep)->Unit(benchmark::kNanosecond);
+
+// Target: at most 20 µs per replay. Each iteration sets the clock, so the weekly timer rebuilds
+// its state from its three cams in the next cycle.
+void BM_WeeklyTimerReplay(benchmark::State& state) {
+    Diagram diagram;
+    diagram.blocks.emplace_back(BlockKind::weeklyTimer, 0.0, 0.0, 1);
+    diagram.blocks.back().params = {{"d1", 31}, {"on1", 360}, {"off1", 1320}, {"d2", 96},  {"on2", 480},
+                                    {"off2", 720}, {"d3", 127}, {"on3", 1380}, {"off3", 1410}};
+    Simulator sim(std::move(diagram), mondayMorning(), RandomSource(1), Calendar::fixedOffset({}));
+    std::int64_t minute = 0;
+    for (auto _ : state) {
+        minute = (minute + 97) % 10080;
+        sim.setClock(mondayMorning() + std::chrono::minutes(minute));
+        sim.step();
+    }
+    benchmark::DoNotOptimize(sim.cycles());
+}
+BENCHMARK(BM_WeeklyTimerReplay)->Unit(benchmark::kNanosecond);
 
 // Builds (and drops) one simulator per iteration; reports allocations per build.
 template <typename Build>

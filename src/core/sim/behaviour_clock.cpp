@@ -162,7 +162,13 @@ double Simulator::Run::clockTimer() {
 
         case BlockKind::astroClock: {
             const double tz = p(Key::dst) != 0 ? p(Key::tz) + 1 : p(Key::tz);
-            const Sun::Times sun = Sun::times(now.dayOfYear, p(Key::lat), p(Key::lon), tz);
+            const double lat = p(Key::lat);
+            const double lon = p(Key::lon);
+            auto& sun = simulator.sunTimes_[static_cast<std::size_t>(node.side)];
+            if (sun.day != now.dayOfYear || sun.lat != lat || sun.lon != lon || sun.tz != tz) {
+                const Sun::Times times = Sun::times(now.dayOfYear, lat, lon, tz);
+                sun = {now.dayOfYear, lat, lon, tz, times.rise, times.set};
+            }
             const double at = static_cast<double>(minute) + now.second / 60.0;
             s.v = sun.rise + p(Key::offR);
             s.v2 = sun.set + p(Key::offS);

@@ -50,7 +50,7 @@ public:
     // The calendar fields of the simulated clock.
     const CalendarFields& fields() const { return simulator.clockFields(); }
     // Appends a sample to this controller's trend, dropping the oldest beyond 600.
-    void addTrend(const TrendPoint& point) const { simulator.trends_[static_cast<std::size_t>(node.trend)].append(point); }
+    void addTrend(const TrendPoint& point) const { simulator.trends_[static_cast<std::size_t>(node.side)].append(point); }
     // The error code an `analogMath` block numbered `number` holds at this moment, 0 without one.
     std::int64_t mathErrorOf(double number) const;
 

@@ -245,9 +245,13 @@ void Simulator::compile() {
     bool anyMathError = false;
     for (Node& node : nodes_) {
         anyMathError = anyMathError || node.kind == BlockKind::mathError;
-        if (node.kind != BlockKind::piController) continue;
-        node.trend = static_cast<std::int32_t>(trends_.size());
-        trends_.push_back({blockOf(node).id, std::vector<TrendPoint>(trendLength), 0, 0});
+        if (node.kind == BlockKind::piController) {
+            node.side = static_cast<std::int32_t>(trends_.size());
+            trends_.push_back({blockOf(node).id, std::vector<TrendPoint>(trendLength), 0, 0});
+        } else if (node.kind == BlockKind::astroClock) {
+            node.side = static_cast<std::int32_t>(sunTimes_.size());
+            sunTimes_.emplace_back();
+        }
     }
 
     if (anyRefs || anyMathError) {
@@ -495,8 +499,8 @@ std::unordered_map<Uuid, std::vector<TrendPoint>> Simulator::trends() const {
 
 std::vector<TrendPoint> Simulator::trend(const Uuid& id) const {
     auto n = nodeOf(id);
-    if (!n || nodes_[*n].trend < 0) return {};
-    return trends_[static_cast<std::size_t>(nodes_[*n].trend)].points();
+    if (!n || nodes_[*n].kind != BlockKind::piController) return {};
+    return trends_[static_cast<std::size_t>(nodes_[*n].side)].points();
 }
 
 void Simulator::Trend::append(const TrendPoint& point) {

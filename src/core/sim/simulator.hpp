@@ -134,7 +134,7 @@ private:
         std::uint32_t param = 0;      // first index in params_
         std::int32_t slot = -1;       // address slot of a connector
         std::int32_t fastSlot = -1;   // counters: the address feeding the counting input directly
-        std::int32_t trend = -1;      // PI controllers: index in trends_
+        std::int32_t side = -1;       // index in the kind's side table: trends_, sunTimes_
     };
 
     // A controller's latest trend samples in a ring allocated with the simulator.
@@ -208,6 +208,13 @@ private:
     std::vector<Uuid> messages_;
     std::unordered_map<PinRef, double> forced_;
     std::vector<Trend> trends_;
+    // Sun times of an astronomical clock, worked out again only when day or place change.
+    struct SunTimes {
+        std::int64_t day = -1;
+        double lat = 0, lon = 0, tz = 0;
+        double rise = 0, set = 0;
+    };
+    std::vector<SunTimes> sunTimes_;
     std::vector<std::pair<std::int64_t, std::uint32_t>> byNumber_;  // function blocks by number, sorted
     std::int64_t fieldsSecond_ = 0;                                 // the second `fields_` holds
     bool fieldsValid_ = false;

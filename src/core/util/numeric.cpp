@@ -11,12 +11,6 @@ constexpr double kTwo63 = 9223372036854775808.0;
 
 bool fits(double whole) { return whole >= -kTwo63 && whole < kTwo63; }
 
-std::int64_t clampWhole(double whole, std::int64_t lo, std::int64_t hi) {
-    if (whole <= static_cast<double>(lo)) return lo;
-    if (whole >= static_cast<double>(hi)) return hi;
-    return static_cast<std::int64_t>(whole);
-}
-
 }  // namespace
 
 std::optional<std::int64_t> truncToInt64(double value) {
@@ -36,16 +30,6 @@ std::optional<std::int64_t> roundToInt64(double value) {
 std::optional<std::int64_t> exactInt64(double value) {
     if (!std::isfinite(value) || std::trunc(value) != value || !fits(value)) return std::nullopt;
     return static_cast<std::int64_t>(value);
-}
-
-std::int64_t truncClamped(double value, std::int64_t lo, std::int64_t hi, std::int64_t fallback) {
-    if (std::isnan(value)) return fallback;
-    return clampWhole(std::trunc(value), lo, hi);
-}
-
-std::int64_t roundClamped(double value, std::int64_t lo, std::int64_t hi, std::int64_t fallback) {
-    if (std::isnan(value)) return fallback;
-    return clampWhole(std::round(value), lo, hi);
 }
 
 }  // namespace gatterbau

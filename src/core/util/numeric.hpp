@@ -19,9 +19,25 @@ std::optional<std::int64_t> roundToInt64(double value);
 // The value itself when it is a whole number that an int64 holds exactly, else nullopt.
 std::optional<std::int64_t> exactInt64(double value);
 
-// Like truncToInt64/roundToInt64, but clamped into [lo, hi]; NaN gives `fallback`.
-std::int64_t truncClamped(double value, std::int64_t lo, std::int64_t hi, std::int64_t fallback = 0);
-std::int64_t roundClamped(double value, std::int64_t lo, std::int64_t hi, std::int64_t fallback = 0);
+namespace detail {
+// A whole number held in [lo, hi]; the comparisons run in double, so nothing out of range is cast.
+inline std::int64_t clampWhole(double whole, std::int64_t lo, std::int64_t hi) {
+    if (whole <= static_cast<double>(lo)) return lo;
+    if (whole >= static_cast<double>(hi)) return hi;
+    return static_cast<std::int64_t>(whole);
+}
+}  // namespace detail
+
+// Like truncToInt64/roundToInt64, but clamped into [lo, hi]; NaN gives `fallback`. Inline: the
+// simulator calls them for every whole-number parameter in every cycle.
+inline std::int64_t truncClamped(double value, std::int64_t lo, std::int64_t hi, std::int64_t fallback = 0) {
+    if (std::isnan(value)) return fallback;
+    return detail::clampWhole(std::trunc(value), lo, hi);
+}
+inline std::int64_t roundClamped(double value, std::int64_t lo, std::int64_t hi, std::int64_t fallback = 0) {
+    if (std::isnan(value)) return fallback;
+    return detail::clampWhole(std::round(value), lo, hi);
+}
 
 // a + b, held at the int64 limits instead of overflowing.
 inline std::int64_t addSaturating(std::int64_t a, std::int64_t b) {

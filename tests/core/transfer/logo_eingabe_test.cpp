@@ -5,6 +5,7 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "support/diagram_builder.hpp"
 #include "transfer/logo_eingabe.hpp"
 
 namespace gatterbau::LogoEingabe {
@@ -139,6 +140,319 @@ TEST(LogoEingabe, MarkdownNumbersStepsThroughTheWholeGuide) {
     const std::string text = markdown(anleitung, "Tor");
     EXPECT_TRUE(text.starts_with("# Tor – Eingabe an der LOGO! 8\n")) << text;
     EXPECT_TRUE(text.ends_with("7. Hinweis: g\n\n## Blocknummern\nPlan → LOGO!: B001 → B1, B020 → B2")) << text;
+}
+
+using testing::DiagramBuilder;
+
+std::vector<std::string> titles(const Anleitung& anleitung) {
+    std::vector<std::string> out;
+    for (const auto& abschnitt : anleitung.abschnitte) out.push_back(abschnitt.titel);
+    return out;
+}
+
+// The steps of the section with this title; empty when there is none.
+std::vector<Schritt> steps(const Anleitung& anleitung, std::string_view titel) {
+    for (const auto& abschnitt : anleitung.abschnitte)
+        if (abschnitt.titel == titel) return abschnitt.schritte;
+    return {};
+}
+
+TEST(LogoEingabe, GoldenMarkdownOfASmallPlan) {
+    DiagramBuilder plan;
+    plan.title("Tor");
+    const Uuid i1 = plan.add(BlockKind::input, 1);
+    const Uuid i2 = plan.add(BlockKind::input, 2);
+    const Uuid q1 = plan.add(BlockKind::output, 1);
+    plan.last().comment = "Licht";
+    const Uuid gate = plan.add(BlockKind::and_, 5);
+    plan.last().negated = {1};
+    plan.add(BlockKind::onDelay, 2);
+    plan.last().params["T"] = 1.5;
+    plan.add(BlockKind::netInput, 1);
+    plan.wire(gate, 0, q1, 0).wire(i1, 0, gate, 0).wire(i2, 0, gate, 1);
+
+    const Anleitung anleitung = erstellen(plan.diagram());
+    EXPECT_EQ(markdown(anleitung, plan.diagram().title),
+              "# Tor – Eingabe an der LOGO! 8\n"
+              "\n"
+              "Nach dem Siemens-Handbuch (Kap. 3.7): vom Ausgang zum Eingang. Die LOGO! vergibt die Blocknummern in "
+              "Eingabereihenfolge.\n"
+              "\n"
+              "## Achtung\n"
+              "- Netzwerk-Klemmen (NI/NAI/NQ/NAQ) lassen sich am Gerät nicht anlegen (Handbuch 3.7.3) – nur über "
+              "LOGO!Soft Comfort.\n"
+              "\n"
+              "## Vorbereitung\n"
+              "1. LOGO! läuft (RUN)? ESC drücken, „Stop“ wählen, OK, „Yes“, OK.\n"
+              "2. Altes Programm löschen: Hauptmenü „Program“ ▸ OK ▸ „Clear Prog“ ▸ OK ▸ „Yes“ ▸ OK, dann ESC.\n"
+              "3. Hauptmenü: mit ▼ auf „Program“, OK. „Edit Prog“, OK (ggf. Passwort).\n"
+              "4. Im Programmfenster OK drücken: Cursor als volles Quadrat. OK – die LOGO! zeigt den ersten "
+              "Ausgang.\n"
+              "\n"
+              "## Ausgang Q1 – Licht\n"
+              "5. Mit ▲/▼ den Ausgang Q1 auswählen.\n"
+              "6. Cursor mit ◄ bzw. ▲/▼ auf Eingang „In“, OK.\n"
+              "7. Mit ▲/▼ „GF“ wählen, OK, OK, dann ▲/▼ bis „AND“, OK. → wird B1 (im Plan B005)\n"
+              "8. Cursor mit ◄ bzw. ▲/▼ auf Eingang „1“, OK.\n"
+              "9. Mit ▲/▼ die Liste „I“ wählen, ► zur Nummer, ▲/▼ bis I1, OK.\n"
+              "10. Cursor mit ◄ bzw. ▲/▼ auf Eingang „2“, OK.\n"
+              "11. Mit ▲/▼ die Liste „I“ wählen, ► zur Nummer, ▲/▼ bis I2, OK.\n"
+              "12. Eingang „2“ negieren: Cursor darauf, OK, ▲/▼ bis Negation, ESC.\n"
+              "13. ► zurück zu Q1.\n"
+              "\n"
+              "## B002 an offene Klemme x1\n"
+              "14. Mit ▲/▼ den Ausgang x1 auswählen.\n"
+              "15. Cursor mit ◄ bzw. ▲/▼ auf Eingang „In“, OK.\n"
+              "16. Mit ▲/▼ „SF“ wählen, OK, OK, dann ▲/▼ bis „On-delay“, OK. → wird B2 (im Plan B002)\n"
+              "17. „Par“ ▸ OK, Wert einstellen: T = 01:50s, OK.\n"
+              "18. ► zurück zu x1.\n"
+              "\n"
+              "## Starten\n"
+              "19. ESC bis ins Programmiermenü, ESC ins Hauptmenü.\n"
+              "20. Optional auf microSD sichern: „Card“ ▸ „Save Prog -> Card“, OK, ESC. Weitere LOGO!: „Card“ ▸ "
+              "„Load Prog <- Card“.\n"
+              "21. „Start“ wählen, OK. „Start Program?“ – „Yes“, OK. Die LOGO! läuft (RUN).\n"
+              "\n"
+              "## Blocknummern\n"
+              "Plan → LOGO!: B005 → B1, B002 → B2");
+}
+
+TEST(LogoEingabe, EmptyPlanGivesOnlyTheFixedSections) {
+    const Anleitung anleitung = erstellen(Diagram{});
+    EXPECT_EQ(titles(anleitung), (std::vector<std::string>{"Vorbereitung", "Starten"}));
+    EXPECT_EQ(anleitung.abschnitte[0].schritte.size(), 4u);
+    EXPECT_EQ(anleitung.abschnitte[1].schritte.size(), 3u);
+    EXPECT_TRUE(anleitung.warnungen.empty());
+    EXPECT_TRUE(anleitung.nummern.empty());
+}
+
+TEST(LogoEingabe, SinksComeByKindThenNumberEachTerminalOnce) {
+    DiagramBuilder plan;
+    const Uuid in = plan.add(BlockKind::input, 1);
+    const Uuid ain = plan.add(BlockKind::analogInput, 1);
+    const auto sink = [&](BlockKind kind, std::int64_t number, const Uuid& from) {
+        const Uuid id = plan.add(kind, number);
+        plan.wire(from, 0, id, 0);
+    };
+    plan.add(BlockKind::output, 1);  // not wired: no section, and Q1 is still free
+    sink(BlockKind::open, 9, in);
+    sink(BlockKind::flag, 1, in);
+    sink(BlockKind::output, 2, in);
+    sink(BlockKind::output, 1, in);
+    sink(BlockKind::analogOutput, 1, ain);
+    sink(BlockKind::output, 1, in);
+
+    const Anleitung anleitung = erstellen(plan.diagram());
+    EXPECT_EQ(titles(anleitung), (std::vector<std::string>{"Vorbereitung", "Ausgang Q1", "Ausgang Q2", "Ausgang AQ1",
+                                                           "Ausgang M1", "Ausgang X", "Starten"}));
+    EXPECT_EQ(anleitung.warnungen, (std::vector<std::string>{
+                                       "Q1 ist mehrfach belegt – die LOGO! hat jede Klemme nur einmal; nur die erste "
+                                       "Belegung wird eingegeben."}));
+    EXPECT_EQ(steps(anleitung, "Ausgang AQ1"),
+              (std::vector<Schritt>{Ausgang{"AQ1"}, Eingang{0, "In"}, Klemme{"AI1", "AI"}}));
+}
+
+TEST(LogoEingabe, BlocksAreNumberedInEntryOrderAndReusedLater) {
+    DiagramBuilder plan;
+    const Uuid q1 = plan.add(BlockKind::output, 1);
+    const Uuid q2 = plan.add(BlockKind::output, 2);
+    const Uuid gate = plan.add(BlockKind::and_, 7);
+    const Uuid either = plan.add(BlockKind::or_, 3);
+    const Uuid delay = plan.add(BlockKind::onDelay, 1);
+    plan.last().params["rem"] = 1;
+    const Uuid i1 = plan.add(BlockKind::input, 1);
+    const Uuid hi = plan.add(BlockKind::high);
+    plan.wire(gate, 0, q1, 0).wire(either, 0, gate, 0).wire(delay, 0, gate, 1);
+    plan.wire(i1, 0, either, 1).wire(hi, 0, delay, 0).wire(either, 0, q2, 0);
+
+    const Anleitung anleitung = erstellen(plan.diagram());
+    EXPECT_EQ(steps(anleitung, "Ausgang Q1"),
+              (std::vector<Schritt>{
+                  Ausgang{"Q1"}, Eingang{0, "In"},
+                  NeuerBlock{"GF", "AND", BlockKind::and_, 1, "B007"},
+                  Eingang{0, "1"}, NeuerBlock{"GF", "OR", BlockKind::or_, 2, "B003"},
+                  Eingang{1, "2"}, Klemme{"I1", "I"}, Zurueck{"B1"},
+                  Eingang{1, "2"}, NeuerBlock{"SF", "On-delay", BlockKind::onDelay, 3, "B001"},
+                  Parameter{"T", "T = 03:00s"}, Parameter{"rem", "Remanenz: R (ein)"},
+                  Eingang{0, "Trg"}, Klemme{"hi", "hi"}, Zurueck{"B1"},
+                  Zurueck{"Q1"},
+              }));
+    EXPECT_EQ(steps(anleitung, "Ausgang Q2"), (std::vector<Schritt>{Ausgang{"Q2"}, Eingang{0, "In"}, Vorhanden{2, "B003"}}));
+    EXPECT_EQ(anleitung.nummern, (std::map<std::string, std::int64_t>{{"B007", 1}, {"B003", 2}, {"B001", 3}}));
+    EXPECT_TRUE(anleitung.warnungen.empty());
+}
+
+TEST(LogoEingabe, NegatedInputsAreNegatedAfterWhatFeedsThem) {
+    DiagramBuilder plan;
+    const Uuid q1 = plan.add(BlockKind::output, 1);
+    const Uuid gate = plan.add(BlockKind::nand, 1);
+    plan.last().negated = {0, 2};
+    const Uuid inverter = plan.add(BlockKind::not_, 2);
+    const Uuid i1 = plan.add(BlockKind::input, 1);
+    plan.wire(gate, 0, q1, 0).wire(inverter, 0, gate, 0).wire(i1, 0, inverter, 0);
+
+    EXPECT_EQ(steps(erstellen(plan.diagram()), "Ausgang Q1"),
+              (std::vector<Schritt>{
+                  Ausgang{"Q1"}, Eingang{0, "In"},
+                  NeuerBlock{"GF", "NAND", BlockKind::nand, 1, "B001"},
+                  Eingang{0, "1"}, NeuerBlock{"GF", "NOT", BlockKind::not_, 2, "B002"},
+                  Eingang{0, "1"}, Klemme{"I1", "I"}, Zurueck{"B1"},
+                  Negieren{0, "1"},
+                  Eingang{2, "3"}, Negieren{2, "3"},  // negated but not wired
+                  Zurueck{"Q1"},
+              }));
+}
+
+TEST(LogoEingabe, FeedbackIsWarnedAndEnteredAsAReference) {
+    DiagramBuilder plan;
+    const Uuid q1 = plan.add(BlockKind::output, 1);
+    const Uuid a = plan.add(BlockKind::or_, 1);
+    const Uuid b = plan.add(BlockKind::and_, 2);
+    plan.wire(a, 0, q1, 0).wire(b, 0, a, 0).wire(a, 0, b, 0);
+
+    const Anleitung anleitung = erstellen(plan.diagram());
+    EXPECT_EQ(steps(anleitung, "Ausgang Q1"),
+              (std::vector<Schritt>{
+                  Ausgang{"Q1"}, Eingang{0, "In"}, NeuerBlock{"GF", "OR", BlockKind::or_, 1, "B001"},
+                  Eingang{0, "1"}, NeuerBlock{"GF", "AND", BlockKind::and_, 2, "B002"},
+                  Eingang{0, "1"}, Vorhanden{1, "B001"}, Zurueck{"B1"}, Zurueck{"Q1"},
+              }));
+    EXPECT_EQ(anleitung.warnungen, (std::vector<std::string>{
+                                       "Rückkopplung an B001: Die LOGO! erlaubt keine Verbindung zurück in denselben "
+                                       "Pfad – über einen Merker (M) führen."}));
+}
+
+TEST(LogoEingabe, UnreachedBlocksGoToOpenTerminalsAfterTheHighest) {
+    for (const bool fedFirst : {true, false}) {
+        DiagramBuilder plan;
+        plan.add(BlockKind::open, 3);
+        plan.add(BlockKind::open, 1);
+        const Uuid fed = fedFirst ? plan.add(BlockKind::not_, 1) : Uuid{};
+        const Uuid feeding = plan.add(BlockKind::not_, 2);
+        const Uuid late = fedFirst ? Uuid{} : plan.add(BlockKind::not_, 1);
+        plan.wire(feeding, 0, fedFirst ? fed : late, 0);
+
+        const Anleitung anleitung = erstellen(plan.diagram());
+        if (fedFirst) {
+            EXPECT_EQ(titles(anleitung),
+                      (std::vector<std::string>{"Vorbereitung", "B001 an offene Klemme x4", "Starten"}));
+            EXPECT_EQ(steps(anleitung, "B001 an offene Klemme x4"),
+                      (std::vector<Schritt>{
+                          Ausgang{"x4"}, Eingang{0, "In"}, NeuerBlock{"GF", "NOT", BlockKind::not_, 1, "B001"},
+                          Eingang{0, "1"}, NeuerBlock{"GF", "NOT", BlockKind::not_, 2, "B002"}, Zurueck{"B1"},
+                          Zurueck{"x4"},
+                      }));
+        } else {
+            EXPECT_EQ(titles(anleitung), (std::vector<std::string>{"Vorbereitung", "B002 an offene Klemme x4",
+                                                                   "B001 an offene Klemme x5", "Starten"}));
+            EXPECT_EQ(steps(anleitung, "B001 an offene Klemme x5"),
+                      (std::vector<Schritt>{
+                          Ausgang{"x5"}, Eingang{0, "In"}, NeuerBlock{"GF", "NOT", BlockKind::not_, 2, "B001"},
+                          Eingang{0, "1"}, Vorhanden{1, "B002"}, Zurueck{"x5"},
+                      }));
+        }
+        EXPECT_TRUE(anleitung.warnungen.empty());
+    }
+}
+
+TEST(LogoEingabe, ParameterReferencesAndMessageTexts) {
+    DiagramBuilder plan;
+    const auto output = [&](BlockKind kind, std::int64_t number, const Uuid& from) {
+        const Uuid id = plan.add(kind, number);
+        plan.wire(from, 0, id, 0);
+    };
+    const auto check = [&](std::int64_t number, std::int64_t target) {
+        const Uuid id = plan.add(BlockKind::mathError, number);
+        plan.last().refs["ref"] = target;
+        return id;
+    };
+    output(BlockKind::output, 1, check(8, 12));  // before its target is entered
+    output(BlockKind::output, 2, plan.add(BlockKind::analogMath, 12));
+    output(BlockKind::output, 3, check(9, 12));  // after it
+    output(BlockKind::output, 4, check(10, 3));  // only a terminal carries number 3
+    const Uuid message = plan.add(BlockKind::messageText, 11);
+    plan.last().text = "Pumpe\nläuft";
+    output(BlockKind::flag, 1, message);
+
+    const Anleitung anleitung = erstellen(plan.diagram());
+    const auto refAndNote = [&](std::string_view titel) {
+        std::vector<std::string> out;
+        for (const auto& s : steps(anleitung, titel)) {
+            if (const auto* p = std::get_if<Parameter>(&s); p && p->key == "ref") out.push_back(p->text);
+            if (const auto* h = std::get_if<Hinweis>(&s)) out.push_back(h->text);
+        }
+        return out;
+    };
+    EXPECT_EQ(refAndNote("Ausgang Q1"), std::vector<std::string>{"Referenz auf B? (Plan B012)"});
+    EXPECT_EQ(refAndNote("Ausgang Q3"), std::vector<std::string>{"Referenz auf B2 (Plan B012)"});
+    EXPECT_EQ(refAndNote("Ausgang Q4"), std::vector<std::string>{"Referenz auf B3"});
+    EXPECT_EQ(refAndNote("Ausgang M1"),
+              std::vector<std::string>{"Meldetext im Parameterfenster zeichenweise eingeben: „Pumpe ⏎ läuft“"});
+    // The other parameters of a referring block are set as usual.
+    EXPECT_EQ(steps(anleitung, "Ausgang Q3")[4], Schritt(Parameter{"err", "Fehler = ZD/OF"}));
+    const std::string warning =
+        " ist eine Parameter-Referenz – am Gerät nur auswählbar, wenn der Zielblock schon eingegeben ist.";
+    EXPECT_EQ(anleitung.warnungen,
+              (std::vector<std::string>{"B008.ref" + warning, "B009.ref" + warning, "B010.ref" + warning}));
+}
+
+TEST(LogoEingabe, NetworkTerminalsAreWarnedOnce) {
+    DiagramBuilder plan;
+    plan.add(BlockKind::netInput, 1);
+    plan.add(BlockKind::netAnalogOutput, 1);
+    EXPECT_EQ(erstellen(plan.diagram()).warnungen,
+              (std::vector<std::string>{"Netzwerk-Klemmen (NI/NAI/NQ/NAQ) lassen sich am Gerät nicht anlegen "
+                                        "(Handbuch 3.7.3) – nur über LOGO!Soft Comfort."}));
+}
+
+TEST(LogoEingabe, MoreThanFourHundredBlocksDoNotFitTheDevice) {
+    for (const int count : {400, 401}) {
+        DiagramBuilder plan;
+        for (int i = 1; i <= count; ++i) plan.add(BlockKind::and_, i);
+        const Anleitung anleitung = erstellen(plan.diagram());
+        EXPECT_EQ(anleitung.nummern.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(anleitung.abschnitte.size(), static_cast<std::size_t>(count) + 2);
+        const std::vector<std::string> expected =
+            count > 400 ? std::vector<std::string>{"Mehr als 400 Funktionsblöcke – passt nicht in eine LOGO! 8."}
+                        : std::vector<std::string>{};
+        EXPECT_EQ(anleitung.warnungen, expected) << count;
+    }
+}
+
+TEST(LogoEingabe, InputFedByAMissingBlockGetsOnlyItsCursorStep) {
+    DiagramBuilder plan;
+    const Uuid q1 = plan.add(BlockKind::output, 1);
+    const Uuid gone = plan.add(BlockKind::input, 1);
+    plan.wire(gone, 0, q1, 0);
+    Diagram diagram = plan.diagram();
+    diagram.blocks.erase(diagram.blocks.begin() + 1);
+    EXPECT_EQ(steps(erstellen(diagram), "Ausgang Q1"), (std::vector<Schritt>{Ausgang{"Q1"}, Eingang{0, "In"}}));
+}
+
+TEST(LogoEingabe, ChainOfOneHundredThousandBlocks) {
+    constexpr std::int64_t count = 100'000;
+    DiagramBuilder plan;
+    const Uuid q1 = plan.add(BlockKind::output, 1);
+    Uuid fed = q1;
+    for (std::int64_t i = 1; i <= count; ++i) {
+        const Uuid inverter = plan.add(BlockKind::not_, i);
+        plan.wire(inverter, 0, fed, 0);
+        fed = inverter;
+    }
+    const Uuid i1 = plan.add(BlockKind::input, 1);
+    plan.wire(i1, 0, fed, 0);
+
+    const Anleitung anleitung = erstellen(plan.diagram());
+    const auto& section = anleitung.abschnitte.at(1).schritte;
+    // Per block: insert, its input, and back; the terminal ends the chain.
+    ASSERT_EQ(section.size(), static_cast<std::size_t>(3 * count + 3));
+    EXPECT_EQ(section[2], Schritt(NeuerBlock{"GF", "NOT", BlockKind::not_, 1, "B001"}));
+    EXPECT_EQ(section[2 * count + 2], Schritt(Klemme{"I1", "I"}));
+    EXPECT_EQ(section[2 * count + 3], Schritt(Zurueck{"B99999"}));
+    EXPECT_EQ(section.back(), Schritt(Zurueck{"Q1"}));
+    EXPECT_EQ(anleitung.nummern.at("B100000"), count);
+    EXPECT_EQ(anleitung.warnungen,
+              std::vector<std::string>{"Mehr als 400 Funktionsblöcke – passt nicht in eine LOGO! 8."});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "sim/run.hpp"
@@ -22,11 +23,12 @@ std::int64_t weekMinute(std::int64_t minute) {
     return ((minute % kMinutesPerWeek) + kMinutesPerWeek) % kMinutesPerWeek;
 }
 
-// Dates, masks and clock times far beyond any real one never match, so clamping them keeps the
-// date arithmetic below from overflowing without changing a result. A clock time that is not a
-// number counts as unset (-1).
+// Dates, masks and clock times as whole numbers; the date arithmetic below only divides and
+// takes remainders of them, so the full range is safe. A clock time that is not a number counts
+// as unset (-1).
 std::int64_t whole(double value, std::int64_t ifNaN = 0) {
-    return truncClamped(value, -1'000'000'000'000, 1'000'000'000'000, ifNaN);
+    return truncClamped(value, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                        ifNaN);
 }
 std::int64_t clockTime(double value) { return whole(value, -1); }
 

@@ -119,7 +119,10 @@ TEST(ClockKinds, WeeklyTimerStartsInTheStateOfTheLatestEvent) {
         {"every day on at 10:00, seen at 09:59 the next day", allDays, at(2026, 1, 6, 9, 59), 1},
         {"cam 3 off at the minute cam 1 switches on", with(allDays, {{"d3", 127}, {"off3", 600}}),
          at(2026, 1, 6, 10, 0), 0},
+        {"cam 3 on at the minute cam 1 switches off", {{"d1", 127}, {"on1", -1}, {"off1", 600}, {"d3", 127}, {"on3", 600}},
+         at(2026, 1, 6, 10, 0), 1},
         {"on = off within one cam", with(allDays, {{"off1", 600}}), at(2026, 1, 6, 10, 0), 0},
+        {"a mask beyond any weekday keeps its low bits", {{"d1", 0x1p50 + 31}}, at(2026, 1, 5, 7, 0), 1},
         {"no day set", {{"d1", 0}}, at(2026, 1, 5, 7, 0), 0},
         {"bits above Sunday do not count", {{"d1", 128}}, at(2026, 1, 5, 7, 0), 0},
         {"a bit above Sunday beside Monday", {{"d1", 129}}, at(2026, 1, 5, 7, 0), 1},
@@ -184,6 +187,15 @@ TEST(ClockKinds, WeeklyTimerLosesNoEventAndRepeatsNoneWhenDaylightSavingChanges)
          at(2026, 10, 25, 0, 29, 59, 980), {{1, 2, 0}, {3, 3, 1}, {4, 62 * 6000, 0}}},
         {"autumn: 02:30 to 02:45 is on once", sunday0230to0245, at(2026, 10, 25, 0, 29, 59, 980),
          {{1, 2, 0}, {3, 15 * 6000 + 2, 1}, {15 * 6000 + 3, 62 * 6000, 0}}},
+        // From 00:30 UTC, minute t is cycle 3 + 6000 t: 02:59 summer time is t 29, 02:59 winter
+        // time t 89, 03:00 winter time t 90.
+        {"spring: off at 02:30, inside the gap", {{"d1", 64}, {"on1", 60}, {"off1", 150}},
+         at(2026, 3, 29, 0, 59, 59, 980), {{1, 2, 1}, {3, 200, 0}}},
+        {"autumn: on at 02:59 once, off at 03:00 after the repeated hour", {{"d1", 64}, {"on1", 179}, {"off1", 180}},
+         at(2026, 10, 25, 0, 29, 59, 980), {{1, 174002, 0}, {174003, 540002, 1}, {540003, 540100, 0}}},
+        {"autumn, pulse mode: 02:59 once, 03:00 once",
+         {{"d1", 64}, {"on1", 179}, {"d2", 64}, {"on2", 180}, {"pulse", 1}}, at(2026, 10, 25, 0, 29, 59, 980),
+         {{1, 174002, 0}, {174003, 174003, 1}, {174004, 540002, 0}, {540003, 540003, 1}, {540004, 540100, 0}}},
     }, local);
 }
 
@@ -216,13 +228,17 @@ TEST(ClockKinds, YearlyTimerIsOnFromTheOnDateUntilTheOffDate) {
         {monthly, at(2026, 12, 14, 12, 0), 1},
         {monthly, at(2027, 1, 12, 12, 0), 0},
         {monthly, at(2025, 12, 12, 12, 0), 0},
+        {{{"onD", 20260310}, {"offD", 20261215}, {"monthly", 1}}, at(2026, 2, 12, 12, 0), 0},  // before the on month
+        {{{"onD", 20260125}, {"offD", 20261205}, {"monthly", 1}}, at(2026, 12, 26, 12, 0), 0},  // after the off date
         {monthlyWrap, at(2026, 2, 3, 12, 0), 1},
         {monthlyWrap, at(2026, 2, 10, 12, 0), 0},
         {monthlyWrap, at(2026, 2, 26, 12, 0), 1},
         {both, at(2027, 12, 12, 12, 0), 1},  // yearly lifts the off date's day, not its year
         {both, at(2028, 1, 12, 12, 0), 0},
         {{{"onD", inf}, {"offD", -inf}}, at(2026, 6, 1, 0, 0), 0},
-        {{{"onD", std::nan("")}, {"offD", 1e300}, {"monthly", 1}}, at(2026, 6, 1, 0, 0), 0},
+        {{{"onD", std::nan("")}, {"offD", std::nan("")}, {"monthly", 1}}, at(2026, 6, 1, 0, 0), 0},
+        {{{"onD", 20260101}, {"offD", 1e300}}, at(2026, 6, 1, 0, 0), 1},  // an off date beyond all years
+        {{{"onD", 20261224}, {"offD", 1e13 + 107}, {"yearly", 1}}, at(2027, 1, 5, 12, 0), 1},  // off on 1 July
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.params) + " " + std::to_string(c.date.time_since_epoch().count()));
@@ -241,6 +257,50 @@ TEST(ClockKinds, YearlyTimerPulsesInTheFirstCycleOfTheDay) {
         {"yearly, not before its year", {{"onD", 20270105}, {"pulse", 1}, {"yearly", 1}}, at(2026, 1, 5, 12, 0),
          {{1, 10, 0}}},
     });
+}
+
+TEST(ClockKinds, YearlyTimerPulsesAgainAfterADayWithoutMatch) {
+    ClockBlock block(K::yearlyTimer, {{"onD", 20260105}, {"pulse", 1}, {"monthly", 1}}, at(2026, 1, 5, 23, 59, 59, 990));
+    EXPECT_EQ(block.step(), 1);
+    EXPECT_EQ(block.step(), 0);  // 6 January
+    block.sim().setClock(at(2026, 2, 5, 12, 0));
+    EXPECT_EQ(block.step(), 1);
+}
+
+// The pulse setting follows a block reference; the dates of the on period are read as stored.
+TEST(ClockKinds, YearlyTimerFollowsReferencesOnlyWhereItReadsThroughThem) {
+    DiagramBuilder builder;
+    builder.add(K::upDownCounter, 2);  // its count, the Start value, is what a reference reads
+    builder.last().params = {{"Start", 20270101}};
+    const Uuid pulsed = builder.add(K::yearlyTimer, 1);
+    builder.last().params = {{"onD", 20260101}};
+    builder.last().refs = {{"pulse", 2}};
+    const Uuid plain = builder.add(K::yearlyTimer, 3);
+    builder.last().params = {{"onD", 20260101}};
+    builder.last().refs = {{"onD", 2}};
+    Simulator sim(builder.diagram(), at(2026, 6, 1, 12, 0), RandomSource(1), Calendar::fixedOffset({}));
+    sim.step();
+    sim.step();
+    EXPECT_EQ(sim.output(PinRef(pulsed, 0)), 0);  // pulse mode, and 1 January has passed
+    EXPECT_EQ(sim.output(PinRef(plain, 0)), 1);   // on since 2026-01-01, not 2027-01-01
+}
+
+TEST(ClockKinds, TheCalendarSplitsTheClockOncePerSecond) {
+    class Counting final : public Calendar {
+    public:
+        CalendarFields fields(Date date) const override {
+            ++calls;
+            return inner->fields(date);
+        }
+        std::shared_ptr<const Calendar> inner = Calendar::fixedOffset({});
+        mutable int calls = 0;
+    };
+    const auto calendar = std::make_shared<Counting>();
+    DiagramBuilder builder;
+    for (K kind : {K::weeklyTimer, K::yearlyTimer, K::astroClock}) builder.add(kind, 1);
+    Simulator sim(builder.diagram(), at(2026, 1, 5, 12, 0, 0, 500), RandomSource(1), calendar);
+    sim.advance(10, 1000);
+    EXPECT_EQ(calendar->calls, 11);  // 12:00:00.5 ... 12:00:10.49
 }
 
 TEST(ClockKinds, SunTimes) {
@@ -272,6 +332,7 @@ TEST(ClockKinds, AstroClockIsOnFromSunriseToSunset) {
         {"sunset", {}, at(2026, 6, 21, 20, 32, 52), {{1, 100, 1}, {101, 200, 0}}},
         {"daylight saving: an hour later", {{"dst", 1}}, at(2026, 6, 21, 4, 42, 35), {{1, 100, 0}, {101, 200, 1}}},
         {"sunrise offset by a minute", {{"offR", 1}}, at(2026, 6, 21, 3, 43, 35), {{1, 100, 0}, {101, 200, 1}}},
+        {"sunset offset by a minute", {{"offS", 1}}, at(2026, 6, 21, 20, 33, 52), {{1, 100, 1}, {101, 200, 0}}},
         {"midnight sun: on from 00:00", {{"lat", 80}}, at(2026, 6, 21, 0, 0), {{1, 100, 1}}},
         {"polar night: off at noon", {{"lat", 80}}, at(2026, 1, 1, 12, 0), {{1, 100, 0}}},
         {"no latitude: off", {{"lat", std::nan("")}}, at(2026, 6, 21, 12, 0), {{1, 100, 0}}},

@@ -32,7 +32,7 @@ TEST(Misc, Relays) {
          {{1, 1, 0}, {2, 5, 1}, {6, 7, 0}, {8, 10, 1}}},
         {"pulse relay: each Trg edge toggles", K::pulseRelay, {}, pulses(0, 2, 3, 3),
          {{1, 1, 0}, {2, 4, 1}, {5, 7, 0}, {8, 10, 1}}},
-        {"pulse relay: no toggle while S is on, S holds 1", K::pulseRelay, {},
+        {"pulse relay: S holds 1 through Trg edges", K::pulseRelay, {},
          Changes{{2, 1, 1}} + pulses(0, 4, 2, 3) + Changes{{10, 1, 0}}, {{1, 1, 0}, {2, 12, 1}}},
         {"pulse relay: S and R both on, R has priority", K::pulseRelay, {{"prio", 0}},
          {{2, 1, 1}, {3, 2, 1}}, {{1, 1, 0}, {2, 2, 1}, {3, 10, 0}}},
@@ -122,6 +122,18 @@ TEST(Misc, ShiftBitsReadTheRegisterOfTheirNumber) {
     EXPECT_EQ(sim.output(PinRef(bit, 0)), 0);
     sim.step();
     EXPECT_EQ(sim.output(PinRef(bit, 0)), 1);
+}
+
+TEST(Misc, PowerOnClearsTheRegisterOfAFreshShiftRegisterOnly) {
+    for (const double rem : {0.0, 1.0}) {
+        SCOPED_TRACE(rem);
+        BlockUnderTest block(K::shiftRegister, {{"reg", 2}, {"out", 1}, {"rem", rem}});
+        block.run(Changes{{1, 0, 1}} + pulses(1, 2, 1), {{2, 2, 1}});
+        block.sim().setPower(false);
+        block.sim().step();
+        block.sim().setPower(true);
+        EXPECT_EQ(block.sim().shiftRegisters()[1][0], rem != 0);
+    }
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ private:
 
     void account(double x, int sign) {
         if (isWhole(x)) wholeSum_ += sign * x;
-        else inexact_ = static_cast<std::size_t>(static_cast<long>(inexact_) + sign);
+        else if (sign > 0) ++inexact_;
+        else --inexact_;
     }
 
     void dropOldest() {

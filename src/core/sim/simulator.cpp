@@ -441,13 +441,15 @@ void Simulator::evaluate(std::uint32_t index, bool clockJumped) {
 
 double Simulator::behave(std::uint32_t index, std::uint8_t now, bool clockJumped) {
     const Node& node = nodes_[index];
-    // A block that refers to itself must see its old state while it computes the new one.
-    BlockState& state = node.selfRef ? (scratch_ = st_[index]) : st_[index];
+    // A block that refers to itself must see its old actual value while it computes the new
+    // state; that value comes from `t`, `v` or its output, and the output stays until the end.
+    BlockState& state = st_[index];
+    if (node.selfRef) before_ = {index, state.t, state.v};
     const std::uint8_t before = state.prev.size() == node.inputs ? state.prev.bits() : 0;
     state.prev = BitList(node.inputs, now);
     Run run(*this, node, state, ins_.data() + node.in, node.wired, now, before, clockJumped);
     const double result = this->run(run);
-    if (node.selfRef) std::swap(st_[index], scratch_);
+    if (node.selfRef) before_.node = kNone;
     return result;
 }
 
@@ -550,19 +552,21 @@ double Simulator::actualValue(const Block& block) const {
 
 double Simulator::actualValue(std::uint32_t index) const {
     const Node& node = nodes_[index];
-    const BlockState& state = st_[index];
+    const bool old = index == before_.node;  // the block asks for its own value
+    const double t = old ? before_.t : st_[index].t;
+    const double v = old ? before_.v : st_[index].v;
     switch (node.kind) {
         case BlockKind::onDelay: case BlockKind::offDelay: case BlockKind::onOffDelay:
         case BlockKind::retentiveOnDelay: case BlockKind::intervalRelay:
         case BlockKind::edgeIntervalRelay: case BlockKind::asyncPulse:
         case BlockKind::randomGenerator: case BlockKind::stairwell: case BlockKind::multiSwitch:
-            return state.t;
+            return t;
         case BlockKind::upDownCounter: case BlockKind::frequencyTrigger:
         case BlockKind::analogThreshold: case BlockKind::analogDiffTrigger:
         case BlockKind::analogComparator:
-            return state.v;
+            return v;
         case BlockKind::hoursCounter:
-            return state.v >= 0 ? state.v : 0;
+            return v >= 0 ? v : 0;
         default:
             return node.outputs > 0 ? outs_[node.out] : 0;
     }

@@ -194,7 +194,12 @@ private:
     std::vector<Param> params_;
     const sim::SlotTable* slots_ = nullptr;
     std::vector<BlockState> st_;
-    BlockState scratch_;                      // state of a block that refers to itself
+    // While a block that refers to itself is evaluated: what its actual value is read from.
+    struct Before {
+        std::uint32_t node = 0xffffffff;
+        double t = 0;
+        double v = 0;
+    } before_;
 
     AddressMap addr_;
     AddressMap::Slot startupSlot_ = 0;        // M:M8

@@ -176,6 +176,19 @@ TEST(AnalogMath, ErrorBlockReportsTheChosenErrors) {
     }
 }
 
+TEST(AnalogMath, ErrorBlockHoldsItsOutputWhileEnIsOff) {
+    // As above, with the error block's En fed by I1: off from cycle 8 to 14; the error of cycles
+    // 5 to 9 ends while En is off.
+    DiagramBuilder b;
+    addPartlyWired(b, K::analogMath, {{"op1", div_}}, {1, 2});
+    const Uuid watch = b.add(K::mathError, 2);
+    b.last().params = {{"ref", 1}, {"autoRst", 1}};
+    b.wire(b.add(K::input, 1), 0, watch, 0);
+    Simulator sim = simulate(b);
+    runPlan(sim, watch, {{1, 0, 1}, {1, 1, 10}, {1, 2, 1}, {5, 2, 0}, {8, 0, 0}, {10, 2, 1}, {15, 0, 1}},
+            {{1, 4, 0}, {5, 14, 1}, {15, 20, 0}});
+}
+
 TEST(AnalogMath, ErrorBlockBeforeTheArithmeticSeesTheLastCycle) {
     DiagramBuilder b;
     const Uuid watch = b.add(K::mathError, 2);  // unwired: evaluated first
@@ -291,6 +304,8 @@ TEST(AnalogValues, FilterAveragesTheLastSnValues) {
          {{300, 300, 3}, {554, 554, 797}, {555, 560, 800}}},
         {"Sn not a number: eight values", K::analogFilter, {{"Sn", kNaN}}, {{21, 0, 800}},
          {{21, 21, 100}, {28, 30, 800}}},
+        {"fractions, rounded half away from zero, until they leave the window", K::analogFilter, {{"Sn", 0}},
+         {{1, 0, 0.5}, {3, 0, 1}, {4, 0, 3}}, {{1, 3, 1}, {4, 4, 1}, {8, 9, 2}, {10, 20, 3}}},
     });
 }
 
@@ -353,6 +368,8 @@ TEST(AnalogRamp, MovesByRatePerSecondInStepsOfATenth) {
          {{1, 0, 1}}, {{1, 19, 0}, {20, 20, 5}, {410, 420, 200}}},
         {"A 0 gives 0", K::analogRamp, {{"B", 0}, {"StSp", 0}, {"L1", 500}, {"Rate", 100}, {"A", 0}},
          {{1, 0, 1}}, {{1, 600, 0}}},
+        {"St in the start delay: back at the start/stop level, stopped 0.1 s later", K::analogRamp, offset,
+         {{1, 0, 1}, {5, 2, 1}}, {{1, 19, 100}, {20, 200, 0}}},
         {"a level that is not a number gives 0", K::analogRamp,
          {{"B", 0}, {"StSp", 0}, {"L1", kNaN}, {"Rate", 100}, {"A", 1}}, {{1, 0, 1}}, {{1, 100, 0}}},
     });
@@ -366,7 +383,7 @@ TEST(AnalogController, SamplesEveryHalfSecond) {
     std::map<std::string, double> inverse = pi;
     inverse["Dir"] = 1;
     std::map<std::string, double> noIntegral = pi;
-    noIntegral["TI"] = 6000;
+    noIntegral["TI"] = 5999;
     std::map<std::string, double> integralOnly = pi;
     integralOnly["KC"] = 0;
     runCases({
@@ -407,6 +424,64 @@ TEST(AnalogController, KeepsTheLast600TrendSamples) {
     EXPECT_NEAR(trend.front().time, 0.19, 1e-9);
     EXPECT_NEAR(trend.back().time, 60.09, 1e-9);
     EXPECT_EQ(sim.trends().size(), 1u);
+}
+
+TEST(AnalogController, SamplesTheTrendInEveryMode) {
+    // A/M pin 0, R pin 1, PV pin 2.
+    const struct {
+        const char* name;
+        Changes changes;
+        double aq;
+    } cases[] = {
+        {"manual", {{1, 2, 400}}, 250},
+        {"reset", {{1, 0, 1}, {1, 1, 1}, {1, 2, 400}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockUnderTest block(K::piController, {{"SP", 500}, {"Mq", 250}});
+        const Uuid id = block.sim().diagram().blocks.back().id;
+        block.run(c.changes, {{1, 9, c.aq}});
+        EXPECT_TRUE(block.sim().trends().empty());
+        block.run({}, {{1, 21, c.aq}});
+        const auto trend = block.sim().trend(id);
+        ASSERT_EQ(trend.size(), 3u);  // cycles 10, 20 and 30
+        EXPECT_NEAR(trend.back().time, 0.29, 1e-9);
+        EXPECT_EQ(trend.back().pv, 400);
+        EXPECT_EQ(trend.back().aq, c.aq);
+    }
+}
+
+TEST(AnalogValues, RetentiveKindsKeepTheirStateOverAPowerFailure) {
+    // Each runs 2000 cycles with En (or A/M) on and Ax 300 rising to 700, then loses its supply.
+    const Changes running = {{1, 0, 1}, {1, 2, 300}, {1000, 2, 700}};
+    const struct {
+        K kind;
+        double rem;
+        bool keeps;
+    } cases[] = {
+        {K::piController, 0, true},  // retentive by kind
+        {K::maxMin, 1, true},
+        {K::maxMin, 0, false},
+        {K::average, 1, true},
+        {K::average, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::pair{info(c.kind).title, c.rem}));
+        BlockUnderTest block(c.kind, {{"rem", c.rem}, {"St", 1}, {"Num", 4}, {"SP", 500}});
+        Simulator& sim = block.sim();
+        for (int cycle = 1; cycle <= 2000; ++cycle) {
+            for (const Change& change : running)
+                if (change.cycle == cycle) sim.set(BlockUnderTest::address(change.pin), change.value);
+            sim.step();
+        }
+        const BlockState before = block.state();
+        ASSERT_NE(before, BlockState{});
+        sim.setPower(false);
+        sim.step();
+        sim.setPower(true);
+        EXPECT_EQ(block.state() == before, c.keeps);
+        EXPECT_EQ(block.state() == BlockState{}, !c.keeps);
+    }
 }
 
 }  // namespace

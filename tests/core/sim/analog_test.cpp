@@ -22,6 +22,7 @@ using testing::Change;
 using testing::DiagramBuilder;
 using testing::expectSpans;
 using testing::runCases;
+using testing::runTrace;
 using testing::simulate;
 using testing::Span;
 using K = BlockKind;
@@ -33,21 +34,6 @@ const double kNaN = std::nan("");
 // Operations and priorities.
 enum : std::int64_t { add, sub, mul, div_ };
 enum : std::int64_t { low, mid, high };
-
-// Runs cycles 1 to the last expected one, setting input I<pin+1> by `changes` before their
-// cycle, and checks the output of `block`.
-void runPlan(Simulator& sim, const Uuid& block, const Changes& changes, const std::vector<Span>& expected) {
-    int last = 0;
-    for (const Span& span : expected) last = std::max(last, span.last);
-    std::vector<double> trace(static_cast<std::size_t>(last) + 1, 0.0);
-    for (int cycle = 1; cycle <= last; ++cycle) {
-        for (const Change& change : changes)
-            if (change.cycle == cycle) sim.set(BlockUnderTest::address(change.pin), change.value);
-        sim.step();
-        trace[static_cast<std::size_t>(cycle)] = sim.output(PinRef(block, 0));
-    }
-    expectSpans(trace, expected);
-}
 
 // Block B1 of `kind` with `params`; of its inputs only `wired` are fed, pin i by input I<i+1>.
 Uuid addPartlyWired(DiagramBuilder& b, K kind, const std::map<std::string, double>& params,
@@ -132,7 +118,7 @@ TEST(AnalogMath, BlockTakesWiredInputsOrClampedParameters) {
         DiagramBuilder b;
         const Uuid math = addPartlyWired(b, K::analogMath, c.params, c.v1Wired ? std::vector{0, 1} : std::vector{0});
         Simulator sim = simulate(b);
-        runPlan(sim, math, c.changes, c.expected);
+        runTrace(sim, math, c.changes, c.expected);
         EXPECT_EQ(sim.state(math)->err, c.err);
     }
 }
@@ -172,7 +158,7 @@ TEST(AnalogMath, ErrorBlockReportsTheChosenErrors) {
         for (const auto& [key, value] : c.params) b.last().params[key] = value;
         b.wire(b.add(K::input, 4), 0, watch, 1);
         Simulator sim = simulate(b);
-        runPlan(sim, watch, c.changes, c.expected);
+        runTrace(sim, watch, c.changes, c.expected);
     }
 }
 
@@ -185,7 +171,7 @@ TEST(AnalogMath, ErrorBlockHoldsItsOutputWhileEnIsOff) {
     b.last().params = {{"ref", 1}, {"autoRst", 1}};
     b.wire(b.add(K::input, 1), 0, watch, 0);
     Simulator sim = simulate(b);
-    runPlan(sim, watch, {{1, 0, 1}, {1, 1, 10}, {1, 2, 1}, {5, 2, 0}, {8, 0, 0}, {10, 2, 1}, {15, 0, 1}},
+    runTrace(sim, watch, {{1, 0, 1}, {1, 1, 10}, {1, 2, 1}, {5, 2, 0}, {8, 0, 0}, {10, 2, 1}, {15, 0, 1}},
             {{1, 4, 0}, {5, 14, 1}, {15, 20, 0}});
 }
 
@@ -196,7 +182,7 @@ TEST(AnalogMath, ErrorBlockBeforeTheArithmeticSeesTheLastCycle) {
     b.last().params["autoRst"] = 1;
     addPartlyWired(b, K::analogMath, {{"op1", div_}, {"V1", 1}}, {2});
     Simulator sim = simulate(b);
-    runPlan(sim, watch, {{1, 2, 1}, {5, 2, 0}, {10, 2, 1}}, {{1, 5, 0}, {6, 10, 1}, {11, 15, 0}});
+    runTrace(sim, watch, {{1, 2, 1}, {5, 2, 0}, {10, 2, 1}}, {{1, 5, 0}, {6, 10, 1}, {11, 15, 0}});
 }
 
 TEST(AnalogSwitches, ThresholdsSwitchByHysteresisOrWindow) {
@@ -287,7 +273,7 @@ TEST(AnalogValues, MultiplexerPassesTheChosenValue) {
         DiagramBuilder b;
         const Uuid mux = addPartlyWired(b, K::analogMux, {}, {0, 1, 2, 4});
         Simulator sim = simulate(b);
-        runPlan(sim, mux, {{1, 0, c.en ? 1.0 : 0}, {1, 1, c.s1 ? 1.0 : 0}, {1, 2, c.s2 ? 1.0 : 0}, {1, 4, 77}},
+        runTrace(sim, mux, {{1, 0, c.en ? 1.0 : 0}, {1, 1, c.s1 ? 1.0 : 0}, {1, 2, c.s2 ? 1.0 : 0}, {1, 4, 77}},
                 {{1, 2, c.expected}});
     }
 }

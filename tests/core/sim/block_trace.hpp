@@ -87,27 +87,34 @@ public:
     Simulator& sim() { return *sim_; }
     const BlockState& state() const { return *sim_->state(id_); }
 
-    // Runs cycles 1 to the last expected one, applying `changes` before their cycle, and checks
-    // every span.
-    void run(const std::vector<Change>& changes, const std::vector<Span>& expected) {
-        int last = 0;
-        for (const Span& span : expected) last = std::max(last, span.last);
-        std::vector<double> trace(static_cast<std::size_t>(last) + 1, 0.0);
-        for (int cycle = 1; cycle <= last; ++cycle) {
-            for (const Change& change : changes)
-                if (change.cycle != cycle) continue;
-                else if (change.hertz) sim_->setFrequency(address(change.pin), change.value);
-                else sim_->set(address(change.pin), change.value);
-            sim_->step();
-            trace[static_cast<std::size_t>(cycle)] = sim_->output(PinRef(id_, 0));
-        }
-        expectSpans(trace, expected);
-    }
+    void run(const std::vector<Change>& changes, const std::vector<Span>& expected);
 
 private:
     Uuid id_;
     std::optional<Simulator> sim_;
 };
+
+// Runs the next cycles, numbered from 1 to the last expected one, setting input I<pin+1> by
+// `changes` before their cycle, and checks the output of `block` against every span.
+inline void runTrace(Simulator& sim, const Uuid& block, const std::vector<Change>& changes,
+                     const std::vector<Span>& expected) {
+    int last = 0;
+    for (const Span& span : expected) last = std::max(last, span.last);
+    std::vector<double> trace(static_cast<std::size_t>(last) + 1, 0.0);
+    for (int cycle = 1; cycle <= last; ++cycle) {
+        for (const Change& change : changes)
+            if (change.cycle != cycle) continue;
+            else if (change.hertz) sim.setFrequency(BlockUnderTest::address(change.pin), change.value);
+            else sim.set(BlockUnderTest::address(change.pin), change.value);
+        sim.step();
+        trace[static_cast<std::size_t>(cycle)] = sim.output(PinRef(block, 0));
+    }
+    expectSpans(trace, expected);
+}
+
+inline void BlockUnderTest::run(const std::vector<Change>& changes, const std::vector<Span>& expected) {
+    runTrace(*sim_, id_, changes, expected);
+}
 
 // A row of a behaviour table.
 struct TraceCase {

@@ -20,7 +20,6 @@ namespace {
 using testing::BlockUnderTest;
 using testing::Change;
 using testing::DiagramBuilder;
-using testing::expectSpans;
 using testing::runCases;
 using testing::runTrace;
 using testing::simulate;

@@ -224,8 +224,11 @@ std::string markdown(const Anleitung& anleitung, std::string_view titel) {
     std::vector<std::pair<std::int64_t, const std::string*>> renamed;
     for (const auto& [label, number] : anleitung.nummern)
         if (label != blockName(number)) renamed.emplace_back(number, &label);
-    if (renamed.empty()) return out;
-    std::sort(renamed.begin(), renamed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (renamed.empty()) {
+        out.pop_back();  // the lines are joined: none follows the last, empty one
+        return out;
+    }
+    std::stable_sort(renamed.begin(), renamed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string entries;
     for (const auto& [number, label] : renamed) {
         if (!entries.empty()) entries += ", ";

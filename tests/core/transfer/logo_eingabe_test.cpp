@@ -55,6 +55,7 @@ TEST(LogoEingabe, ZeitSwitchesRangeAtOneHundredAndSixThousandSeconds) {
         {99.994, "99:99s"},   {99.999, "100:00s"},  {100, "01:40m"},      {150, "02:30m"},
         {5999.4, "99:59m"},   {5999.6, "100:00m"},  {6000, "01:40h"},     {7200, "02:00h"},
         {7229, "02:00h"},     {7231, "02:01h"},     {359999, "99:00h"},   {400000, "99:07h"},
+        {150.5, "02:31m"},    {6030, "01:41h"},     {-0.125, "00:-13s"},
         {-1.5, "-1:-50s"},    {kNan, "?"},          {kInf, "?"},          {-kInf, "?"},
         {1e300, "?"},         {-1e300, "?"},
     };
@@ -93,7 +94,7 @@ TEST(LogoEingabe, ParamTextPerParameterType) {
         // The device shows no parameters of these terminals.
         {BlockKind::input, "freq", {}, std::nullopt},
         {BlockKind::shiftBit, "reg", {}, std::nullopt},
-        {BlockKind::netInput, "x", {}, std::nullopt},
+        {BlockKind::netInput, "freq", {}, std::nullopt},
     };
     for (const auto& c : cases) {
         Block block(c.kind, 0, 0, 1);
@@ -112,9 +113,28 @@ TEST(LogoEingabe, DeviceNamesForFunctionBlocksAndListsForTerminals) {
         named += logoName(kind).has_value();
     }
     EXPECT_EQ(named, 44);
-    EXPECT_EQ(logoName(BlockKind::andEdge), "AND (Flanke)");
-    EXPECT_EQ(logoName(BlockKind::intervalRelay), "Wiping relay");
-    EXPECT_EQ(logoName(BlockKind::shiftRegister), "Shift register");
+    using K = BlockKind;
+    const std::pair<BlockKind, const char*> names[] = {
+        {K::and_, "AND"}, {K::andEdge, "AND (Flanke)"}, {K::nand, "NAND"}, {K::nandEdge, "NAND (Flanke)"},
+        {K::or_, "OR"}, {K::nor, "NOR"}, {K::xor_, "XOR"}, {K::not_, "NOT"},
+        {K::onDelay, "On-delay"}, {K::offDelay, "Off-delay"}, {K::onOffDelay, "On-/off-delay"},
+        {K::retentiveOnDelay, "Retentive on-delay"}, {K::intervalRelay, "Wiping relay"},
+        {K::edgeIntervalRelay, "Edge-triggered wiping relay"}, {K::asyncPulse, "Asynchronous pulse generator"},
+        {K::randomGenerator, "Random generator"}, {K::stairwell, "Stairway lighting switch"},
+        {K::multiSwitch, "Multiple function switch"}, {K::weeklyTimer, "Weekly timer"},
+        {K::yearlyTimer, "Yearly timer"}, {K::astroClock, "Astronomical clock"}, {K::stopwatch, "Stopwatch"},
+        {K::upDownCounter, "Up/down counter"}, {K::hoursCounter, "Hours counter"},
+        {K::frequencyTrigger, "Threshold trigger"}, {K::analogThreshold, "Analog threshold trigger"},
+        {K::analogDiffTrigger, "Analog differential trigger"}, {K::analogComparator, "Analog comparator"},
+        {K::analogWatchdog, "Analog watchdog"}, {K::analogAmplifier, "Analog amplifier"},
+        {K::pwm, "Pulse width modulator (PWM)"}, {K::analogMath, "Mathematic instruction"},
+        {K::mathError, "Mathematic instruction error detection"}, {K::analogMux, "Analog multiplexer"},
+        {K::analogRamp, "Analog ramp"}, {K::piController, "PI controller"}, {K::analogFilter, "Analog filter"},
+        {K::maxMin, "Max/Min"}, {K::average, "Average value"}, {K::latchingRelay, "Latching relay"},
+        {K::pulseRelay, "Pulse relay"}, {K::messageText, "Message texts"}, {K::softkey, "Softkey"},
+        {K::shiftRegister, "Shift register"},
+    };
+    for (const auto& [kind, name] : names) EXPECT_EQ(logoName(kind), name) << rawValue(kind);
 
     const std::pair<BlockKind, const char*> lists[] = {
         {BlockKind::high, "hi"},      {BlockKind::low, "lo"},        {BlockKind::open, "x"},
@@ -134,7 +154,10 @@ TEST(LogoEingabe, MarkdownNumbersStepsThroughTheWholeGuide) {
               "Nach dem Siemens-Handbuch (Kap. 3.7): vom Ausgang zum Eingang. Die LOGO! vergibt die "
               "Blocknummern in Eingabereihenfolge.\n\n"
               "## Eins\n1. a\n2. b\n3. c\n4. d\n\n"
-              "## Zwei\n5. e\n6. f\n7. Hinweis: g\n\n");
+              "## Zwei\n5. e\n6. f\n7. Hinweis: g\n");
+    EXPECT_EQ(markdown(Anleitung{}, "Leer"),
+              "# Leer – Eingabe an der LOGO! 8\n\nNach dem Siemens-Handbuch (Kap. 3.7): vom Ausgang zum Eingang. "
+              "Die LOGO! vergibt die Blocknummern in Eingabereihenfolge.\n");
 
     anleitung.nummern = {{"B100", 100}, {"B001", 1}, {"B020", 2}};
     const std::string text = markdown(anleitung, "Tor");
@@ -234,13 +257,14 @@ TEST(LogoEingabe, SinksComeByKindThenNumberEachTerminalOnce) {
         const Uuid id = plan.add(kind, number);
         plan.wire(from, 0, id, 0);
     };
+    const Uuid in2 = plan.add(BlockKind::input, 2);
     plan.add(BlockKind::output, 1);  // not wired: no section, and Q1 is still free
     sink(BlockKind::open, 9, in);
     sink(BlockKind::flag, 1, in);
     sink(BlockKind::output, 2, in);
     sink(BlockKind::output, 1, in);
     sink(BlockKind::analogOutput, 1, ain);
-    sink(BlockKind::output, 1, in);
+    sink(BlockKind::output, 1, in2);  // the second Q1: left out
 
     const Anleitung anleitung = erstellen(plan.diagram());
     EXPECT_EQ(titles(anleitung), (std::vector<std::string>{"Vorbereitung", "Ausgang Q1", "Ausgang Q2", "Ausgang AQ1",
@@ -248,6 +272,7 @@ TEST(LogoEingabe, SinksComeByKindThenNumberEachTerminalOnce) {
     EXPECT_EQ(anleitung.warnungen, (std::vector<std::string>{
                                        "Q1 ist mehrfach belegt – die LOGO! hat jede Klemme nur einmal; nur die erste "
                                        "Belegung wird eingegeben."}));
+    EXPECT_EQ(steps(anleitung, "Ausgang Q1"), (std::vector<Schritt>{Ausgang{"Q1"}, Eingang{0, "In"}, Klemme{"I1", "I"}}));
     EXPECT_EQ(steps(anleitung, "Ausgang AQ1"),
               (std::vector<Schritt>{Ausgang{"AQ1"}, Eingang{0, "In"}, Klemme{"AI1", "AI"}}));
 }

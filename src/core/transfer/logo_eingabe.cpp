@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "model/format.hpp"
+#include "transfer/logo_eingabe_blockname.hpp"
 #include "util/german_text.hpp"
 #include "util/hashing.hpp"
 #include "util/number_text.hpp"
@@ -42,7 +43,7 @@ std::string withComma(std::string text) {
     return text;
 }
 
-// "%02d:%02d" of the two parts of v, followed by the unit letter.
+// Two zero-filled parts and the unit letter: "01:50s".
 std::string twoParts(std::int64_t high, std::int64_t low, const char* unit) {
     return paddedText(high, 2) + ":" + paddedText(low, 2) + unit;
 }
@@ -50,24 +51,25 @@ std::string twoParts(std::int64_t high, std::int64_t low, const char* unit) {
 // `text` without its first n characters, counted as characterCount counts them.
 std::string_view dropCharacters(std::string_view text, std::size_t n) {
     std::size_t count = 0;
-    bool joined = false;
+    bool joined = false;  // the character after a zero-width joiner belongs to the one before
     for (std::size_t at = 0; at < text.size();) {
         const Utf8Step step = utf8Step(text.substr(at));
-        if (!(count > 0 && isCombining(step.point))) {
+        if (count > 0 && isCombining(step.point)) {
+            joined = step.point == 0x200D;
+        } else {
             if (!joined) {
                 if (count == n) return text.substr(at);
                 ++count;
             }
             joined = false;
-        } else {
-            joined = step.point == 0x200D;
         }
-        at += step.length;
+        at += step.valid ? step.length : 1;  // each malformed byte is a character of its own
     }
     return {};
 }
 
-std::string blockName(std::int64_t logo) { return "B" + numberText(logo); }
+// hi, lo and x are entries of their own; every other terminal is picked by list and number.
+bool isSingleEntry(std::string_view liste) { return liste == "hi" || liste == "lo" || liste == "x"; }
 
 std::string stepText(const Text& s) { return s.text; }
 std::string stepText(const Ausgang& s) { return "Mit ▲/▼ den Ausgang " + s.label + " auswählen."; }
@@ -75,7 +77,7 @@ std::string stepText(const Eingang& s) {
     return "Cursor mit ◄ bzw. ▲/▼ auf Eingang " + inQuotes(s.name) + ", OK.";
 }
 std::string stepText(const Klemme& s) {
-    if (s.liste == "hi" || s.liste == "lo" || s.liste == "x")
+    if (isSingleEntry(s.liste))
         return "Mit ▲/▼ " + inQuotes(s.liste) + " wählen, OK.";
     const std::string_view rest = dropCharacters(s.label, characterCount(s.liste));
     return "Mit ▲/▼ die Liste " + inQuotes(s.liste) + " wählen, ► zur Nummer, ▲/▼ bis " + s.liste +
@@ -182,13 +184,12 @@ std::optional<std::string> paramText(const Block& block, const ParamSpec& spec) 
     if (block.kind == BlockKind::input || block.kind == BlockKind::shiftBit || block.kind == BlockKind::netInput)
         return std::nullopt;
     const double v = block.param(spec.key);
-    const bool on = v != 0;  // NaN counts as on, as every reader of a toggle does
     switch (spec.type.kind) {
         case ParamType::Case::number: return spec.key + " = " + numberValue(v, spec.type.decimals);
         case ParamType::Case::choice: return spec.label + " = " + choiceValue(v, spec.type.options);
         case ParamType::Case::time: return spec.key + " = " + zeit(v);
         case ParamType::Case::toggle:
-            if (!on) return std::nullopt;
+            if (v == 0) return std::nullopt;  // NaN counts as on, as every reader of a toggle does
             if (spec.key == "rem") return "Remanenz: R (ein)";
             return spec.label + ": ein";
         case ParamType::Case::days: return spec.label + ": D=" + daysText(v);
@@ -201,9 +202,10 @@ std::optional<std::string> paramText(const Block& block, const ParamSpec& spec) 
 
 std::string markdown(const Anleitung& anleitung, std::string_view titel) {
     std::string out;
-    const auto line = [&out](std::string_view text) {
-        out += text;
-        out += '\n';
+    // Lines are joined by line feeds: none follows the last.
+    const auto line = [&out](std::string_view content) {
+        if (!out.empty()) out += '\n';
+        out += content;
     };
     line("# " + (titel.empty() ? std::string("Schaltplan") : std::string(titel)) + " – Eingabe an der LOGO! 8");
     line("");
@@ -224,18 +226,15 @@ std::string markdown(const Anleitung& anleitung, std::string_view titel) {
     std::vector<std::pair<std::int64_t, const std::string*>> renamed;
     for (const auto& [label, number] : anleitung.nummern)
         if (label != blockName(number)) renamed.emplace_back(number, &label);
-    if (renamed.empty()) {
-        out.pop_back();  // the lines are joined: none follows the last, empty one
-        return out;
-    }
-    std::stable_sort(renamed.begin(), renamed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (renamed.empty()) return out;
+    std::ranges::stable_sort(renamed, {}, [](const auto& entry) { return entry.first; });
     std::string entries;
     for (const auto& [number, label] : renamed) {
         if (!entries.empty()) entries += ", ";
         entries += *label + " → " + blockName(number);
     }
-    // The last line goes without a line feed.
-    out += "## Blocknummern\nPlan → LOGO!: " + entries;
+    line("## Blocknummern");
+    line("Plan → LOGO!: " + entries);
     return out;
 }
 

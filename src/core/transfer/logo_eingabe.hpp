@@ -54,7 +54,7 @@ struct Parameter {  // set one parameter of the block just inserted
     std::string text;
     bool operator==(const Parameter&) const = default;
 };
-struct Negieren {
+struct Negieren {  // negate input `pin`
     std::int64_t pin = 0;
     std::string name;
     bool operator==(const Negieren&) const = default;
@@ -63,7 +63,7 @@ struct Zurueck {  // back to the block or output `zu`
     std::string zu;
     bool operator==(const Zurueck&) const = default;
 };
-struct Hinweis {
+struct Hinweis {  // what the keys cannot say, such as a message text to type
     std::string text;
     bool operator==(const Hinweis&) const = default;
 };

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "transfer/logo_eingabe.hpp"
+#include "transfer/logo_eingabe_blockname.hpp"
 #include "util/german_text.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
@@ -15,6 +16,7 @@ namespace gatterbau::LogoEingabe {
 namespace {
 
 constexpr std::int64_t kNone = 0;  // device numbers start at 1
+constexpr std::int64_t kDeviceBlocks = 400;  // function blocks a LOGO! 8 holds
 
 Abschnitt vorbereitung() {
     return {"Vorbereitung",
@@ -41,8 +43,7 @@ bool among(const std::array<BlockKind, N>& kinds, BlockKind kind) {
     return std::ranges::find(kinds, kind) != kinds.end();
 }
 
-std::string blockName(std::int64_t logo) { return "B" + numberText(logo); }
-
+// The message text on one line, its line breaks shown as ⏎.
 std::string messageNote(const std::string& text) {
     std::string flat;
     for (char c : text) {
@@ -79,7 +80,7 @@ public:
         if (std::ranges::any_of(blocks, [](const Block& b) { return among(netKinds, b.kind); }))
             warn("Netzwerk-Klemmen (NI/NAI/NQ/NAQ) lassen sich am Gerät nicht anlegen (Handbuch 3.7.3) – "
                  "nur über LOGO!Soft Comfort.");
-        if (next_ - 1 > 400) warn("Mehr als 400 Funktionsblöcke – passt nicht in eine LOGO! 8.");
+        if (next_ - 1 > kDeviceBlocks) warn("Mehr als 400 Funktionsblöcke – passt nicht in eine LOGO! 8.");
         for (const Block& block : blocks)
             if (const std::int64_t n = logoOf(block.id); n != kNone)
                 anleitung_.nummern.insert_or_assign(block.label(), n);
@@ -227,12 +228,13 @@ private:
         stack_.push_back(Frame{*at, parent, 0, std::nullopt});
     }
 
+    // The block a parameter reference names, by device number once it is entered.
     std::string referenceTarget(std::int64_t number) const {
         const auto target = byNumber_.find(number);
-        if (target == byNumber_.end()) return "B" + numberText(number);
+        if (target == byNumber_.end()) return blockName(number);
         const Block& block = diagram_.blocks[target->second];
         const std::int64_t n = logoOf(block.id);
-        return "B" + (n == kNone ? std::string("?") : numberText(n)) + " (Plan " + block.label() + ")";
+        return (n == kNone ? std::string("B?") : blockName(n)) + " (Plan " + block.label() + ")";
     }
 
     const Diagram& diagram_;
@@ -240,7 +242,7 @@ private:
     std::unordered_map<std::int64_t, std::size_t> byNumber_;  // number -> first function block
     std::unordered_map<PinRef, PinRef> feeds_;                // input -> the output feeding it
     std::vector<std::int64_t> logo_;                          // device number by first position
-    std::vector<bool> inProgress_;
+    std::vector<bool> inProgress_;                            // on the stack: reached again is feedback
     std::int64_t next_ = 1;
     std::vector<Frame> stack_;
     std::vector<Schritt> steps_;  // the section being built

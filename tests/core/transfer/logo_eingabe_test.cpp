@@ -29,6 +29,10 @@ TEST(LogoEingabe, EachStepKindHasItsLine) {
         {Klemme{"hi", "hi"}, "Mit ▲/▼ „hi“ wählen, OK."},
         {Klemme{"lo", "lo"}, "Mit ▲/▼ „lo“ wählen, OK."},
         {Klemme{"X", "x"}, "Mit ▲/▼ „x“ wählen, OK."},
+        // The list's characters are cut off the label: a mark with its base, a malformed byte alone.
+        {Klemme{"A\u03087", "A"}, "Mit ▲/▼ die Liste „A“ wählen, ► zur Nummer, ▲/▼ bis A7, OK."},
+        {Klemme{"\xE2\x96" "7", "\xE2\x96"},
+         "Mit ▲/▼ die Liste „\xE2\x96“ wählen, ► zur Nummer, ▲/▼ bis \xE2\x96" "7, OK."},
         {NeuerBlock{"SF", "On-delay", BlockKind::onDelay, 3, "B001"},
          "Mit ▲/▼ „SF“ wählen, OK, OK, dann ▲/▼ bis „On-delay“, OK. → wird B3 (im Plan B001)"},
         {NeuerBlock{"SF", "On-delay", BlockKind::onDelay, 3, "B3"},
@@ -167,6 +171,12 @@ TEST(LogoEingabe, MarkdownNumbersStepsThroughTheWholeGuide) {
 
 using testing::DiagramBuilder;
 
+// A terminal of `kind` fed by `from`.
+void addSink(DiagramBuilder& plan, BlockKind kind, std::int64_t number, const Uuid& from) {
+    const Uuid id = plan.add(kind, number);
+    plan.wire(from, 0, id, 0);
+}
+
 std::vector<std::string> titles(const Anleitung& anleitung) {
     std::vector<std::string> out;
     for (const auto& abschnitt : anleitung.abschnitte) out.push_back(abschnitt.titel);
@@ -253,18 +263,14 @@ TEST(LogoEingabe, SinksComeByKindThenNumberEachTerminalOnce) {
     DiagramBuilder plan;
     const Uuid in = plan.add(BlockKind::input, 1);
     const Uuid ain = plan.add(BlockKind::analogInput, 1);
-    const auto sink = [&](BlockKind kind, std::int64_t number, const Uuid& from) {
-        const Uuid id = plan.add(kind, number);
-        plan.wire(from, 0, id, 0);
-    };
     const Uuid in2 = plan.add(BlockKind::input, 2);
     plan.add(BlockKind::output, 1);  // not wired: no section, and Q1 is still free
-    sink(BlockKind::open, 9, in);
-    sink(BlockKind::flag, 1, in);
-    sink(BlockKind::output, 2, in);
-    sink(BlockKind::output, 1, in);
-    sink(BlockKind::analogOutput, 1, ain);
-    sink(BlockKind::output, 1, in2);  // the second Q1: left out
+    addSink(plan, BlockKind::open, 9, in);
+    addSink(plan, BlockKind::flag, 1, in);
+    addSink(plan, BlockKind::output, 2, in);
+    addSink(plan, BlockKind::output, 1, in);
+    addSink(plan, BlockKind::analogOutput, 1, ain);
+    addSink(plan, BlockKind::output, 1, in2);  // the second Q1: left out
 
     const Anleitung anleitung = erstellen(plan.diagram());
     EXPECT_EQ(titles(anleitung), (std::vector<std::string>{"Vorbereitung", "Ausgang Q1", "Ausgang Q2", "Ausgang AQ1",
@@ -348,56 +354,56 @@ TEST(LogoEingabe, FeedbackIsWarnedAndEnteredAsAReference) {
 }
 
 TEST(LogoEingabe, UnreachedBlocksGoToOpenTerminalsAfterTheHighest) {
-    for (const bool fedFirst : {true, false}) {
+    // B002 feeds B001; whichever of them the plan lists first starts the first section.
+    const struct {
+        bool fedFirst;
+        std::vector<std::string> titles;
+        std::vector<Schritt> lastSection;
+    } cases[] = {
+        {true,
+         {"Vorbereitung", "B001 an offene Klemme x4", "Starten"},
+         {Ausgang{"x4"}, Eingang{0, "In"}, NeuerBlock{"GF", "NOT", BlockKind::not_, 1, "B001"}, Eingang{0, "1"},
+          NeuerBlock{"GF", "NOT", BlockKind::not_, 2, "B002"}, Zurueck{"B1"}, Zurueck{"x4"}}},
+        {false,
+         {"Vorbereitung", "B002 an offene Klemme x4", "B001 an offene Klemme x5", "Starten"},
+         {Ausgang{"x5"}, Eingang{0, "In"}, NeuerBlock{"GF", "NOT", BlockKind::not_, 2, "B001"}, Eingang{0, "1"},
+          Vorhanden{1, "B002"}, Zurueck{"x5"}}},
+    };
+    for (const auto& c : cases) {
         DiagramBuilder plan;
         plan.add(BlockKind::open, 3);
         plan.add(BlockKind::open, 1);
-        const Uuid fed = fedFirst ? plan.add(BlockKind::not_, 1) : Uuid{};
-        const Uuid feeding = plan.add(BlockKind::not_, 2);
-        const Uuid late = fedFirst ? Uuid{} : plan.add(BlockKind::not_, 1);
-        plan.wire(feeding, 0, fedFirst ? fed : late, 0);
+        Uuid fed, feeding;
+        if (c.fedFirst) {
+            fed = plan.add(BlockKind::not_, 1);
+            feeding = plan.add(BlockKind::not_, 2);
+        } else {
+            feeding = plan.add(BlockKind::not_, 2);
+            fed = plan.add(BlockKind::not_, 1);
+        }
+        plan.wire(feeding, 0, fed, 0);
 
         const Anleitung anleitung = erstellen(plan.diagram());
-        if (fedFirst) {
-            EXPECT_EQ(titles(anleitung),
-                      (std::vector<std::string>{"Vorbereitung", "B001 an offene Klemme x4", "Starten"}));
-            EXPECT_EQ(steps(anleitung, "B001 an offene Klemme x4"),
-                      (std::vector<Schritt>{
-                          Ausgang{"x4"}, Eingang{0, "In"}, NeuerBlock{"GF", "NOT", BlockKind::not_, 1, "B001"},
-                          Eingang{0, "1"}, NeuerBlock{"GF", "NOT", BlockKind::not_, 2, "B002"}, Zurueck{"B1"},
-                          Zurueck{"x4"},
-                      }));
-        } else {
-            EXPECT_EQ(titles(anleitung), (std::vector<std::string>{"Vorbereitung", "B002 an offene Klemme x4",
-                                                                   "B001 an offene Klemme x5", "Starten"}));
-            EXPECT_EQ(steps(anleitung, "B001 an offene Klemme x5"),
-                      (std::vector<Schritt>{
-                          Ausgang{"x5"}, Eingang{0, "In"}, NeuerBlock{"GF", "NOT", BlockKind::not_, 2, "B001"},
-                          Eingang{0, "1"}, Vorhanden{1, "B002"}, Zurueck{"x5"},
-                      }));
-        }
-        EXPECT_TRUE(anleitung.warnungen.empty());
+        EXPECT_EQ(titles(anleitung), c.titles) << c.fedFirst;
+        EXPECT_EQ(steps(anleitung, c.titles[c.titles.size() - 2]), c.lastSection) << c.fedFirst;
+        EXPECT_TRUE(anleitung.warnungen.empty()) << c.fedFirst;
     }
 }
 
-TEST(LogoEingabe, ParameterReferencesAndMessageTexts) {
+TEST(LogoEingabe, ReferencesNameTheEnteredTargetAndMessageTextsGetANote) {
     DiagramBuilder plan;
-    const auto output = [&](BlockKind kind, std::int64_t number, const Uuid& from) {
-        const Uuid id = plan.add(kind, number);
-        plan.wire(from, 0, id, 0);
-    };
-    const auto check = [&](std::int64_t number, std::int64_t target) {
+    const auto referring = [&](std::int64_t number, std::int64_t target) {
         const Uuid id = plan.add(BlockKind::mathError, number);
         plan.last().refs["ref"] = target;
         return id;
     };
-    output(BlockKind::output, 1, check(8, 12));  // before its target is entered
-    output(BlockKind::output, 2, plan.add(BlockKind::analogMath, 12));
-    output(BlockKind::output, 3, check(9, 12));  // after it
-    output(BlockKind::output, 4, check(10, 3));  // only a terminal carries number 3
+    addSink(plan, BlockKind::output, 1, referring(8, 12));  // before its target is entered
+    addSink(plan, BlockKind::output, 2, plan.add(BlockKind::analogMath, 12));
+    addSink(plan, BlockKind::output, 3, referring(9, 12));  // after it
+    addSink(plan, BlockKind::output, 4, referring(10, 3));  // only a terminal carries number 3
     const Uuid message = plan.add(BlockKind::messageText, 11);
     plan.last().text = "Pumpe\nläuft";
-    output(BlockKind::flag, 1, message);
+    addSink(plan, BlockKind::flag, 1, message);
 
     const Anleitung anleitung = erstellen(plan.diagram());
     const auto refAndNote = [&](std::string_view titel) {
@@ -454,7 +460,7 @@ TEST(LogoEingabe, InputFedByAMissingBlockGetsOnlyItsCursorStep) {
     EXPECT_EQ(steps(erstellen(diagram), "Ausgang Q1"), (std::vector<Schritt>{Ausgang{"Q1"}, Eingang{0, "In"}}));
 }
 
-TEST(LogoEingabe, ChainOfOneHundredThousandBlocks) {
+TEST(LogoEingabe, AChainOfAHundredThousandBlocksIsEnteredWhole) {
     constexpr std::int64_t count = 100'000;
     DiagramBuilder plan;
     const Uuid q1 = plan.add(BlockKind::output, 1);

@@ -12,11 +12,6 @@ namespace {
 
 constexpr const char* kUnknown = "?";
 
-std::string withComma(std::string text) {
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text;
-}
-
 }  // namespace
 
 std::string clock(double minutes) {
@@ -29,7 +24,7 @@ std::string clock(double minutes) {
 
 std::string time(double seconds) {
     if (!std::isfinite(seconds)) return kUnknown;
-    if (seconds < 100) return withComma(fixedText(seconds, 2)) + " s";
+    if (seconds < 100) return commaFixedText(seconds, 2) + " s";
     const auto n = truncToInt64(seconds);
     if (!n) return kUnknown;
     if (seconds < 6000) return numberText(*n / 60) + ":" + paddedText(*n % 60, 2) + " min";
@@ -43,7 +38,7 @@ std::string num(double value, std::int64_t decimals) {
     }
     if (!std::isfinite(value)) return kUnknown;
     const int shown = static_cast<int>(std::min<std::int64_t>(decimals, 20));
-    return withComma(fixedText(value / std::pow(10.0, static_cast<double>(decimals)), shown));
+    return commaFixedText(value / std::pow(10.0, static_cast<double>(decimals)), shown);
 }
 
 }  // namespace gatterbau::Format

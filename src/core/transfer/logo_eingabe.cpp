@@ -38,11 +38,6 @@ constexpr std::array<const char*, kBlockKindCount> kLogoNames = {
     "Latching relay", "Pulse relay", "Message texts", "Softkey", "Shift register",
 };
 
-std::string withComma(std::string text) {
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text;
-}
-
 // Two zero-filled parts and the unit letter: "01:50s".
 std::string twoParts(std::int64_t high, std::int64_t low, const char* unit) {
     return paddedText(high, 2) + ":" + paddedText(low, 2) + unit;
@@ -124,7 +119,7 @@ std::string numberValue(double value, int decimals) {
         const auto n = roundToInt64(value);
         return n ? numberText(*n) : kUnknown;
     }
-    return std::isfinite(value) ? withComma(fixedText(value, decimals)) : kUnknown;
+    return std::isfinite(value) ? commaFixedText(value, decimals) : kUnknown;
 }
 
 std::string choiceValue(double value, const std::vector<std::string>& options) {

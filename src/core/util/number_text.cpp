@@ -1,5 +1,6 @@
 #include "util/number_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -41,6 +42,12 @@ std::string fixedText(double value, int decimals) {
                                    std::chars_format::fixed, decimals);
     if (ec != std::errc{}) return numberText(value);
     return std::string(buffer.data(), end);
+}
+
+std::string commaFixedText(double value, int decimals) {
+    std::string text = fixedText(value, decimals);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
 }
 
 std::optional<double> parseDouble(std::string_view text) {

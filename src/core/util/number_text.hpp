@@ -20,6 +20,8 @@ std::string wholeText(double value);
 std::string paddedText(std::int64_t value, int width);
 // Fixed number of digits after the point ("3.50" for 3.5 with 2).
 std::string fixedText(double value, int decimals);
+// The same with the German decimal comma ("3,50").
+std::string commaFixedText(double value, int decimals);
 
 // The whole text must be a number; nullopt otherwise.
 std::optional<double> parseDouble(std::string_view text);

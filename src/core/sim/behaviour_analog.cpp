@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 
 #include "sim/analog_math.hpp"
 #include "sim/run.hpp"
@@ -19,13 +18,6 @@ namespace {
 
 constexpr double kCycle = Simulator::cycleTime;
 constexpr std::array kValueKeys = {Key::V1, Key::V2, Key::V3, Key::V4};
-
-// A choice or count as a whole number, cut toward zero and held in the int64 range, so a value
-// beyond the options stays "any other"; not a number gives `fallback`.
-std::int64_t whole(double x, std::int64_t fallback) {
-    return truncClamped(x, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
-                        fallback);
-}
 
 // The three threshold kinds: hysteresis (on above On, off at or below Off) when On >= Off,
 // else a window On <= x < Off. Plain comparisons, no tolerance.
@@ -77,8 +69,7 @@ double Simulator::Run::analog() {
             const double min = p(Key::Min);
             const double range = p(Key::Max) - min;
             const double period = std::max(0.01, p(Key::T));
-            // Constant first: a ratio that is not a number gives 0.
-            const double fraction = range != 0 ? std::min(1.0, std::max(0.0, (scaled(in[1]) - min) / range)) : 0;
+            const double fraction = range != 0 ? held((scaled(in[1]) - min) / range, 0, 1) : 0;  // not a number: 0
             const double t0 = s.t;
             s.t = t0 + kCycle < period - 1e-6 ? t0 + kCycle : 0;  // else a new period starts
             return bit(t0 < fraction * period - 1e-9);
@@ -191,47 +182,39 @@ double Simulator::Run::analog() {
                 s.t = 0;
                 return 0;
             }
+            // Phases: 1 start delay, 2 running to the level, 3 running down to start, 4 stop
+            // delay, 5 stopped until En is switched off and on. Every 0.1 s a delay ends or the
+            // level takes a step of Rate / 10.
             if (s.phase == 0) {
                 s.phase = 1;
                 s.v = start;
                 s.t = 0;
             }
-            // Phases: 1 start delay, 2 running to the level, 3 running down to start, 4 stop
-            // delay, 5 stopped until En is switched off and on.
-            bool step = false;
-            if (rose(2) && s.phase < 3) {
-                s.phase = 3;
-                s.t += kCycle;
-                step = elapsed(s.t, 0.1);
-            } else {
-                s.t += kCycle;
-                const bool due = elapsed(s.t, 0.1);
-                if (s.phase == 1 && due) {
+            if (rose(2) && s.phase < 3) s.phase = 3;
+            s.t += kCycle;
+            if (elapsed(s.t, 0.1)) {
+                if (s.phase == 1) {
                     s.phase = 2;
                     s.t = 0;
-                } else if (s.phase == 4 && due) {
+                } else if (s.phase == 2 || s.phase == 3) {
+                    s.t = 0;
+                    const double target =
+                        s.phase == 3 ? start : std::min(p(on(1) ? Key::L2 : Key::L1), p(Key::MaxL));
+                    const double rate = p(Key::Rate) / 10;
+                    s.v = s.v < target ? std::min(target, s.v + rate) : std::max(target, s.v - rate);
+                    if (s.phase == 3 && s.v == start) s.phase = 4;
+                } else if (s.phase == 4) {
                     s.phase = 5;
                     s.v = B;
-                } else if (s.phase == 2 || s.phase == 3) {
-                    step = due;
                 }
-            }
-            if (step) {
-                s.t = 0;
-                const double target =
-                    s.phase == 3 ? start : std::min(p(on(1) ? Key::L2 : Key::L1), p(Key::MaxL));
-                const double rate = p(Key::Rate) / 10;
-                s.v = s.v < target ? std::min(target, s.v + rate) : std::max(target, s.v - rate);
-                if (s.phase == 3 && s.v == start) s.phase = 4;
             }
             const double A = p(Key::A);
             if (A == 0) return 0;
-            // Constant first: a level that is not a number gives 0.
-            return std::min(32767.0, std::max(0.0, std::round((s.v - B) / A)));
+            return held(std::round((s.v - B) / A), 0, 32767);  // a level that is not a number gives 0
         }
 
         case BlockKind::piController: {  // A/M, R, PV
-            const double pv = std::min(p(Key::Max), std::max(p(Key::Min), scaled(in[2])));
+            const double pv = held(scaled(in[2]), p(Key::Min), p(Key::Max));
             s.v3 = pv;
             const double sp = p(Key::SP);
             if (on(1)) {
@@ -251,8 +234,8 @@ double Simulator::Run::analog() {
                     const double TI = p(Key::TI);
                     // From TI 5999 on the integral part is held; KC 0 leaves it with gain 1.
                     if (TI < 5999)
-                        s.v2 = std::min(1000.0, std::max(0.0, s.v2 + 0.5 / std::max(1.0, TI) * (KC == 0 ? 1 : KC) * e));
-                    s.v = std::min(1000.0, std::max(0.0, e * KC + s.v2));
+                        s.v2 = held(s.v2 + 0.5 / std::max(1.0, TI) * (KC == 0 ? 1 : KC) * e, 0, 1000);
+                    s.v = held(e * KC + s.v2, 0, 1000);
                 }
             }
             if (++s.n >= 10) {  // a trend sample every 0.1 s, whatever the mode

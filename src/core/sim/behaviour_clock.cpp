@@ -3,12 +3,10 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "sim/run.hpp"
 #include "sim/sun.hpp"
-#include "util/numeric.hpp"
 
 namespace gatterbau {
 
@@ -22,15 +20,6 @@ constexpr std::int64_t kMinutesPerWeek = 7 * kMinutesPerDay;
 std::int64_t weekMinute(std::int64_t minute) {
     return ((minute % kMinutesPerWeek) + kMinutesPerWeek) % kMinutesPerWeek;
 }
-
-// Dates, masks and clock times as whole numbers; the date arithmetic below only divides and
-// takes remainders of them, so the full range is safe. A clock time that is not a number counts
-// as unset (-1).
-std::int64_t whole(double value, std::int64_t ifNaN = 0) {
-    return truncClamped(value, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
-                        ifNaN);
-}
-std::int64_t clockTime(double value) { return whole(value, -1); }
 
 // One cam of a weekly timer: weekday mask (bit 0 Monday ... bit 6 Sunday), on and off minute of
 // the day, -1 when unset.
@@ -73,6 +62,7 @@ bool weeklyReplay(const Cams& cams, std::int64_t at) {
 }
 
 // Whether the date y-m-d lies in the yearly timer's on period; the off date itself is off.
+// `on` and `off` are only divided and taken remainders of, so any whole number is safe.
 bool yearlyActive(std::int64_t on, std::int64_t off, bool monthly, bool yearly, std::int64_t y, std::int64_t m,
                   std::int64_t d) {
     const std::int64_t today = y * 10000 + m * 100 + d;
@@ -108,11 +98,15 @@ double Simulator::Run::clockTimer() {
             // ending), the minute at which events count again, plus 1; else 0.
             const std::int64_t M = day * kMinutesPerDay + minute;
             const bool pulse = p(Key::pulse) != 0;
-            if (!jumped && M + 1 == s.n) return pulse ? 0 : bit(s.q);
+            const double unchanged = pulse ? 0 : bit(s.q);
+            if (!jumped && M + 1 == s.n) return unchanged;
 
-            const Cams cams = {Cam{whole(param(Key::d1)), clockTime(param(Key::on1)), clockTime(param(Key::off1))},
-                               Cam{whole(param(Key::d2)), clockTime(param(Key::on2)), clockTime(param(Key::off2))},
-                               Cam{whole(param(Key::d3)), clockTime(param(Key::on3)), clockTime(param(Key::off3))}};
+            // A clock time that is not a number counts as unset.
+            const auto cam = [&](Key days, Key onTime, Key offTime) {
+                return Cam{whole(param(days)), whole(param(onTime), -1), whole(param(offTime), -1)};
+            };
+            const Cams cams = {cam(Key::d1, Key::on1, Key::off1), cam(Key::d2, Key::on2, Key::off2),
+                               cam(Key::d3, Key::on3, Key::off3)};
             const std::int64_t last = s.n - 1;
             const std::int64_t ahead = weekMinute(M - last);
             s.n = M + 1;
@@ -124,12 +118,12 @@ double Simulator::Run::clockTimer() {
             std::int64_t from = weekMinute(last + 1);
             if (ahead >= kMinutesPerWeek - kMinutesPerDay) {  // back: these events were taken already
                 if (s.phase == 0) s.phase = from + 1;
-                return pulse ? 0 : bit(s.q);
+                return unchanged;
             }
             if (s.phase != 0) {
                 const std::int64_t resume = s.phase - 1;
                 const std::int64_t until = weekMinute(resume - last);
-                if (until == 0 || until > ahead) return pulse ? 0 : bit(s.q);
+                if (until == 0 || until > ahead) return unchanged;
                 s.phase = 0;
                 from = resume;
             }

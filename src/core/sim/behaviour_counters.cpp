@@ -25,7 +25,7 @@ double Simulator::Run::counter() {
                 return 0;
             }
             if (const auto c = static_cast<double>(edges(1)); c >= 1)
-                s.v = std::min(999999.0, std::max(0.0, on(2) ? s.v - c : s.v + c));
+                s.v = held(on(2) ? s.v - c : s.v + c, 0, 999999);
             const double On = p(Key::On);
             const double Off = p(Key::Off);
             if (On >= Off) {  // hysteresis

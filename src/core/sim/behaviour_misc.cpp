@@ -46,7 +46,7 @@ double Simulator::Run::misc() {
         }
 
         case BlockKind::shiftRegister: {  // In, Trg, Dir, R
-            auto& bits = simulator.shift_[static_cast<std::size_t>(truncClamped(p(Key::reg), 1, 4, 1) - 1)];
+            auto& bits = simulator.shift_[registerIndex(p(Key::reg))];
             if (rose(3)) {
                 bits.fill(false);
             } else if (rose(1)) {

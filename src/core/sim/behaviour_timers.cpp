@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "sim/run.hpp"
 #include "util/numeric.hpp"
@@ -128,9 +127,7 @@ double Simulator::Run::timer() {
                 s.q = false;
                 s.t = 0;
                 s.n += 1;
-                const auto count = truncClamped(p(Key::N), std::numeric_limits<std::int64_t>::min(),
-                                                std::numeric_limits<std::int64_t>::max());
-                if (s.n >= count) {
+                if (s.n >= whole(p(Key::N))) {
                     s.on = false;
                     return 0;
                 }

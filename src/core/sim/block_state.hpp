@@ -40,7 +40,6 @@ public:
     static constexpr std::size_t capacity = 256;
 
     std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
     // 0 is the oldest sample.
     double operator[](std::size_t i) const { return ring_[(head_ + i) % capacity]; }
 
@@ -65,17 +64,11 @@ public:
         return sum;
     }
 
-    std::vector<double> values() const {
-        std::vector<double> result;
-        for (std::size_t i = 0; i < size_; ++i) result.push_back((*this)[i]);
-        return result;
-    }
-
     // Equal when they hold the same samples in the same order.
     bool operator==(const SampleWindow& other) const {
         if (size_ != other.size_) return false;
         for (std::size_t i = 0; i < size_; ++i)
-            if (!((*this)[i] == other[i])) return false;
+            if ((*this)[i] != other[i]) return false;
         return true;
     }
 

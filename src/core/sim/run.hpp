@@ -3,9 +3,13 @@
 // previous reading, its parameters with block references followed, and the behaviour of every
 // kind, grouped by family in the behaviour_*.cpp files. Internal to the simulator.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "sim/simulator.hpp"
+#include "util/numeric.hpp"
 
 namespace gatterbau {
 
@@ -28,6 +32,16 @@ public:
     // of repeated additions of 0.01.
     static bool elapsed(double accumulator, double duration) { return accumulator >= duration - 1e-6; }
     static double bit(bool on) { return on ? 1.0 : 0.0; }
+    // x held in lo...hi; x not a number gives lo.
+    static double held(double x, double lo, double hi) { return std::min(hi, std::max(lo, x)); }
+    // A choice, count, date or mask as a whole number: cut toward zero and held in the int64
+    // range, so a value beyond the options stays "any other"; not a number gives `ifNaN`.
+    static std::int64_t whole(double x, std::int64_t ifNaN = 0) {
+        return truncClamped(x, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                            ifNaN);
+    }
+    // Register index 0...3 of a shift register from its "reg" parameter.
+    static std::size_t registerIndex(double reg) { return static_cast<std::size_t>(truncClamped(reg, 1, 4, 1) - 1); }
 
     bool on(int i) const { return (now >> i) & 1u; }
     bool rose(int i) const { return on(i) && !((before >> i) & 1u); }

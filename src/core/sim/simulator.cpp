@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "sim/behaviour_basic.hpp"
@@ -31,9 +32,6 @@ bool isPlainGate(BlockKind kind) {
             return false;
     }
 }
-
-// Register index 0...3 of a shift-register block or bit from its "reg" parameter.
-std::size_t registerIndex(double reg) { return static_cast<std::size_t>(truncClamped(reg, 1, 4, 1) - 1); }
 
 // Kahn's sort over node indices; `edges` are (from, to) pairs of known nodes in wire order.
 std::vector<std::uint32_t> sortNodes(std::size_t count,
@@ -256,8 +254,8 @@ void Simulator::compile() {
 
     if (anyRefs || anyMathError) {
         // A later block with a number replaces an earlier one: the stable sort keeps diagram
-        // order within a number, and the lookup takes the last.
-        // A later duplicate of an id lends its number to the first block with that id.
+        // order within a number, and the lookup takes the last. A later duplicate of an id lends
+        // its number to the first block with that id.
         for (const Block& block : diagram.blocks)
             if (!info(block.kind).prefix) byNumber_.emplace_back(block.number, nodeAt[*graph.indexOf.find(block.id)]);
         std::stable_sort(byNumber_.begin(), byNumber_.end(),
@@ -344,7 +342,7 @@ void Simulator::resetStates(bool keepRetentive) {
                 softkeys_[blockOf(node).id] = softkeyOn_[n];
                 break;
             case BlockKind::shiftRegister:
-                shift_[registerIndex(storedParam(node, Key::reg))].fill(false);
+                shift_[Run::registerIndex(storedParam(node, Key::reg))].fill(false);
                 break;
             case BlockKind::analogFilter:
                 state.buf.reserve();
@@ -632,9 +630,9 @@ void Simulator::setClock(Date date) {
 // --- Shared parts of every behaviour ---
 
 std::int64_t Simulator::Run::mathErrorOf(double number) const {
-    const auto whole = truncToInt64(number);
-    if (!whole) return 0;
-    const auto target = simulator.nodeByNumber(*whole);
+    const auto block = truncToInt64(number);
+    if (!block) return 0;
+    const auto target = simulator.nodeByNumber(*block);
     if (!target || simulator.nodes_[*target].kind != BlockKind::analogMath) return 0;
     return simulator.st_[*target].err;
 }

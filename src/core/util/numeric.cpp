@@ -1,7 +1,5 @@
 #include "util/numeric.hpp"
 
-#include <algorithm>
-
 namespace gatterbau {
 
 namespace {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -17,9 +16,11 @@
 namespace gatterbau {
 namespace {
 
+using testing::applyChanges;
 using testing::BlockUnderTest;
 using testing::Change;
 using testing::DiagramBuilder;
+using testing::pulses;
 using testing::runCases;
 using testing::runTrace;
 using testing::simulate;
@@ -134,7 +135,7 @@ TEST(AnalogMath, ErrorBlockReportsTheChosenErrors) {
         std::vector<Span> expected;
     };
     const Case cases[] = {
-        {"latches until R", {{"err", 2}}, zeroAt5Gone10 + testing::pulses(3, 20, 1),
+        {"latches until R", {{"err", 2}}, zeroAt5Gone10 + pulses(3, 20, 1),
          {{1, 4, 0}, {5, 19, 1}, {20, 30, 0}}},
         {"R while the error lasts: on again after R", {{"err", 2}}, {{1, 1, 10}, {1, 2, 0}, {5, 3, 1}, {8, 3, 0}},
          {{1, 4, 1}, {5, 7, 0}, {8, 10, 1}}},
@@ -321,7 +322,7 @@ TEST(AnalogValues, AverageOfNumSamplesOverSt) {
         {"the tenth sample gives the average", K::average, tenBySecond, on500, {{1, 999, 0}, {1000, 1100, 500}}},
         {"the samples are averaged", K::average, tenBySecond, on500 + Changes{{501, 2, 300}},
          {{1, 999, 0}, {1000, 1999, 400}, {2000, 2000, 300}}},
-        {"R clears at once and starts a new window", K::average, tenBySecond, on500 + testing::pulses(1, 1100, 1),
+        {"R clears at once and starts a new window", K::average, tenBySecond, on500 + pulses(1, 1100, 1),
          {{1000, 1099, 500}, {1100, 2099, 0}, {2100, 2100, 500}}},
         {"En off holds the average and pauses the window", K::average, tenBySecond,
          on500 + Changes{{1001, 0, 0}, {1501, 0, 1}, {1501, 2, 100}}, {{1000, 2499, 500}, {2500, 2500, 100}}},
@@ -375,7 +376,7 @@ TEST(AnalogController, SamplesEveryHalfSecond) {
         {"first sample in cycle 50", K::piController, pi, automatic400, {{1, 49, 0}, {50, 99, 102}}, firstSample},
         {"the integral grows by sample", K::piController, pi, automatic400, {{100, 149, 103}}},
         {"manual: Mq", K::piController, {{"Mq", 250}}, {{1, 0, 0}, {1, 2, 400}}, {{1, 60, 250}}, 250, 250},
-        {"R gives 0 and clears the integral", K::piController, pi, automatic400 + testing::pulses(1, 120, 1),
+        {"R gives 0 and clears the integral", K::piController, pi, automatic400 + pulses(1, 120, 1),
          {{100, 119, 103}, {120, 169, 0}, {170, 180, 102}}, firstSample},
         {"Dir 1 inverts the error", K::piController, inverse, {{1, 0, 1}, {1, 2, 600}}, {{50, 60, 102}}},
         {"Dir 1 below the set point: 0", K::piController, inverse, automatic400, {{50, 60, 0}}, 0, 0},
@@ -390,7 +391,7 @@ TEST(AnalogController, SamplesEveryHalfSecond) {
 TEST(AnalogController, KeepsTheLast600TrendSamples) {
     BlockUnderTest block(K::piController, {{"SP", 500}, {"KC", 1}, {"TI", 30}});
     Simulator& sim = block.sim();
-    const Uuid id = sim.diagram().blocks.back().id;
+    const Uuid id = block.id();
     sim.set(BlockUnderTest::address(0), 1);
     sim.set(BlockUnderTest::address(2), 400);
     for (int cycle = 1; cycle <= 6000; ++cycle) sim.step();
@@ -424,11 +425,10 @@ TEST(AnalogController, SamplesTheTrendInEveryMode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BlockUnderTest block(K::piController, {{"SP", 500}, {"Mq", 250}});
-        const Uuid id = block.sim().diagram().blocks.back().id;
         block.run(c.changes, {{1, 9, c.aq}});
         EXPECT_TRUE(block.sim().trends().empty());
         block.run({}, {{1, 21, c.aq}});
-        const auto trend = block.sim().trend(id);
+        const auto trend = block.sim().trend(block.id());
         ASSERT_EQ(trend.size(), 3u);  // cycles 10, 20 and 30
         EXPECT_NEAR(trend.back().time, 0.29, 1e-9);
         EXPECT_EQ(trend.back().pv, 400);
@@ -455,8 +455,7 @@ TEST(AnalogValues, RetentiveKindsKeepTheirStateOverAPowerFailure) {
         BlockUnderTest block(c.kind, {{"rem", c.rem}, {"St", 1}, {"Num", 4}, {"SP", 500}});
         Simulator& sim = block.sim();
         for (int cycle = 1; cycle <= 2000; ++cycle) {
-            for (const Change& change : running)
-                if (change.cycle == cycle) sim.set(BlockUnderTest::address(change.pin), change.value);
+            applyChanges(sim, running, cycle);
             sim.step();
         }
         const BlockState before = block.state();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -84,6 +85,7 @@ public:
     }
 
     static std::string address(int pin) { return "I:I" + std::to_string(pin + 1); }
+    const Uuid& id() const { return id_; }
     Simulator& sim() { return *sim_; }
     const BlockState& state() const { return *sim_->state(id_); }
 
@@ -94,18 +96,23 @@ private:
     std::optional<Simulator> sim_;
 };
 
-// Runs the next cycles, numbered from 1 to the last expected one, setting input I<pin+1> by
-// `changes` before their cycle, and checks the output of `block` against every span.
+// Sets input I<pin+1> as `changes` say for `cycle`.
+inline void applyChanges(Simulator& sim, const std::vector<Change>& changes, int cycle) {
+    for (const Change& change : changes)
+        if (change.cycle != cycle) continue;
+        else if (change.hertz) sim.setFrequency(BlockUnderTest::address(change.pin), change.value);
+        else sim.set(BlockUnderTest::address(change.pin), change.value);
+}
+
+// Runs the next cycles, numbered from 1 to the last expected one, applying `changes` before
+// their cycle, and checks the output of `block` against every span.
 inline void runTrace(Simulator& sim, const Uuid& block, const std::vector<Change>& changes,
                      const std::vector<Span>& expected) {
     int last = 0;
     for (const Span& span : expected) last = std::max(last, span.last);
     std::vector<double> trace(static_cast<std::size_t>(last) + 1, 0.0);
     for (int cycle = 1; cycle <= last; ++cycle) {
-        for (const Change& change : changes)
-            if (change.cycle != cycle) continue;
-            else if (change.hertz) sim.setFrequency(BlockUnderTest::address(change.pin), change.value);
-            else sim.set(BlockUnderTest::address(change.pin), change.value);
+        applyChanges(sim, changes, cycle);
         sim.step();
         trace[static_cast<std::size_t>(cycle)] = sim.output(PinRef(block, 0));
     }

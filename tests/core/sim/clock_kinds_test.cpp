@@ -5,6 +5,7 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ namespace {
 
 using namespace std::chrono;
 using testing::DiagramBuilder;
-using testing::expectSpans;
+using testing::runTrace;
 using testing::Span;
 using K = BlockKind;
 using Params = std::map<std::string, double>;
@@ -41,16 +42,11 @@ public:
         sim_.emplace(builder.diagram(), start, RandomSource(1), std::move(calendar));
     }
 
+    const Uuid& id() const { return id_; }
     Simulator& sim() { return *sim_; }
     double step() {
         sim_->step();
         return sim_->output(PinRef(id_, 0));
-    }
-    // The output of the next `cycles` cycles, at index 1 to `cycles`.
-    std::vector<double> run(int cycles) {
-        std::vector<double> trace(static_cast<std::size_t>(cycles) + 1, 0.0);
-        for (int i = 1; i <= cycles; ++i) trace[static_cast<std::size_t>(i)] = step();
-        return trace;
     }
     const BlockState& state() const { return *sim_->state(id_); }
 
@@ -71,10 +67,8 @@ void runRows(K kind, const std::vector<TraceRow>& rows,
              const std::shared_ptr<const Calendar>& calendar = Calendar::fixedOffset({})) {
     for (const TraceRow& row : rows) {
         SCOPED_TRACE(row.name);
-        int last = 0;
-        for (const Span& span : row.expected) last = std::max(last, span.last);
         ClockBlock block(kind, row.params, row.start, calendar);
-        expectSpans(block.run(last), row.expected);
+        runTrace(block.sim(), block.id(), {}, row.expected);
     }
 }
 
@@ -229,7 +223,7 @@ TEST(ClockKinds, YearlyTimerIsOnFromTheOnDateUntilTheOffDate) {
         {monthly, at(2027, 1, 12, 12, 0), 0},
         {monthly, at(2025, 12, 12, 12, 0), 0},
         {{{"onD", 20260310}, {"offD", 20261215}, {"monthly", 1}}, at(2026, 2, 12, 12, 0), 0},  // before the on month
-        {{{"onD", 20260125}, {"offD", 20261205}, {"monthly", 1}}, at(2026, 12, 26, 12, 0), 0},  // after the off date
+        {monthlyWrap, at(2026, 12, 26, 12, 0), 0},  // after the off date
         {monthlyWrap, at(2026, 2, 3, 12, 0), 1},
         {monthlyWrap, at(2026, 2, 10, 12, 0), 0},
         {monthlyWrap, at(2026, 2, 26, 12, 0), 1},
@@ -303,7 +297,7 @@ TEST(ClockKinds, TheCalendarSplitsTheClockOncePerSecond) {
     EXPECT_EQ(calendar->calls, 11);  // 12:00:00.5 ... 12:00:10.49
 }
 
-TEST(ClockKinds, SunTimes) {
+TEST(ClockKinds, SunTimesAtMidsummerAndInPolarDayAndNight) {
     const struct {
         int day;
         double lat;

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "core/sim/block_trace.hpp"
@@ -15,6 +13,7 @@ namespace {
 using testing::BlockUnderTest;
 using testing::Change;
 using testing::DiagramBuilder;
+using testing::expectSpans;
 using testing::pulses;
 using testing::runCases;
 using testing::simulate;
@@ -25,7 +24,7 @@ using Changes = std::vector<Change>;
 // Pins: latchingRelay S 0, R 1; pulseRelay Trg 0, S 1, R 2; messageText En 0; softkey En 0;
 // shiftRegister In 0, Trg 1, Dir 2, R 3.
 
-TEST(Misc, Relays) {
+TEST(Misc, RelaysFollowSetResetAndTrigger) {
     runCases({
         {"latching: S sets, S off keeps, R resets even while S is on", K::latchingRelay, {},
          {{2, 0, 1}, {3, 0, 0}, {5, 0, 1}, {6, 1, 1}, {8, 1, 0}},
@@ -82,7 +81,7 @@ TEST(Misc, SoftkeyAsSwitchAndAsPushButton) {
             sim.step();
             trace[static_cast<std::size_t>(cycle)] = sim.output(PinRef(key, 0));
         }
-        testing::expectSpans(trace, c.expected);
+        expectSpans(trace, c.expected);
     }
 }
 

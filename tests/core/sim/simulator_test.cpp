@@ -563,7 +563,7 @@ TEST(SimulatorReferences, ReadThisCycleOrThePreviousByOrder) {
 
 // An edge interval relay whose pause "TL" refers to itself: a new edge clears the running time,
 // but the pause still reads the time the relay had before this cycle (0.09 s), so it waits.
-TEST(SimulatorReferences, ABlockReferringToItselfSeesItsOldState) {
+TEST(SimulatorReferences, ABlockReferringToItselfReadsItsOldValue) {
     DiagramBuilder b;
     const Uuid trg = b.add(BlockKind::input, 1);
     const Uuid relay = b.add(BlockKind::edgeIntervalRelay, 1);

@@ -146,7 +146,7 @@ TEST(Timers, SeededRandomGeneratorRepeatsAndStaysWithinItsDelays) {
         for (int cycle = 1; cycle <= 7000; ++cycle) {
             block.sim().set(BlockUnderTest::address(0), (cycle - 1) / 700 % 2 == 0 ? 1 : 0);
             block.sim().step();
-            outputs.push_back(block.sim().output(PinRef(block.sim().diagram().blocks.back().id, 0)));
+            outputs.push_back(block.sim().output(PinRef(block.id(), 0)));
         }
         return outputs;
     };
@@ -181,7 +181,7 @@ TEST(Timers, RetentiveTimersContinueAfterPowerFailure) {
         SCOPED_TRACE(c.name);
         BlockUnderTest block(c.kind, c.params);
         Simulator& sim = block.sim();
-        const PinRef q(sim.diagram().blocks.back().id, 0);
+        const PinRef q(block.id(), 0);
         sim.set(BlockUnderTest::address(0), 1);
         for (int cycle = 1; cycle <= 150; ++cycle) sim.step();
         EXPECT_EQ(sim.output(q), c.outputBeforeFailure);
@@ -249,13 +249,12 @@ TEST(TimersAndCounters, HostileParametersGiveDefinedOutputs) {
             for (double value : hostile) {
                 SCOPED_TRACE(std::string(rawValue(kind)) + " " + spec.key + " " + std::to_string(value));
                 BlockUnderTest block(kind, {{spec.key, value}});
-                const auto id = block.sim().diagram().blocks.back().id;
                 for (int cycle = 1; cycle <= 300; ++cycle) {
                     for (std::size_t pin = 0; pin < info(kind).inputs.size(); ++pin)
                         block.sim().set(BlockUnderTest::address(static_cast<int>(pin)),
                                         cycle / (3 + 7 * static_cast<int>(pin)) % 2);
                     block.sim().step();
-                    const double out = block.sim().output(PinRef(id, 0));
+                    const double out = block.sim().output(PinRef(block.id(), 0));
                     ASSERT_TRUE(std::isfinite(out));
                     if (kind != K::stopwatch) {
                         ASSERT_TRUE(out == 0 || out == 1);

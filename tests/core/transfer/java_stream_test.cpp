@@ -278,11 +278,7 @@ TEST(Stream, ManyObjectsOfADeepClassChainAreRefused) {
     // Each object repeats every level of its class chain: 3000 levels for six bytes.
     StreamBytes s;
     s.raw({0x73});
-    for (int i = 0; i < 3000; ++i) {
-        std::string name = "C";  // appended, not "C" + ...: that trips a false -Wrestrict of GCC 12
-        name += std::to_string(i);
-        s.desc(name);
-    }
+    for (int i = 0; i < 3000; ++i) s.desc("C" + std::to_string(i));
     s.raw({0x70});
     for (int i = 0; i < 10; ++i) s.raw({0x73}).ref(0);
     EXPECT_EQ(readOnThisThread(s).items.size(), 11u);

@@ -43,26 +43,6 @@ std::string twoParts(std::int64_t high, std::int64_t low, const char* unit) {
     return paddedText(high, 2) + ":" + paddedText(low, 2) + unit;
 }
 
-// `text` without its first n characters, counted as characterCount counts them.
-std::string_view dropCharacters(std::string_view text, std::size_t n) {
-    std::size_t count = 0;
-    bool joined = false;  // the character after a zero-width joiner belongs to the one before
-    for (std::size_t at = 0; at < text.size();) {
-        const Utf8Step step = utf8Step(text.substr(at));
-        if (count > 0 && isCombining(step.point)) {
-            joined = step.point == 0x200D;
-        } else {
-            if (!joined) {
-                if (count == n) return text.substr(at);
-                ++count;
-            }
-            joined = false;
-        }
-        at += step.valid ? step.length : 1;  // each malformed byte is a character of its own
-    }
-    return {};
-}
-
 // hi, lo and x are entries of their own; every other terminal is picked by list and number.
 bool isSingleEntry(std::string_view liste) { return liste == "hi" || liste == "lo" || liste == "x"; }
 

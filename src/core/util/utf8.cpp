@@ -19,6 +19,28 @@ constexpr Range kCombining[] = {
     {0xFE20, 0xFE2F}, {0x1F3FB, 0x1F3FF}, {0xE0100, 0xE01EF},
 };
 
+// Calls `visit(at)` with the byte offset where each user-perceived character starts, until it
+// returns false. A combining mark joins the character before it unless it comes first, the
+// character after a zero-width joiner joins too, and each malformed byte is a character.
+template <class Visit>
+void eachCharacterStart(std::string_view text, Visit visit) {
+    bool started = false;
+    bool joined = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Step step = utf8Step(text.substr(at));
+        if (started && isCombining(step.point)) {
+            joined = step.point == 0x200D;
+        } else {
+            if (!joined) {
+                if (!visit(at)) return;
+                started = true;
+            }
+            joined = false;
+        }
+        at += step.valid ? step.length : 1;
+    }
+}
+
 }  // namespace
 
 Utf8Step utf8Step(std::string_view text) {
@@ -80,16 +102,22 @@ bool isCombining(char32_t c) {
 
 std::size_t characterCount(std::string_view text) {
     std::size_t count = 0;
-    bool joined = false;  // the character after a zero-width joiner belongs to the one before
-    for (char32_t c : decodeUtf8(text)) {
-        if (count > 0 && isCombining(c)) {
-            joined = c == 0x200D;
-            continue;
-        }
-        if (!joined) ++count;
-        joined = false;
-    }
+    eachCharacterStart(text, [&](std::size_t) {
+        ++count;
+        return true;
+    });
     return count;
+}
+
+std::string_view dropCharacters(std::string_view text, std::size_t n) {
+    std::size_t seen = 0;
+    std::string_view rest;
+    eachCharacterStart(text, [&](std::size_t at) {
+        if (seen++ < n) return true;
+        rest = text.substr(at);
+        return false;
+    });
+    return rest;
 }
 
 }  // namespace gatterbau

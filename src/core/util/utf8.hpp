@@ -31,4 +31,8 @@ bool isCombining(char32_t c);
 // Number of user-perceived characters: a base character with its combining marks counts once.
 std::size_t characterCount(std::string_view text);
 
+// The part of `text` after its first n characters, counted as characterCount counts them;
+// empty when it has fewer. The result points into `text`.
+std::string_view dropCharacters(std::string_view text, std::size_t n);
+
 }  // namespace gatterbau

@@ -36,7 +36,6 @@ std::string num(double value, std::int64_t decimals) {
         const auto n = roundToInt64(value);
         return n ? numberText(*n) : kUnknown;
     }
-    if (!std::isfinite(value)) return kUnknown;
     const int shown = static_cast<int>(std::min<std::int64_t>(decimals, 20));
     return commaFixedText(value / std::pow(10.0, static_cast<double>(decimals)), shown);
 }

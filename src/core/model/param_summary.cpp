@@ -1,7 +1,5 @@
 #include "model/param_summary.hpp"
 
-#include <cmath>
-
 #include "model/format.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
@@ -11,11 +9,6 @@ namespace gatterbau::ParamSummary {
 namespace {
 
 constexpr const char* kUnknown = "?";
-
-// Unlike durations, these keep the decimal point.
-std::string twoDecimals(double value) {
-    return std::isfinite(value) ? fixedText(value, 2) : kUnknown;
-}
 
 std::string timeOf(const Block& block, const char* key) { return Format::time(block.param(key)); }
 
@@ -77,10 +70,11 @@ std::optional<std::string> short_(const Block& block) {
             return "On " + wholeText(p("On")) + "  Off " + wholeText(p("Off"));
         case BlockKind::analogDiffTrigger:
             return "On " + wholeText(p("On")) + "  Δ " + wholeText(p("dOff"));
+        // MI, A and KC keep the decimal point, unlike durations.
         case BlockKind::hoursCounter:
-            return "MI " + twoDecimals(p("MI")) + " h";
+            return "MI " + fixedText(p("MI"), 2) + " h";
         case BlockKind::analogAmplifier:
-            return "A " + twoDecimals(p("A")) + "  B " + wholeText(p("B"));
+            return "A " + fixedText(p("A"), 2) + "  B " + wholeText(p("B"));
         case BlockKind::analogMath:
             return "Prio " + priorityLetter(p("pr1")) + priorityLetter(p("pr2")) +
                    priorityLetter(p("pr3"));
@@ -89,7 +83,7 @@ std::optional<std::string> short_(const Block& block) {
             return ref ? "→ B" + paddedText(*ref, 3) : "→ ?";
         }
         case BlockKind::piController:
-            return "SP " + wholeText(p("SP")) + "  KC " + twoDecimals(p("KC"));
+            return "SP " + wholeText(p("SP")) + "  KC " + fixedText(p("KC"), 2);
         case BlockKind::shiftRegister:
             return "S" + wholeText(p("reg")) + "." + wholeText(p("out"));
         default:

@@ -99,7 +99,7 @@ std::string numberValue(double value, int decimals) {
         const auto n = roundToInt64(value);
         return n ? numberText(*n) : kUnknown;
     }
-    return std::isfinite(value) ? commaFixedText(value, decimals) : kUnknown;
+    return commaFixedText(value, decimals);
 }
 
 std::string choiceValue(double value, const std::vector<std::string>& options) {

@@ -37,6 +37,7 @@ std::string paddedText(std::int64_t value, int width) {
 }
 
 std::string fixedText(double value, int decimals) {
+    if (!std::isfinite(value)) return "?";
     std::array<char, 512> buffer{};
     auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                    std::chars_format::fixed, decimals);

@@ -18,7 +18,8 @@ std::string wholeText(double value);
 // Zero-filled to at least `width` characters, the sign included, as printf "%0*d" does
 // ("-07" for -7 with 3).
 std::string paddedText(std::int64_t value, int width);
-// Fixed number of digits after the point ("3.50" for 3.5 with 2).
+// Fixed number of digits after the point ("3.50" for 3.5 with 2); "?" for NaN and infinities,
+// which have no digits to show.
 std::string fixedText(double value, int decimals);
 // The same with the German decimal comma ("3,50").
 std::string commaFixedText(double value, int decimals);

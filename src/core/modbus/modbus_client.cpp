@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "modbus/network_text.hpp"
@@ -207,10 +208,10 @@ struct ModbusClient::Impl {
                 throw ModbusError(kReceiveTimeout);
             }
             const Bytes header = receive(7, timeout);
-            const int length = header[4] << 8 | header[5];
+            const auto length = static_cast<int>(bigEndian(std::span(header).subspan(4, 2)));
             if (length < 2 || length > 259) throw ModbusError("Ungültige Antwortlänge");
             Bytes reply = receive(static_cast<std::size_t>(length - 1), timeout);
-            if ((header[0] << 8 | header[1]) == transaction) return reply;
+            if (bigEndian(std::span(header).first(2)) == transaction) return reply;
         }
     }
 };

@@ -1,17 +1,13 @@
 #include "modbus/modbus_frame.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "util/number_text.hpp"
 
 namespace gatterbau {
 
 namespace {
-
-void put16(Bytes& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
 
 const char* exceptionText(std::uint8_t code) {
     switch (code) {
@@ -46,9 +42,9 @@ namespace ModbusFrame {
 Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu) {
     Bytes out;
     out.reserve(7 + pdu.size());
-    put16(out, transaction);
-    put16(out, 0);
-    put16(out, static_cast<std::uint16_t>(pdu.size() + 1));
+    appendBigEndian(out, transaction, 2);
+    appendBigEndian(out, 0, 2);
+    appendBigEndian(out, static_cast<std::uint16_t>(pdu.size() + 1), 2);
     out.push_back(unit);
     out.insert(out.end(), pdu.begin(), pdu.end());
     return out;
@@ -56,8 +52,8 @@ Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu) {
 
 Bytes readRequest(LogoOperand::Table table, std::uint16_t start, std::uint16_t count) {
     Bytes out{readFunction(table)};
-    put16(out, start);
-    put16(out, count);
+    appendBigEndian(out, start, 2);
+    appendBigEndian(out, count, 2);
     return out;
 }
 
@@ -67,12 +63,12 @@ Bytes writeRequest(const LogoOperand& operand, std::int64_t value) {
     if (table == LogoOperand::Table::inputRegister || table == LogoOperand::Table::holdingRegister) {
         const auto word = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
         out.push_back(6);
-        put16(out, address);
-        put16(out, static_cast<std::uint16_t>(word));
+        appendBigEndian(out, address, 2);
+        appendBigEndian(out, static_cast<std::uint16_t>(word), 2);
     } else {
         out.push_back(5);
-        put16(out, address);
-        put16(out, value != 0 ? 0xFF00 : 0x0000);
+        appendBigEndian(out, address, 2);
+        appendBigEndian(out, value != 0 ? 0xFF00 : 0x0000, 2);
     }
     return out;
 }
@@ -97,7 +93,7 @@ std::vector<std::int64_t> decodeRead(const Bytes& pdu, bool bits, std::int64_t c
         if (byteCount < 2 * count) throw ModbusError("Zu wenige Register in der Antwort");
         values.reserve(static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i) {
-            const auto word = static_cast<std::uint16_t>(data[2 * i] << 8 | data[2 * i + 1]);
+            const auto word = static_cast<std::uint16_t>(bigEndian(std::span(data + 2 * i, 2)));
             values.push_back(static_cast<std::int16_t>(word));
         }
     }

@@ -210,9 +210,4 @@ std::string utf8Lossy(std::span<const std::uint8_t> bytes);
 // when it has none (a number that the type cannot hold exactly, a primitive for an object).
 std::optional<Value> convertTo(std::uint8_t type, const Value& v);
 
-// The bytes of a text, for callers that hold a file as std::string.
-inline std::span<const std::uint8_t> asBytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 }  // namespace gatterbau::java_serial

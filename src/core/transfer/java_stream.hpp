@@ -21,15 +21,6 @@ enum : std::uint8_t {
     tcBlockDataLong = 0x7A, tcLongString = 0x7C, tcProxyClassDesc = 0x7D, tcEnum = 0x7E,
 };
 
-// The stream's numbers, and those inside its blocks, are big-endian.
-inline std::uint64_t bigEndian(std::span<const std::uint8_t> bytes) {
-    std::uint64_t v = 0;
-    for (std::uint8_t b : bytes) v = (v << 8) | b;
-    return v;
-}
-inline void appendBigEndian(Bytes& out, std::uint64_t v, int n) {
-    for (int shift = (n - 1) * 8; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
 // Objects, descriptors and annotations nested deeper than this are refused, when read and
 // when written: hostile input must not exhaust even the big stack, sanitizer builds included.
 inline constexpr int kMaxNesting = 150'000;

@@ -4,6 +4,7 @@
 
 #include "transfer/big_stack.hpp"
 #include "transfer/java_stream.hpp"
+#include "util/bytes.hpp"
 #include "util/number_text.hpp"
 
 namespace gatterbau::java_serial {

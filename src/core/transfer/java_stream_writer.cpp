@@ -2,6 +2,7 @@
 
 #include "transfer/big_stack.hpp"
 #include "transfer/java_stream.hpp"
+#include "util/bytes.hpp"
 
 namespace gatterbau::java_serial {
 

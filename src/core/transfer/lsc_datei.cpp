@@ -2,6 +2,7 @@
 
 #include "transfer/java_stream.hpp"
 #include "transfer/lsc_graph.hpp"
+#include "util/bytes.hpp"
 
 namespace gatterbau::lsc {
 
@@ -13,7 +14,7 @@ namespace {
 constexpr std::size_t kHeaderLength = 16;
 
 std::uint32_t headerNumber(const java_serial::Bytes& header, std::size_t index) {
-    return static_cast<std::uint32_t>(java_serial::bigEndian(std::span(header).subspan(index * 4, 4)));
+    return static_cast<std::uint32_t>(bigEndian(std::span(header).subspan(index * 4, 4)));
 }
 
 Instance* instanceField(const Instance* object, std::string_view name) {
@@ -69,10 +70,10 @@ java_serial::Bytes speichern(Datei& datei) {
     if (datei.zeichnung) setElements(datei.zeichnung->get("fFigures"), figures);
 
     java_serial::Bytes header;
-    java_serial::appendBigEndian(header, datei.version.first, 4);
-    java_serial::appendBigEndian(header, datei.version.second, 4);
-    java_serial::appendBigEndian(header, datei.zoom, 4);
-    java_serial::appendBigEndian(header, datei.figuren.size(), 4);
+    appendBigEndian(header, datei.version.first, 4);
+    appendBigEndian(header, datei.version.second, 4);
+    appendBigEndian(header, datei.zoom, 4);
+    appendBigEndian(header, datei.figuren.size(), 4);
     std::vector<Content> items;
     items.reserve(figures.size() + 2);
     items.emplace_back(Block{std::move(header)});

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "transfer/java_stream.hpp"
+#include "util/bytes.hpp"
 #include "util/numeric.hpp"
 
 namespace gatterbau::lsc {
@@ -218,12 +218,12 @@ void setHashEntries(Instance& table, const std::vector<std::pair<Value, Value>>&
     const auto* old = annotation.empty() ? nullptr : std::get_if<Block>(&annotation.front());
     if (!old || old->bytes.size() <= 7) return;
 
-    std::uint64_t capacity = java_serial::bigEndian(std::span(old->bytes).first(4));
+    std::uint64_t capacity = bigEndian(std::span(old->bytes).first(4));
     const std::uint64_t n = entries.size();
     while (static_cast<double>(capacity) * 0.75 < static_cast<double>(n)) capacity = capacity * 2 + 1;
 
     Block block;
-    for (std::uint64_t number : {capacity, n}) java_serial::appendBigEndian(block.bytes, number, 4);
+    for (std::uint64_t number : {capacity, n}) appendBigEndian(block.bytes, number, 4);
     block.bytes.insert(block.bytes.end(), old->bytes.begin() + 8, old->bytes.end());
     std::vector<Content> items;
     items.reserve(1 + 2 * entries.size());

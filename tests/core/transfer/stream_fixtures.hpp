@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "transfer/java_serial.hpp"
-#include "transfer/java_stream.hpp"
+#include "util/bytes.hpp"
 
 namespace gatterbau::testing {
 
@@ -33,7 +33,7 @@ public:
         return *this;
     }
     StreamBytes& be(std::uint64_t v, int n) {
-        java_serial::appendBigEndian(bytes_, v, n);
+        appendBigEndian(bytes_, v, n);
         return *this;
     }
     StreamBytes& utf(std::string_view text) {

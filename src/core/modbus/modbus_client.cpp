@@ -251,7 +251,6 @@ std::vector<std::int64_t> ModbusClient::read(LogoOperand::Table table, std::uint
 }
 
 void ModbusClient::write(const LogoOperand& operand, std::int64_t value) {
-    if (!operand.writable()) throw ModbusError(operand.description() + " ist nur lesbar");
     ModbusFrame::throwIfException(call(ModbusFrame::writeRequest(operand, value), kTransactionTimeout));
 }
 

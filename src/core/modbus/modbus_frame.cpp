@@ -58,6 +58,7 @@ Bytes readRequest(LogoOperand::Table table, std::uint16_t start, std::uint16_t c
 }
 
 Bytes writeRequest(const LogoOperand& operand, std::int64_t value) {
+    if (!operand.writable()) throw ModbusError(operand.description() + " ist nur lesbar");
     const auto [table, address] = operand.modbus();
     Bytes out;
     if (table == LogoOperand::Table::inputRegister || table == LogoOperand::Table::holdingRegister) {

@@ -26,7 +26,8 @@ namespace ModbusFrame {
 // MBAP header (transaction, protocol 0, length, unit) followed by the PDU.
 Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu);
 Bytes readRequest(LogoOperand::Table table, std::uint16_t start, std::uint16_t count);
-// Write single register (value clamped to 16 bits) or single coil (on when not 0).
+// Write single register (value clamped to 16 bits) or single coil (on when not 0). Throws for
+// an input, which the device only reads.
 Bytes writeRequest(const LogoOperand& operand, std::int64_t value);
 // Throws the device's exception when the reply PDU is one.
 void throwIfException(const Bytes& pdu);

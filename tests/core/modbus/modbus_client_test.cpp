@@ -4,27 +4,20 @@
 #include <memory>
 
 #include "modbus/modbus_client.hpp"
+#include "support/error_of.hpp"
 #include "support/reference_modbus_server.hpp"
 #include "support/scripted_peer.hpp"
 
 namespace gatterbau {
 namespace {
 
+using testing::errorOf;
 using testing::ScriptedPeer;
 using testing::transactionOf;
 using Table = LogoOperand::Table;
 using Values = std::vector<std::int64_t>;
 
 const Bytes kReadOneRegister = ModbusFrame::readRequest(Table::holdingRegister, 0, 1);
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ModbusError& error) {
-        return error.description;
-    }
-    return "(kein Fehler)";
-}
 
 TEST(ModbusClient, ReadsAndWritesTheLogoMapOfAReferenceServer) {
     testing::ReferenceModbusServer server;
@@ -51,9 +44,9 @@ TEST(ModbusClient, ReadsAndWritesTheLogoMapOfAReferenceServer) {
     EXPECT_EQ(client.read(Table::holdingRegister, 512, 1), Values{-5});
     EXPECT_EQ(client.read(Table::holdingRegister, 10, 1), Values{32767});
 
-    EXPECT_EQ(errorOf([&] { client.read(Table::inputRegister, 8, 1); }),
+    EXPECT_EQ(errorOf<ModbusError>([&] { client.read(Table::inputRegister, 8, 1); }),
               "LOGO! meldet Modbus-Fehler 2 (Adresse ungültig)");
-    EXPECT_EQ(errorOf([&] { client.read(Table::coil, 0, 70000); }),
+    EXPECT_EQ(errorOf<ModbusError>([&] { client.read(Table::coil, 0, 70000); }),
               "Ungültige Anzahl zu lesender Werte: 70000");
     // The connection survives an exception reply.
     EXPECT_EQ(client.read(Table::holdingRegister, 528, 1), Values{1234});
@@ -110,7 +103,7 @@ TEST(ModbusClient, ReplyLengthsOutsideTwoTo259AreRefused) {
         ModbusClient client("127.0.0.1", peer.port(), 1);
         client.connect(3);
         if (length == 1 || length == 260) {
-            EXPECT_EQ(errorOf([&] { client.call(kReadOneRegister, 2); }), "Ungültige Antwortlänge");
+            EXPECT_EQ(errorOf<ModbusError>([&] { client.call(kReadOneRegister, 2); }), "Ungültige Antwortlänge");
             // A header of length 1 announces nothing more, so the open connection serves on.
             if (length == 1) {
                 EXPECT_EQ(client.read(Table::holdingRegister, 0, 1), Values{5});
@@ -131,11 +124,12 @@ TEST(ModbusClient, ASilentPeerTimesOutAndTheConnectionIsClosed) {
         ModbusClient client("127.0.0.1", peer.port(), 1);
         client.connect(3);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(errorOf([&] { client.call(kReadOneRegister, 0.2); }),
+        EXPECT_EQ(errorOf<ModbusError>([&] { client.call(kReadOneRegister, 0.2); }),
                   "Keine Antwort (Zeitüberschreitung)");
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
-        EXPECT_EQ(errorOf([&] { client.call(kReadOneRegister, 0.2); }).rfind("Senden fehlgeschlagen: ", 0),
-                  0u);
+        EXPECT_EQ(
+            errorOf<ModbusError>([&] { client.call(kReadOneRegister, 0.2); }).rfind("Senden fehlgeschlagen: ", 0),
+            0u);
     }
     EXPECT_EQ(bytesAfterTimeout, 0u);
 }
@@ -148,7 +142,7 @@ TEST(ModbusClient, ReadsWaitTwoSecondsForEachReceive) {
     ModbusClient client("127.0.0.1", peer.port(), 1);
     client.connect(3);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorOf([&] { client.read(Table::coil, 0, 1); }), "Keine Antwort (Zeitüberschreitung)");
+    EXPECT_EQ(errorOf<ModbusError>([&] { client.read(Table::coil, 0, 1); }), "Keine Antwort (Zeitüberschreitung)");
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(1950));
     EXPECT_LT(waited, std::chrono::seconds(10));
@@ -182,7 +176,7 @@ TEST(ModbusClient, EndlessStaleRepliesEndTheCall) {
     });
     ModbusClient client("127.0.0.1", peer.port(), 1);
     client.connect(3);
-    EXPECT_EQ(errorOf([&] { client.call(kReadOneRegister, 2); }), "Keine Antwort (Zeitüberschreitung)");
+    EXPECT_EQ(errorOf<ModbusError>([&] { client.call(kReadOneRegister, 2); }), "Keine Antwort (Zeitüberschreitung)");
 }
 
 TEST(ModbusClient, PeerFailuresGiveGermanErrors) {
@@ -193,7 +187,7 @@ TEST(ModbusClient, PeerFailuresGiveGermanErrors) {
         });
         ModbusClient client("127.0.0.1", peer.port(), 1);
         client.connect(3);
-        EXPECT_EQ(errorOf([&] { client.read(Table::coil, 0, 1); }), "Verbindung geschlossen");
+        EXPECT_EQ(errorOf<ModbusError>([&] { client.read(Table::coil, 0, 1); }), "Verbindung geschlossen");
     }
     {
         ScriptedPeer peer([](ScriptedPeer& p) {
@@ -203,7 +197,7 @@ TEST(ModbusClient, PeerFailuresGiveGermanErrors) {
         });
         ModbusClient client("127.0.0.1", peer.port(), 1);
         client.connect(3);
-        EXPECT_EQ(errorOf([&] { client.write(LogoOperand::q(1), 1); }),
+        EXPECT_EQ(errorOf<ModbusError>([&] { client.write(LogoOperand::q(1), 1); }),
                   "LOGO! meldet Modbus-Fehler 2 (Adresse ungültig)");
     }
     {
@@ -212,8 +206,8 @@ TEST(ModbusClient, PeerFailuresGiveGermanErrors) {
             ScriptedPeer peer([&](ScriptedPeer& p) { received = p.read(1).size(); });
             ModbusClient client("127.0.0.1", peer.port(), 1);
             client.connect(3);
-            EXPECT_EQ(errorOf([&] { client.write(LogoOperand::i(1), 1); }), "I1 ist nur lesbar");
-            EXPECT_EQ(errorOf([&] { client.write(LogoOperand::ai(2), 1); }), "AI2 ist nur lesbar");
+            EXPECT_EQ(errorOf<ModbusError>([&] { client.write(LogoOperand::i(1), 1); }), "I1 ist nur lesbar");
+            EXPECT_EQ(errorOf<ModbusError>([&] { client.write(LogoOperand::ai(2), 1); }), "AI2 ist nur lesbar");
         }
         EXPECT_EQ(received, 0u);  // nothing was sent
     }
@@ -222,12 +216,13 @@ TEST(ModbusClient, PeerFailuresGiveGermanErrors) {
         std::uint16_t port = 0;
         const int bound = testing::boundLoopbackSocket(port);
         ModbusClient client("127.0.0.1", port, 1);
-        EXPECT_EQ(errorOf([&] { client.connect(3); }), "Nicht erreichbar: Verbindung abgelehnt");
+        EXPECT_EQ(errorOf<ModbusError>([&] { client.connect(3); }), "Nicht erreichbar: Verbindung abgelehnt");
         ::close(bound);
     }
     {
         ModbusClient client("127.0.0.1", 502, 1);  // never connected
-        EXPECT_EQ(errorOf([&] { client.read(Table::coil, 0, 1); }).rfind("Senden fehlgeschlagen: ", 0), 0u);
+        EXPECT_EQ(errorOf<ModbusError>([&] { client.read(Table::coil, 0, 1); }).rfind("Senden fehlgeschlagen: ", 0),
+                  0u);
     }
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "modbus/modbus_frame.hpp"
+#include "support/error_of.hpp"
 
 namespace gatterbau {
 namespace {
 
+using testing::errorOf;
 using Table = LogoOperand::Table;
 
 TEST(ModbusFrame, RequestsAndTheirFrames) {
@@ -26,6 +28,10 @@ TEST(ModbusFrame, RequestsAndTheirFrames) {
         {ModbusFrame::writeRequest(LogoOperand::vw(0), -1), {0x06, 0x00, 0x00, 0xFF, 0xFF}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].first, cases[i].second) << i;
+
+    // Inputs are refused before any frame exists: I1 would otherwise become a coil write to V0.0.
+    EXPECT_EQ(errorOf<ModbusError>([] { ModbusFrame::writeRequest(LogoOperand::i(1), 1); }), "I1 ist nur lesbar");
+    EXPECT_EQ(errorOf<ModbusError>([] { ModbusFrame::writeRequest(LogoOperand::ai(2), 1); }), "AI2 ist nur lesbar");
 }
 
 TEST(ModbusFrame, DecodesReadRepliesAndRefusesBadOnes) {
@@ -58,14 +64,8 @@ TEST(ModbusFrame, DecodesReadRepliesAndRefusesBadOnes) {
         {{0x03, 0x04, 0x00, 0x7B}, false, 2, "Antwort zu kurz"},
         {{0x03, 0x02, 0x00, 0x7B}, false, 2, "Zu wenige Register in der Antwort"},
     };
-    for (const auto& [pdu, bits, count, text] : errors) {
-        try {
-            ModbusFrame::decodeRead(pdu, bits, count);
-            ADD_FAILURE() << text;
-        } catch (const ModbusError& error) {
-            EXPECT_EQ(error.description, text);
-        }
-    }
+    for (const auto& [pdu, bits, count, text] : errors)
+        EXPECT_EQ(errorOf<ModbusError>([&] { ModbusFrame::decodeRead(pdu, bits, count); }), text);
 }
 
 }  // namespace

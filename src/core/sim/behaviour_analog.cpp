@@ -16,15 +16,7 @@ using sim::Key;
 
 namespace {
 
-constexpr double kCycle = Simulator::cycleTime;
 constexpr std::array kValueKeys = {Key::V1, Key::V2, Key::V3, Key::V4};
-
-// The three threshold kinds: hysteresis (on above On, off at or below Off) when On >= Off,
-// else a window On <= x < Off. Plain comparisons, no tolerance.
-bool switched(bool q, double x, double on, double off) {
-    if (on >= off) return x > on || (q && x > off);
-    return on <= x && x < off;
-}
 
 }  // namespace
 
@@ -71,7 +63,7 @@ double Simulator::Run::analog() {
             const double period = std::max(0.01, p(Key::T));
             const double fraction = range != 0 ? held((scaled(in[1]) - min) / range, 0, 1) : 0;  // not a number: 0
             const double t0 = s.t;
-            s.t = t0 + kCycle < period - 1e-6 ? t0 + kCycle : 0;  // else a new period starts
+            s.t = elapsed(t0 + cycleTime, period) ? 0 : t0 + cycleTime;  // a full period starts a new one
             return bit(t0 < fraction * period - 1e-9);
         }
 
@@ -123,7 +115,7 @@ double Simulator::Run::analog() {
             if (on(0)) {
                 const double num = std::max(1.0, p(Key::Num));
                 const double span = std::max(0.01, p(Key::St));
-                s.t2 += kCycle;
+                s.t2 += cycleTime;
                 if (elapsed(s.t2, span / num)) {
                     s.t2 = 0;
                     s.v2 += in[2];
@@ -191,7 +183,7 @@ double Simulator::Run::analog() {
                 s.t = 0;
             }
             if (rose(2) && s.phase < 3) s.phase = 3;
-            s.t += kCycle;
+            s.t += cycleTime;
             if (elapsed(s.t, 0.1)) {
                 if (s.phase == 1) {
                     s.phase = 2;
@@ -226,7 +218,7 @@ double Simulator::Run::analog() {
                 s.v2 = s.v;
                 s.t = 0;
             } else {
-                s.t += kCycle;
+                s.t += cycleTime;
                 if (elapsed(s.t, 0.5)) {  // a sampling instant; the output is held in between
                     s.t = 0;
                     const double e = p(Key::Dir) == 0 ? sp - pv : pv - sp;

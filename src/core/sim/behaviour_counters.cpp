@@ -71,12 +71,7 @@ double Simulator::Run::counter() {
                 const double On = p(Key::On);
                 const double Off = p(Key::Off);
                 // Unlike the up/down counter: on above On, off at or below Off.
-                if (On >= Off) {
-                    if (s.v > On) s.q = true;
-                    else if (s.v <= Off) s.q = false;
-                } else {
-                    s.q = On <= s.v && s.v < Off;
-                }
+                s.q = switched(s.q, s.v, On, Off);
             }
             return bit(s.q);
         }

@@ -13,8 +13,6 @@ using sim::Key;
 
 namespace {
 
-constexpr double kCycle = Simulator::cycleTime;
-
 // The pre-warning window before an off-delay ends: dark while w <= t < w + length.
 bool inWarning(double t, double total, double warning, double length) {
     const double w = total - warning;
@@ -27,7 +25,7 @@ double Simulator::Run::timer() {
     switch (node.kind) {
         case BlockKind::onDelay: {
             const double T = p(Key::T);
-            s.t = on(0) ? std::min(s.t + kCycle, T + kCycle) : 0;
+            s.t = on(0) ? std::min(s.t + cycleTime, T + cycleTime) : 0;
             return bit(on(0) && elapsed(s.t, T));
         }
 
@@ -43,14 +41,14 @@ double Simulator::Run::timer() {
                 return 1;
             }
             if (!s.q) return 0;
-            s.t += kCycle;
+            s.t += cycleTime;
             if (elapsed(s.t, p(Key::T))) s.q = false;
             return bit(s.q);
         }
 
         case BlockKind::onOffDelay: {
             const bool trg = on(0);
-            s.t = trg != s.q ? s.t + kCycle : 0;
+            s.t = trg != s.q ? s.t + cycleTime : 0;
             if (trg && !s.q && elapsed(s.t, p(Key::TH))) {
                 s.q = true;
                 s.t = 0;
@@ -73,7 +71,7 @@ double Simulator::Run::timer() {
             }
             if (rose(0) && !s.q) s.on = true;  // the time is kept; only R clears it
             if (s.on) {
-                s.t += kCycle;
+                s.t += cycleTime;
                 if (elapsed(s.t, p(Key::T))) {
                     s.q = true;
                     s.on = false;
@@ -98,7 +96,7 @@ double Simulator::Run::timer() {
                 s.q = false;
                 return 0;
             }
-            s.t += kCycle;
+            s.t += cycleTime;
             return 1;
         }
 
@@ -131,10 +129,10 @@ double Simulator::Run::timer() {
                     s.on = false;
                     return 0;
                 }
-                if (TL - 1e-6 <= 0) s.q = true;  // no pause: the next pulse starts at once
+                if (elapsed(0, TL)) s.q = true;  // no pause: the next pulse starts at once
                 else s.phase = 0;
             }
-            s.t += kCycle;
+            s.t += cycleTime;
             return bit(s.q);
         }
 
@@ -164,7 +162,7 @@ double Simulator::Run::timer() {
                 x = 0;
                 level = true;
             }
-            s.t = x + kCycle;
+            s.t = x + cycleTime;
             return bit(level != on(1));
         }
 
@@ -183,7 +181,7 @@ double Simulator::Run::timer() {
                     s.q = s.phase == 1;
                     s.phase = 0;
                 } else {
-                    s.t += kCycle;
+                    s.t += cycleTime;
                 }
             }
             return bit(s.q);
@@ -199,7 +197,7 @@ double Simulator::Run::timer() {
                 s.t = 0;
                 return 1;
             }
-            s.t += kCycle;
+            s.t += cycleTime;
             const double T = p(Key::T);
             if (elapsed(s.t, T)) {
                 s.on = false;
@@ -229,15 +227,15 @@ double Simulator::Run::timer() {
             switch (s.phase) {
                 case 3:  // Trg held
                     if (on(0)) {
-                        s.t2 += kCycle;
+                        s.t2 += cycleTime;
                         if (elapsed(s.t2, p(Key::TL))) s.phase = 2;
                         return 1;
                     }
                     s.phase = 1;
-                    s.t = kCycle;
+                    s.t = cycleTime;
                     break;
                 case 1:
-                    s.t += kCycle;
+                    s.t += cycleTime;
                     break;
                 case 2:
                     return 1;
@@ -260,7 +258,7 @@ double Simulator::Run::timer() {
                 s.v = 0;
             } else {
                 if (rose(0)) s.t = 0;
-                if (on(0)) s.t += kCycle;
+                if (on(0)) s.t += cycleTime;
                 if (rose(1)) s.v = s.t;
             }
             const double shown = on(1) && !on(2) ? s.v : s.t;

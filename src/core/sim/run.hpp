@@ -31,6 +31,12 @@ public:
     // A duration X has elapsed once the accumulator reaches X - 1e-6: that absorbs the rounding
     // of repeated additions of 0.01.
     static bool elapsed(double accumulator, double duration) { return accumulator >= duration - 1e-6; }
+    // The threshold rule: hysteresis (on above On, off at or below Off) when On >= Off, else a
+    // window On <= x < Off. Plain comparisons, no tolerance.
+    static bool switched(bool q, double x, double on, double off) {
+        if (on >= off) return x > on || (q && x > off);
+        return on <= x && x < off;
+    }
     static double bit(bool on) { return on ? 1.0 : 0.0; }
     // x held in lo...hi; x not a number gives lo.
     static double held(double x, double lo, double hi) { return std::min(hi, std::max(lo, x)); }

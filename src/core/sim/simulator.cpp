@@ -315,9 +315,7 @@ double Simulator::storedParam(const Node& node, sim::Key key) const {
     const std::uint8_t slot = (*slots_)[index(node.kind)][static_cast<std::size_t>(key)];
     if (slot != sim::kNoSlot) return params_[node.param + slot].value;
     // A key the kind does not declare counts only when the document stores it.
-    const auto& params = blockOf(node).params;
-    auto stored = params.find(std::string(sim::keyText(key)));
-    return stored != params.end() ? stored->second : 0;
+    return blockOf(node).param(sim::keyText(key));
 }
 
 void Simulator::resetStates(bool keepRetentive) {

@@ -20,7 +20,6 @@
 
 #include "model/document.hpp"
 #include "sim/simulator.hpp"
-#include "util/number_text.hpp"
 
 // --- Counting allocator ---
 
@@ -104,7 +103,7 @@ public:
     void addTerminals(int inputs, int flags) {
         for (int n = 1; n <= inputs; ++n) {
             sources_.push_back(add(BlockKind::input, n));
-            inputKeys.push_back("I:I" + numberText(std::int64_t{n}));
+            inputKeys.push_back(*diagram.blocks[sources_.back()].address());
         }
         for (int n = 1, made = 0; made < flags; ++n) {
             if (n == 8) continue;
@@ -251,11 +250,11 @@ PlanBuilder analogClockMix() {
     std::vector<std::size_t> analog;
     for (int n = 1; n <= 8; ++n) {
         digital.push_back(plan.add(K::input, n));
-        plan.inputKeys.push_back("I:I" + numberText(std::int64_t{n}));
+        plan.inputKeys.push_back(*plan.diagram.blocks[digital.back()].address());
     }
     for (int n = 1; n <= 8; ++n) {
         analog.push_back(plan.add(K::analogInput, n));
-        plan.inputKeys.push_back("AI:AI" + numberText(std::int64_t{n}));
+        plan.inputKeys.push_back(*plan.diagram.blocks[analog.back()].address());
     }
     std::int64_t number = 0;
     const auto pickFrom = [&](const std::vector<std::size_t>& from) {

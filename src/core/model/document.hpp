@@ -64,6 +64,11 @@ struct Block {
     bool operator==(const Block&) const = default;
 };
 
+// The labels of a function block (B001) and of a shift-register bit (S1.1), also for texts
+// that name one without holding it.
+std::string functionBlockLabel(std::int64_t number);
+std::string shiftBitLabel(double reg, double bit);
+
 struct Diagram {
     std::vector<Block> blocks;
     std::vector<Wire> wires;

@@ -8,6 +8,10 @@
 
 namespace gatterbau {
 
+std::string functionBlockLabel(std::int64_t number) { return "B" + paddedText(number, 3); }
+
+std::string shiftBitLabel(double reg, double bit) { return "S" + wholeText(reg) + "." + wholeText(bit); }
+
 std::string Block::label() const {
     const KindInfo& row = info(kind);
     switch (kind) {
@@ -16,7 +20,7 @@ std::string Block::label() const {
             return std::string("C") + arrows[std::clamp<std::int64_t>(number, 1, 4) - 1];
         }
         case BlockKind::shiftBit:
-            return "S" + wholeText(param("reg")) + "." + wholeText(param("bit"));
+            return shiftBitLabel(param("reg"), param("bit"));
         case BlockKind::high:
         case BlockKind::low:
             return row.symbol;
@@ -26,7 +30,7 @@ std::string Block::label() const {
             break;
     }
     if (row.prefix) return *row.prefix + numberText(number);
-    return "B" + paddedText(number, 3);
+    return functionBlockLabel(number);
 }
 
 std::optional<std::string> Block::address() const {

@@ -80,12 +80,12 @@ std::optional<std::string> short_(const Block& block) {
                    priorityLetter(p("pr3"));
         case BlockKind::mathError: {
             const auto ref = p("ref") > 0 ? truncToInt64(p("ref")) : std::nullopt;
-            return ref ? "→ B" + paddedText(*ref, 3) : "→ ?";
+            return ref ? "→ " + functionBlockLabel(*ref) : "→ ?";
         }
         case BlockKind::piController:
             return "SP " + wholeText(p("SP")) + "  KC " + fixedText(p("KC"), 2);
         case BlockKind::shiftRegister:
-            return "S" + wholeText(p("reg")) + "." + wholeText(p("out"));
+            return shiftBitLabel(p("reg"), p("out"));
         default:
             return std::nullopt;
     }

@@ -22,14 +22,14 @@ void runOnBigStack(void (*task)(void*), void* context);
 // True on a thread started by onBigStack.
 bool onBigStackNow();
 
-// Returns the body's result or rethrows the body's exception unchanged.
+// Returns the body's result (it must return one) or rethrows the body's exception unchanged.
 template <class Body>
 auto onBigStack(Body&& body) -> std::invoke_result_t<Body&> {
     using Result = std::invoke_result_t<Body&>;
     if (onBigStackNow()) return body();
     struct Cell {
         Body* body = nullptr;
-        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
+        std::optional<Result> result{};
         std::exception_ptr error{};
     } cell;
     cell.body = &body;
@@ -37,19 +37,14 @@ auto onBigStack(Body&& body) -> std::invoke_result_t<Body&> {
         [](void* context) {
             auto& c = *static_cast<Cell*>(context);
             try {
-                if constexpr (std::is_void_v<Result>) {
-                    (*c.body)();
-                    c.result = true;
-                } else {
-                    c.result.emplace((*c.body)());
-                }
+                c.result.emplace((*c.body)());
             } catch (...) {
                 c.error = std::current_exception();
             }
         },
         &cell);
     if (cell.error) std::rethrow_exception(cell.error);
-    if constexpr (!std::is_void_v<Result>) return std::move(*cell.result);
+    return std::move(*cell.result);
 }
 
 }  // namespace gatterbau

@@ -20,6 +20,7 @@
 
 #include "model/document.hpp"
 #include "sim/simulator.hpp"
+#include "support/sim_clock.hpp"
 
 // --- Counting allocator ---
 
@@ -296,23 +297,7 @@ PlanBuilder analogClockMix() {
     return plan;
 }
 
-// Counts how often the calendar splits a date.
-class CountingCalendar final : public Calendar {
-public:
-    CalendarFields fields(Date date) const override {
-        ++calls;
-        return inner_->fields(date);
-    }
-    mutable std::uint64_t calls = 0;
-
-private:
-    std::shared_ptr<const Calendar> inner_ = Calendar::local();
-};
-
-Date mondayMorning() {
-    using namespace std::chrono;
-    return Date(sys_days(year(2026) / 1 / 5).time_since_epoch() + hours(5) + minutes(58));
-}
+Date mondayMorning() { return testing::at(2026, 1, 5, 5, 58); }
 
 Simulator makeSimulator(const Diagram& diagram) {
     return Simulator(std::make_shared<const Diagram>(diagram), Date{}, RandomSource(1));
@@ -382,7 +367,7 @@ BENCHMARK(BM_RealPlanStep)->Arg(100)->Unit(benchmark::kNanosecond);
 // Target: at least 300,000 cycles per second, and at most one calendar split per 100 cycles.
 void BM_AnalogClockMixStep(benchmark::State& state) {
     const PlanBuilder plan = analogClockMix();
-    auto calendar = std::make_shared<CountingCalendar>();
+    auto calendar = std::make_shared<testing::CountingCalendar>(Calendar::local());
     Simulator sim(std::make_shared<const Diagram>(plan.diagram), mondayMorning(), RandomSource(1), calendar);
     sim.advance(5.0, 500);
     // Switches toggle; analog inputs take seeded values between 0 and 1000.

@@ -16,6 +16,7 @@
 namespace gatterbau {
 namespace {
 
+using testing::addPartlyWired;
 using testing::applyChanges;
 using testing::BlockUnderTest;
 using testing::Change;
@@ -34,17 +35,6 @@ const double kNaN = std::nan("");
 // Operations and priorities.
 enum : std::int64_t { add, sub, mul, div_ };
 enum : std::int64_t { low, mid, high };
-
-// Block B1 of `kind` with `params`; of its inputs only `wired` are fed, pin i by input I<i+1>.
-Uuid addPartlyWired(DiagramBuilder& b, K kind, const std::map<std::string, double>& params,
-                    const std::vector<int>& wired) {
-    std::vector<Uuid> inputs;
-    for (int pin : wired) inputs.push_back(b.add(K::input, pin + 1));
-    const Uuid block = b.add(kind, 1);
-    for (const auto& [key, value] : params) b.last().params[key] = value;
-    for (std::size_t i = 0; i < wired.size(); ++i) b.wire(inputs[i], 0, block, wired[i]);
-    return block;
-}
 
 TEST(AnalogMath, EvaluatesByPriorityWithErrorCodes) {
     struct Case {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,27 @@ inline void expectSpans(const std::vector<double>& trace, const std::vector<Span
         }
 }
 
+// Output 0 of block `id`.
+inline double out(const Simulator& sim, const Uuid& id) { return sim.output(PinRef(id, 0)); }
+
+// Pins 0 ... count-1.
+inline std::vector<int> firstPins(std::size_t count) {
+    std::vector<int> pins(count);
+    std::iota(pins.begin(), pins.end(), 0);
+    return pins;
+}
+
+// Block B1 of `kind` with `params`; of its inputs only `wired` are fed, pin i by input I<i+1>.
+inline Uuid addPartlyWired(DiagramBuilder& b, BlockKind kind, const std::map<std::string, double>& params,
+                           const std::vector<int>& wired) {
+    std::vector<Uuid> inputs;
+    for (int pin : wired) inputs.push_back(b.add(BlockKind::input, pin + 1));
+    const Uuid block = b.add(kind, 1);
+    for (const auto& [key, value] : params) b.last().params[key] = value;
+    for (std::size_t i = 0; i < wired.size(); ++i) b.wire(inputs[i], 0, block, wired[i]);
+    return block;
+}
+
 // A simulator of the built diagram, started at the epoch in UTC with a seeded random source.
 inline Simulator simulate(const DiagramBuilder& builder, std::uint64_t seed = 1) {
     return Simulator(builder.diagram(), Date{}, RandomSource(seed), Calendar::fixedOffset({}));
@@ -74,13 +96,7 @@ public:
     explicit BlockUnderTest(BlockKind kind, const std::map<std::string, double>& params = {},
                             std::uint64_t seed = 1) {
         DiagramBuilder builder;
-        std::vector<Uuid> inputs;
-        for (std::size_t i = 0; i < info(kind).inputs.size(); ++i)
-            inputs.push_back(builder.add(BlockKind::input, static_cast<std::int64_t>(i) + 1));
-        id_ = builder.add(kind, 1);
-        for (const auto& [key, value] : params) builder.last().params[key] = value;
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            builder.wire(inputs[i], 0, id_, static_cast<std::int64_t>(i));
+        id_ = addPartlyWired(builder, kind, params, firstPins(info(kind).inputs.size()));
         sim_.emplace(simulate(builder, seed));
     }
 
@@ -114,7 +130,7 @@ inline void runTrace(Simulator& sim, const Uuid& block, const std::vector<Change
     for (int cycle = 1; cycle <= last; ++cycle) {
         applyChanges(sim, changes, cycle);
         sim.step();
-        trace[static_cast<std::size_t>(cycle)] = sim.output(PinRef(block, 0));
+        trace[static_cast<std::size_t>(cycle)] = out(sim, block);
     }
     expectSpans(trace, expected);
 }

@@ -6,15 +6,13 @@
 
 #include "sim/calendar.hpp"
 #include "sim/random_source.hpp"
+#include "support/sim_clock.hpp"
 
 namespace gatterbau {
 namespace {
 
 using namespace std::chrono;
-
-Date utc(int year, unsigned month, unsigned day, int hour, int minute) {
-    return Date(sys_days(std::chrono::year(year) / month / day).time_since_epoch() + hours(hour) + minutes(minute));
-}
+using testing::at;
 
 TEST(Calendar, FixedOffsetSplitsTheDateInItsZone) {
     struct Case {
@@ -23,9 +21,9 @@ TEST(Calendar, FixedOffsetSplitsTheDateInItsZone) {
         CalendarFields fields;
     };
     const Case cases[] = {
-        {utc(2026, 10, 29, 5, 5), hours(1), {2026, 10, 29, 6, 5, 0, 5, 302}},       // Thursday
-        {utc(2026, 12, 31, 23, 30), hours(13), {2027, 1, 1, 12, 30, 0, 6, 1}},      // a day and year ahead
-        {utc(2024, 2, 29, 0, 0), hours(-1), {2024, 2, 28, 23, 0, 0, 4, 59}},
+        {at(2026, 10, 29, 5, 5), hours(1), {2026, 10, 29, 6, 5, 0, 5, 302}},       // Thursday
+        {at(2026, 12, 31, 23, 30), hours(13), {2027, 1, 1, 12, 30, 0, 6, 1}},      // a day and year ahead
+        {at(2024, 2, 29, 0, 0), hours(-1), {2024, 2, 28, 23, 0, 0, 4, 59}},
         {Date(microseconds(-1)), seconds(0), {1969, 12, 31, 23, 59, 59, 4, 365}},  // floored, not cut
     };
     for (const auto& c : cases) {

@@ -14,22 +14,20 @@
 #include "sim/simulator.hpp"
 #include "sim/sun.hpp"
 #include "support/diagram_builder.hpp"
+#include "support/sim_clock.hpp"
 
 namespace gatterbau {
 namespace {
 
 using namespace std::chrono;
+using testing::at;
+using testing::CountingCalendar;
 using testing::DiagramBuilder;
+using testing::out;
 using testing::runTrace;
 using testing::Span;
 using K = BlockKind;
 using Params = std::map<std::string, double>;
-
-// A wall-clock time; local to whichever calendar the test uses.
-Date at(int year, unsigned month, unsigned day, int hour, int minute, int second = 0, int ms = 0) {
-    return Date(sys_days(std::chrono::year(year) / month / day).time_since_epoch() + hours(hour) + minutes(minute) +
-                seconds(second) + milliseconds(ms));
-}
 
 // One clock-driven block B1, started at `start`; by default in a zone without daylight saving.
 class ClockBlock {
@@ -46,7 +44,7 @@ public:
     Simulator& sim() { return *sim_; }
     double step() {
         sim_->step();
-        return sim_->output(PinRef(id_, 0));
+        return out(*sim_, id_);
     }
     const BlockState& state() const { return *sim_->state(id_); }
 
@@ -275,26 +273,17 @@ TEST(ClockKinds, YearlyTimerFollowsReferencesOnlyWhereItReadsThroughThem) {
     Simulator sim(builder.diagram(), at(2026, 6, 1, 12, 0), RandomSource(1), Calendar::fixedOffset({}));
     sim.step();
     sim.step();
-    EXPECT_EQ(sim.output(PinRef(pulsed, 0)), 0);  // pulse mode, and 1 January has passed
-    EXPECT_EQ(sim.output(PinRef(plain, 0)), 1);   // on since 2026-01-01, not 2027-01-01
+    EXPECT_EQ(out(sim, pulsed), 0);  // pulse mode, and 1 January has passed
+    EXPECT_EQ(out(sim, plain), 1);   // on since 2026-01-01, not 2027-01-01
 }
 
 TEST(ClockKinds, TheCalendarSplitsTheClockOncePerSecond) {
-    class Counting final : public Calendar {
-    public:
-        CalendarFields fields(Date date) const override {
-            ++calls;
-            return inner->fields(date);
-        }
-        std::shared_ptr<const Calendar> inner = Calendar::fixedOffset({});
-        mutable int calls = 0;
-    };
-    const auto calendar = std::make_shared<Counting>();
+    const auto calendar = std::make_shared<CountingCalendar>(Calendar::fixedOffset({}));
     DiagramBuilder builder;
     for (K kind : {K::weeklyTimer, K::yearlyTimer, K::astroClock}) builder.add(kind, 1);
     Simulator sim(builder.diagram(), at(2026, 1, 5, 12, 0, 0, 500), RandomSource(1), calendar);
     sim.advance(10, 1000);
-    EXPECT_EQ(calendar->calls, 11);  // 12:00:00.5 ... 12:00:10.49
+    EXPECT_EQ(calendar->calls, 11u);  // 12:00:00.5 ... 12:00:10.49
 }
 
 TEST(ClockKinds, SunTimesAtMidsummerAndInPolarDayAndNight) {

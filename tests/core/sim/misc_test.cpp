@@ -10,10 +10,12 @@
 namespace gatterbau {
 namespace {
 
+using testing::addPartlyWired;
 using testing::BlockUnderTest;
 using testing::Change;
 using testing::DiagramBuilder;
 using testing::expectSpans;
+using testing::out;
 using testing::pulses;
 using testing::runCases;
 using testing::simulate;
@@ -69,17 +71,14 @@ TEST(Misc, SoftkeyAsSwitchAndAsPushButton) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DiagramBuilder builder;
-        const Uuid en = builder.add(K::input, 1);
-        const Uuid key = builder.add(K::softkey, 1);
-        builder.last().params["type"] = c.type;
-        builder.wire(en, 0, key, 0);
+        const Uuid key = addPartlyWired(builder, K::softkey, {{"type", c.type}}, {0});
         Simulator sim = simulate(builder);
         std::vector<double> trace(11, 0.0);
         for (int cycle = 1; cycle <= 10; ++cycle) {
             if (cycle == c.enOn) sim.set("I:I1", 1);
             if (cycle == c.pressed) sim.setSoftkey(key, true);
             sim.step();
-            trace[static_cast<std::size_t>(cycle)] = sim.output(PinRef(key, 0));
+            trace[static_cast<std::size_t>(cycle)] = out(sim, key);
         }
         expectSpans(trace, c.expected);
     }
@@ -117,10 +116,10 @@ TEST(Misc, ShiftBitsReadTheRegisterOfTheirNumber) {
     sim.set("I:I2", 1);
     sim.step();
     EXPECT_EQ(sim.shiftRegisters()[3], (std::array<bool, 8>{true}));
-    EXPECT_EQ(sim.output(PinRef(reg, 0)), 1);
-    EXPECT_EQ(sim.output(PinRef(bit, 0)), 0);
+    EXPECT_EQ(out(sim, reg), 1);
+    EXPECT_EQ(out(sim, bit), 0);
     sim.step();
-    EXPECT_EQ(sim.output(PinRef(bit, 0)), 1);
+    EXPECT_EQ(out(sim, bit), 1);
 }
 
 TEST(Misc, PowerOnClearsTheRegisterOfAFreshShiftRegisterOnly) {

@@ -12,11 +12,12 @@
 namespace gatterbau {
 namespace {
 
+using testing::addPartlyWired;
 using testing::DiagramBuilder;
+using testing::firstPins;
+using testing::out;
 using testing::simulate;
 using std::chrono::milliseconds;
-
-double out(const Simulator& sim, const Uuid& id) { return sim.output(PinRef(id, 0)); }
 
 TEST(SimulatorConstruction, EmptyDiagramStartsClean) {
     Simulator sim = simulate(DiagramBuilder());
@@ -302,9 +303,7 @@ TEST(SimulatorCycle, BasicFunctionsReadUnwiredInputsAtTheirIdleValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.kind)) + " with " + std::to_string(c.inputs.size()) + " inputs");
         DiagramBuilder b;
-        const Uuid gate = b.add(c.kind, 1);
-        for (std::size_t i = 0; i < c.inputs.size(); ++i)
-            b.wire(b.add(BlockKind::input, static_cast<std::int64_t>(i) + 1), 0, gate, static_cast<std::int64_t>(i));
+        const Uuid gate = addPartlyWired(b, c.kind, {}, firstPins(c.inputs.size()));
         Simulator sim = simulate(b);
         for (std::size_t i = 0; i < c.inputs.size(); ++i) sim.set("I:I" + std::to_string(i + 1), c.inputs[i]);
         sim.step();

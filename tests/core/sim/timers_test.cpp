@@ -13,6 +13,7 @@ namespace {
 
 using testing::BlockUnderTest;
 using testing::DiagramBuilder;
+using testing::out;
 using testing::pulses;
 using testing::runCases;
 using testing::simulate;
@@ -146,7 +147,7 @@ TEST(Timers, SeededRandomGeneratorRepeatsAndStaysWithinItsDelays) {
         for (int cycle = 1; cycle <= 7000; ++cycle) {
             block.sim().set(BlockUnderTest::address(0), (cycle - 1) / 700 % 2 == 0 ? 1 : 0);
             block.sim().step();
-            outputs.push_back(block.sim().output(PinRef(block.id(), 0)));
+            outputs.push_back(out(block.sim(), block.id()));
         }
         return outputs;
     };
@@ -229,7 +230,7 @@ TEST(Timers, TimeReferenceReadsTheCountAsSeconds) {
         for (int cycle = 1; cycle <= 400 && firstOn == 0; ++cycle) {
             sim.set("I:I2", cycle == c.countPulseCycle ? 1 : 0);
             sim.step();
-            if (sim.output(PinRef(timer, 0)) == 1) firstOn = cycle;
+            if (out(sim, timer) == 1) firstOn = cycle;
         }
         EXPECT_EQ(firstOn, c.firstOnCycle);
     }
@@ -254,10 +255,10 @@ TEST(TimersAndCounters, HostileParametersGiveDefinedOutputs) {
                         block.sim().set(BlockUnderTest::address(static_cast<int>(pin)),
                                         cycle / (3 + 7 * static_cast<int>(pin)) % 2);
                     block.sim().step();
-                    const double out = block.sim().output(PinRef(block.id(), 0));
-                    ASSERT_TRUE(std::isfinite(out));
+                    const double q = out(block.sim(), block.id());
+                    ASSERT_TRUE(std::isfinite(q));
                     if (kind != K::stopwatch) {
-                        ASSERT_TRUE(out == 0 || out == 1);
+                        ASSERT_TRUE(q == 0 || q == 1);
                     }
                 }
             }

@@ -30,6 +30,41 @@ bool stubClosed(const RoutingGrid& g, std::int32_t cell, const LegTask& leg) {
     return otherNet(g.stubOwner[cell], leg.net) || (wire != kFree && wire != leg.k);
 }
 
+// One step to a neighbouring cell: where it lands and the edge it takes (0 when free).
+struct Step {
+    std::int32_t cell, col, row, edge;
+};
+
+// The step from `cell` (at `col`, `row`) heading `d`; false at the border. The step that enters
+// a cell heading d comes from the cell this gives for heading (d + 2) % 4.
+inline bool neighbour(const RoutingGrid& g, const PassCell* cells, std::int32_t cell, std::int32_t col,
+                      std::int32_t row, int d, Step& step) {
+    switch (d) {
+        case kRight:
+            if (col == g.cols - 1) return false;
+            step = {cell + 1, col + 1, row, cells[cell].right};
+            return true;
+        case kDown:
+            if (row == g.rows - 1) return false;
+            step = {cell + g.cols, col, row + 1, cells[cell].down};
+            return true;
+        case kLeft:
+            if (col == 0) return false;
+            step = {cell - 1, col - 1, row, cells[cell - 1].right};
+            return true;
+        default:
+            if (row == 0) return false;
+            step = {cell - g.cols, col, row - 1, cells[cell - g.cols].down};
+            return true;
+    }
+}
+
+// Whether a route must leave this cell straight on: it is in use, or at level 0 it lies beside
+// another net's run.
+inline bool turnClosed(const PassCell& here, int level, std::int32_t net) {
+    return here.occupancy != 0 || (level == 0 && (otherNet(here.rowHalo, net) || otherNet(here.columnHalo, net)));
+}
+
 }  // namespace
 
 void Heap::push(std::int32_t s, float p, float g) {
@@ -163,37 +198,13 @@ bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const 
         const std::int32_t col = g.col(m);
         const std::int32_t row = g.row(m);
         if (!canEnter(leg, pass, level, m, col, row, d)) continue;
-        std::int32_t c;
-        std::int32_t edge;
-        switch (d) {
-            case kRight:
-                if (col == 0) continue;
-                c = m - 1;
-                edge = cells[c].right;
-                break;
-            case kDown:
-                if (row == 0) continue;
-                c = m - g.cols;
-                edge = cells[c].down;
-                break;
-            case kLeft:
-                if (col == g.cols - 1) continue;
-                c = m + 1;
-                edge = cells[m].right;
-                break;
-            default:
-                if (row == g.rows - 1) continue;
-                c = m + g.cols;
-                edge = cells[m].down;
-                break;
-        }
-        if (edge != 0) continue;
+        Step back;
+        if (!neighbour(g, cells, m, col, row, (d + 2) % 4, back) || back.edge != 0) continue;
+        const std::int32_t c = back.cell;
         if (sourceCell(c)) return false;
         // A cell that is no source is left in the heading it was entered with.
         if (c == leg.s + 1 && level <= 2 && d != kRight) continue;
-        const PassCell& here = cells[c];
-        bool noTurn = here.occupancy != 0;
-        if (level == 0) noTurn = noTurn || otherNet(here.rowHalo, leg.net) || otherNet(here.columnHalo, leg.net);
+        const bool noTurn = turnClosed(cells[c], level, leg.net);
         for (int dir = kRight; dir <= kUp; ++dir) {
             if (d == (dir + 2) % 4) continue;
             if (d != dir && noTurn) continue;
@@ -223,11 +234,7 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
         std::int64_t budget = relaxedBudget;
         if (level == 0 && strictFailures < kStrictFailuresBeforeSmallBudget) budget = kStrictBudget;
         if (level == 3) budget = kUnlimited;
-        if (targetEnclosed(leg, pass, tree, level)) {
-            if (level == 0) ++strictFailures;
-            continue;
-        }
-        if (attempt(leg, pass, tree, level, budget, found.cells)) {
+        if (!targetEnclosed(leg, pass, tree, level) && attempt(leg, pass, tree, level, budget, found.cells)) {
             found.level = level;
             return found;
         }
@@ -290,11 +297,7 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
     const std::int32_t row = g.row(cell);
     const PassCell& here = cells[cell];
 
-    bool noTurn = false;
-    if (!source) {
-        noTurn = here.occupancy != 0;
-        if (level == 0) noTurn = noTurn || otherNet(here.rowHalo, net) || otherNet(here.columnHalo, net);
-    }
+    const bool noTurn = !source && turnClosed(here, level, net);
 
     for (int d = kRight; d <= kUp; ++d) {
         if (d == (dir + 2) % 4) continue;
@@ -305,37 +308,11 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
         if (cell == leg.s && d != kRight) continue;
         if (level <= 2 && cell == leg.s + 1 && d != kRight) continue;
 
-        std::int32_t m;
-        std::int32_t edge;
-        std::int32_t mcol = col;
-        std::int32_t mrow = row;
-        switch (d) {
-            case kRight:
-                if (col == g.cols - 1) continue;
-                m = cell + 1;
-                edge = here.right;
-                ++mcol;
-                break;
-            case kDown:
-                if (row == g.rows - 1) continue;
-                m = cell + g.cols;
-                edge = here.down;
-                ++mrow;
-                break;
-            case kLeft:
-                if (col == 0) continue;
-                m = cell - 1;
-                edge = cells[m].right;
-                --mcol;
-                break;
-            default:
-                if (row == 0) continue;
-                m = cell - g.cols;
-                edge = cells[m].down;
-                --mrow;
-                break;
-        }
-        if (edge != 0) continue;
+        Step ahead;
+        if (!neighbour(g, cells, cell, col, row, d, ahead) || ahead.edge != 0) continue;
+        const std::int32_t m = ahead.cell;
+        const std::int32_t mcol = ahead.col;
+        const std::int32_t mrow = ahead.row;
         // Into the input anchor only from its left, after a straight step.
         if (m == leg.t && !(d == kRight && (dir == kRight || level == 3 || source))) continue;
         if (!canEnter(leg, pass, level, m, mcol, mrow, d)) continue;

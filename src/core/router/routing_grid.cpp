@@ -22,12 +22,13 @@ bool finite(const Rect& r) {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
 
-}  // namespace
-
+// claimFor on one cell of an owner grid; cells outside the grid are ignored.
 void claim(std::vector<std::int32_t>& grid, std::int64_t cell, std::int32_t net) {
     if (cell < 0 || cell >= static_cast<std::int64_t>(grid.size())) return;
     claimFor(grid[static_cast<std::size_t>(cell)], net);
 }
+
+}  // namespace
 
 std::optional<RoutingGrid> RoutingGrid::make(const std::vector<const Block*>& blocks) {
     std::vector<Rect> frames;

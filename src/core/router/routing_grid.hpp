@@ -41,9 +41,6 @@ inline void claimFor(std::int32_t& owner, std::int32_t net) {
     owner = (owner == kFree || owner == net) ? net : kShared;
 }
 
-// claimFor on one cell of an owner grid; cells outside the grid are ignored.
-void claim(std::vector<std::int32_t>& grid, std::int64_t cell, std::int32_t net);
-
 struct RoutingGrid {
     double x0 = 0;
     double y0 = 0;
@@ -76,6 +73,13 @@ struct RoutingGrid {
     std::pair<std::int32_t, std::int32_t> edgeEnds(std::int32_t edge) const {
         const std::int32_t cell = edge / 2;
         return {cell, edge % 2 == 0 ? cell + 1 : cell + cols};
+    }
+    // The edge that joins two neighbouring cells, given in either order.
+    std::int32_t edgeBetween(std::int32_t from, std::int32_t to) const {
+        if (to == from + 1) return 2 * from;
+        if (to == from - 1) return 2 * to;
+        if (to == from + cols) return 2 * from + 1;
+        return 2 * to + 1;
     }
 
     // Reserves the two cells beside an anchor: to the right of an output (`step` +1), to the

@@ -28,13 +28,6 @@ void PassState::setEdge(std::int32_t index, std::int32_t net) {
 
 namespace {
 
-std::int32_t edgeBetween(std::int32_t from, std::int32_t to, std::int32_t cols) {
-    if (to == from + 1) return 2 * from;
-    if (to == from - 1) return 2 * to;
-    if (to == from + cols) return 2 * from + 1;
-    return 2 * to + 1;
-}
-
 // Marks the cell so that other nets may cross a straight run but not a bend, and claims its
 // neighbours so that later strict searches keep their distance.
 void occupy(PassState& pass, std::int32_t cell, std::int32_t net) {
@@ -101,7 +94,7 @@ std::vector<Point> lay(PassState& pass, NetTree& tree, const std::vector<std::in
     }
     const RoutingGrid& g = pass.grid;
     for (std::size_t i = 0; i + 1 < route.size(); ++i) {
-        const std::int32_t edge = edgeBetween(route[i], route[i + 1], g.cols);
+        const std::int32_t edge = g.edgeBetween(route[i], route[i + 1]);
         pass.setEdge(edge, net);
         pass.netEdges[static_cast<std::size_t>(net)].push_back(edge);
         tree.parent[route[i + 1]] = route[i];

@@ -625,6 +625,55 @@ void Simulator::setClock(Date date) {
     clockJumped_ = true;
 }
 
+// --- Many runs of one diagram ---
+
+Simulator Simulator::copy(RandomSource rng) const {
+    Simulator result(*this);
+    result.rng_ = rng;
+    return result;
+}
+
+namespace {
+
+// Compares element by element and takes over what differs; true when nothing did.
+template <typename T>
+bool takeOver(std::vector<T>& kept, const std::vector<T>& now) {
+    if (kept.size() != now.size()) {
+        kept = now;
+        return false;
+    }
+    bool same = true;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (!(kept[i] == now[i])) {
+            kept[i] = now[i];
+            same = false;
+        }
+    return same;
+}
+
+}  // namespace
+
+bool Simulator::unchangedSince(Snapshot& snapshot) const {
+    bool same = takeOver(snapshot.st, st_);
+    same = takeOver(snapshot.outs, outs_) && same;
+    const std::size_t slots = addr_.slotCount();
+    if (snapshot.addr.size() != slots) {
+        snapshot.addr.assign(slots, 0.0);
+        snapshot.present.assign(slots, 0);
+        same = false;
+    }
+    for (AddressMap::Slot slot = 0; slot < slots; ++slot) {
+        const double value = addr_.value(slot);
+        const char present = addr_.present(slot);
+        if (snapshot.addr[slot] != value || snapshot.present[slot] != present) {
+            snapshot.addr[slot] = value;
+            snapshot.present[slot] = present;
+            same = false;
+        }
+    }
+    return same;
+}
+
 // --- Shared parts of every behaviour ---
 
 std::int64_t Simulator::Run::mathErrorOf(double number) const {

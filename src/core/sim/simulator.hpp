@@ -39,7 +39,6 @@ public:
               std::shared_ptr<const Calendar> calendar = Calendar::local());
     Simulator(Diagram diagram, Date clock, RandomSource rng,
               std::shared_ptr<const Calendar> calendar = Calendar::local());
-    Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
     Simulator(Simulator&&) = default;
     Simulator& operator=(Simulator&&) = default;
@@ -105,8 +104,26 @@ public:
     // Moves the simulated clock; clock-driven blocks take the new time into account.
     void setClock(Date date);
 
+    // --- Many runs of one diagram (the truth table) ---
+    // A second simulator of the same diagram in this one's state, drawing from `rng`. Taken from
+    // one that has run no cycle, it is a fresh simulator that skips compiling the diagram again.
+    Simulator copy(RandomSource rng) const;
+    // Block states, outputs and named values at one moment.
+    struct Snapshot {
+        std::vector<BlockState> st;
+        std::vector<double> outs;
+        std::vector<double> addr;
+        std::vector<char> present;
+    };
+    // True when none of them changed since `snapshot`; otherwise `snapshot` takes them over.
+    bool unchangedSince(Snapshot& snapshot) const;
+
 private:
     class Run;  // one block's evaluation, with the behaviour of every kind
+
+    // Only through `copy`: a copy shares the diagram and the calendar and must not share the
+    // random sequence.
+    Simulator(const Simulator&) = default;
 
     struct Param {
         double value = 0;

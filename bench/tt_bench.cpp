@@ -1,0 +1,181 @@
+// The truth table over 1024 input combinations, on 1, 2, 4 and 8 threads (wall time), and what a
+// row's simulator costs when it is compiled afresh or copied from one compiled simulator.
+// After the runs a summary gives each plan's speed-up over one thread.
+//
+// Targets on 8 threads: the static plan within 15 ms, the plan that never settles within 0.5 s,
+// and a speed-up of at least 0.75 x threads for the latter.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/document.hpp"
+#include "sim/simulator.hpp"
+#include "sim/wahrheitstabelle.hpp"
+#include "support/diagram_builder.hpp"
+#include "util/number_text.hpp"
+
+namespace {
+
+using namespace gatterbau;
+using gatterbau::testing::DiagramBuilder;
+using K = BlockKind;
+
+constexpr std::uint32_t kSeed = 20240611;
+
+// Inputs I1 ... I10 and 100 gates, each fed by two earlier signals; the last eight drive Q1 ... Q8.
+Diagram staticPlan() {
+    DiagramBuilder b;
+    std::vector<Uuid> signals;
+    for (std::int64_t n = 1; n <= 10; ++n) signals.push_back(b.add(K::input, n));
+    std::mt19937 random(kSeed);
+    const K kinds[] = {K::and_, K::or_, K::xor_, K::nand, K::nor};
+    for (std::int64_t g = 0; g < 100; ++g) {
+        const Uuid gate = b.add(kinds[g % 5], g + 1);
+        for (std::int64_t pin = 0; pin < 2; ++pin) {
+            std::uniform_int_distribution<std::size_t> pick(0, signals.size() - 1);
+            b.wire(signals[pick(random)], 0, gate, pin);
+        }
+        signals.push_back(gate);
+    }
+    for (std::int64_t q = 1; q <= 8; ++q) b.wire(signals[signals.size() - q], 0, b.add(K::output, q), 0);
+    return b.diagram();
+}
+
+// Ten inputs into five timers whose times add up to 60 s, beside a pulse that runs on its own, so
+// no row ever settles: 6100 cycles a row.
+Diagram restlessPlan() {
+    DiagramBuilder b;
+    std::vector<Uuid> in;
+    for (std::int64_t n = 1; n <= 10; ++n) in.push_back(b.add(K::input, n));
+    std::int64_t number = 1;
+    std::int64_t q = 1;
+    const auto timer = [&](K kind, std::map<std::string, double> params, const Uuid& trigger) {
+        const Uuid block = b.add(kind, number++);
+        for (const auto& [key, value] : params) b.last().params[key] = value;
+        b.wire(trigger, 0, block, 0);
+        b.wire(block, 0, b.add(K::output, q++), 0);
+        return block;
+    };
+    const auto gate = [&](K kind, std::vector<Uuid> inputs) {
+        const Uuid block = b.add(kind, number++);
+        for (std::size_t i = 0; i < inputs.size(); ++i) b.wire(inputs[i], 0, block, static_cast<std::int64_t>(i));
+        return block;
+    };
+    timer(K::onDelay, {{"T", 10}}, gate(K::or_, {in[0], in[1], in[2]}));
+    timer(K::offDelay, {{"T", 10}}, gate(K::and_, {in[3], in[4]}));
+    timer(K::onOffDelay, {{"TH", 5}, {"TL", 5}}, in[5]);
+    timer(K::intervalRelay, {{"T", 10}}, gate(K::xor_, {in[6], in[7]}));
+    timer(K::retentiveOnDelay, {{"T", 10}}, gate(K::nand, {in[8], in[9]}));
+    const Uuid pulse = timer(K::asyncPulse, {{"TH", 5}, {"TL", 5}}, b.add(K::high, 0));
+    b.wire(gate(K::and_, {pulse, in[8]}), 0, b.add(K::output, q++), 0);
+    b.wire(gate(K::xor_, {pulse, in[9]}), 0, b.add(K::flag, 1), 0);
+    return b.diagram();
+}
+
+void runTable(benchmark::State& state, const Diagram& diagram) {
+    const auto threads = static_cast<unsigned>(state.range(0));
+    double dauer = 0;
+    for (auto _ : state) {
+        auto table = Wahrheitstabelle::berechnen(diagram, {}, threads);
+        dauer = table.dauer;
+        benchmark::DoNotOptimize(table);
+    }
+    state.counters["dauer_s"] = dauer;
+}
+
+void BM_TruthTable_Static10In100Gates(benchmark::State& state) {
+    static const Diagram diagram = staticPlan();
+    runTable(state, diagram);
+}
+BENCHMARK(BM_TruthTable_Static10In100Gates)
+    ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_TruthTable_NeverSettles10In(benchmark::State& state) {
+    static const Diagram diagram = restlessPlan();
+    runTable(state, diagram);
+}
+BENCHMARK(BM_TruthTable_NeverSettles10In)
+    ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One row's simulator for the static plan: compiled from the diagram ...
+void BM_RowSimulator_Compile(benchmark::State& state) {
+    const auto diagram = std::make_shared<const Diagram>(staticPlan());
+    for (auto _ : state) {
+        Simulator simulator(diagram, Date{}, RandomSource::system());
+        benchmark::DoNotOptimize(simulator);
+    }
+}
+BENCHMARK(BM_RowSimulator_Compile)->Unit(benchmark::kMicrosecond);
+
+// ... or copied from one compiled simulator, as the truth table does.
+void BM_RowSimulator_Copy(benchmark::State& state) {
+    const Simulator compiled(staticPlan(), Date{}, RandomSource::system());
+    for (auto _ : state) {
+        Simulator simulator = compiled.copy(RandomSource::system());
+        benchmark::DoNotOptimize(simulator);
+    }
+}
+BENCHMARK(BM_RowSimulator_Copy)->Unit(benchmark::kMicrosecond);
+
+// Prints the runs as usual and keeps the truth-table times by plan and thread count.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const std::string& family = run.run_name.function_name;
+            if (family.find("TruthTable") == std::string::npos) continue;
+            const std::string& args = run.run_name.args;  // "threads:N"
+            const auto threads = parseInt64(args.substr(args.find(':') + 1));
+            if (threads) times_[family][*threads].push_back(run.GetAdjustedRealTime());
+        }
+    }
+
+    void summary() const {
+        std::string text = "\nSpeed-up over one thread (wall time, median of the repetitions):\n";
+        for (const auto& [family, byThreads] : times_) {
+            auto one = byThreads.find(1);
+            if (one == byThreads.end()) continue;
+            const double base = median(one->second);
+            text += family + ": 1 thread " + fixedText(base, 2) + " ms";
+            for (const auto& [threads, times] : byThreads) {
+                if (threads == 1) continue;
+                const double speedUp = base / median(times);
+                text += "; " + numberText(threads) + " threads " + fixedText(median(times), 2) + " ms, x" +
+                        fixedText(speedUp, 2) + " (" + fixedText(speedUp / static_cast<double>(threads), 2) +
+                        " per thread)";
+            }
+            text += "\n";
+        }
+        std::fputs(text.c_str(), stdout);
+    }
+
+private:
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    std::map<std::string, std::map<std::int64_t, std::vector<double>>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.summary();
+    benchmark::Shutdown();
+    return 0;
+}

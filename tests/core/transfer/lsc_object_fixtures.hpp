@@ -17,10 +17,12 @@ using java_serial::Instance;
 using java_serial::JArray;
 using java_serial::Value;
 
-// Packages of the fixture classes; the export's sharing rules go by these parts of the names.
-inline const std::string kParameterPackage = "com.siemens.logo.model.parameter.";
-inline const std::string kBlockPackage = "com.siemens.logo.model.block.";
-inline const std::string kFigurePackage = "com.siemens.logo.pdraw.figures.";
+// Packages of the generated template's classes; the export's sharing rules go by these parts of
+// the names.
+inline const std::string kParameterPackage = "de.gatterbau.lsc.model.parameter.";
+inline const std::string kBlockPackage = "de.gatterbau.lsc.model.block.";
+inline const std::string kConnectorPackage = "de.gatterbau.lsc.model.connector.";
+inline const std::string kFigurePackage = "de.gatterbau.lsc.pdraw.figures.";
 
 struct Feld {
     std::string name;
@@ -72,9 +74,15 @@ inline Instance* makeVector(Graph& g, std::vector<Value> items) {
                       {{"elementCount", Value::ofInt(count)}, {"elementData", makeArray(g, "[Ljava.lang.Object;", std::move(items))}});
 }
 
-// A time unit; its time base is its simple class name.
+// A time unit; its time base is its simple class name. Units with a long time are of their own
+// package, as in the template.
 inline Instance* makeUnit(Graph& g, std::string_view base, Value time = Value::ofInt(0)) {
-    return makeObject(g, kParameterPackage + std::string(base), {{"fTime", time}});
+    const bool isLong = time.kind() == Value::Kind::long_;
+    const std::string package = kParameterPackage + (isLong ? "longtime." : "time.");
+    ClassDesc* unit = makeClass(g, package + (isLong ? "LongTimeUnit" : "TimeUnit"), {{isLong ? 'J' : 'I', "fTime"}});
+    Instance* o = makeObject(g, package + std::string(base), {}, unit);
+    o->data.front().values[0] = time;
+    return o;
 }
 
 // A timer offering units of the given bases, set in a unit of `current` (none: null).
@@ -85,7 +93,7 @@ inline Instance* makeTimer(Graph& g, const std::vector<std::string_view>& bases,
     const Value param = current.empty() ? Value() : Value(makeUnit(g, current, time));
     const Value passed = current.empty() ? Value() : Value(makeUnit(g, current, time));
     return makeObject(g, kParameterPackage + "Timer",
-                      {{"fAvailableTimeUnits", makeArray(g, "[Ljava.lang.Object;", std::move(units))},
+                      {{"fAvailableTimeUnits", makeArray(g, "[L" + kParameterPackage + "time.TimeUnit;", std::move(units))},
                        {"fParamTime", param},
                        {"fPassedTime", passed},
                        {"fState", Value::ofInt(3)}});

@@ -14,6 +14,8 @@ namespace {
 using java_serial::ClassDesc;
 using java_serial::JArray;
 using testing::Feld;
+using testing::kBlockPackage;
+using testing::kConnectorPackage;
 using testing::kParameterPackage;
 using testing::makeArray;
 using testing::makeObject;
@@ -30,8 +32,8 @@ std::pair<K, std::uint64_t> shape(const std::optional<Value>& v) { return v ? sh
 TEST(LscFelder, ResolveFollowsFieldsIndicesAndSkipsEmptyComponents) {
     Graph g;
     const Value a = Value::ofInt(10), b = Value::ofInt(11), c = Value::ofInt(12);
-    Instance* named = makeObject(g, "pkg.Named", {{"0", Value::ofShort(5)}});
-    Instance* o = makeObject(g, "pkg.Params",
+    Instance* named = makeObject(g, kParameterPackage + "Named", {{"0", Value::ofShort(5)}});
+    Instance* o = makeObject(g, kParameterPackage + "SomeParameter",
                              {{"operator", makeArray(g, "[I", {a, b, c})}, {"fSub", named}, {"fNumber", Value::ofInt(4)}});
     struct Case {
         const char* path;
@@ -83,7 +85,7 @@ TEST(LscFelder, SetNumberWritesTheStoredTypeRoundedAndClamped) {
     };
     for (const Case& c : cases) {
         Graph g;
-        Instance* o = makeObject(g, "pkg.Params", {{"fValue", c.stored}});
+        Instance* o = makeObject(g, kParameterPackage + "SomeParameter", {{"fValue", c.stored}});
         EXPECT_EQ(setNumber(*o, "fValue", c.x), c.written.has_value()) << c.x;
         EXPECT_EQ(shape(o->get("fValue")), shape(c.written.value_or(c.stored))) << c.x;
     }
@@ -113,7 +115,7 @@ TEST(LscFelder, SetNumberWritesArrayElementsOnlyWithinTheirRange) {
     for (const Case& c : cases) {
         Graph g;
         JArray* a = makeArray(g, "[B", {c.stored, c.stored});
-        Instance* o = makeObject(g, "pkg.Params", {{"opPRI", a}});
+        Instance* o = makeObject(g, kParameterPackage + "SomeParameter", {{"opPRI", a}});
         EXPECT_EQ(setNumber(*o, c.path, c.x), c.written.has_value()) << c.path << " " << c.x;
         for (std::size_t i = 0; i < 2; ++i) {
             EXPECT_EQ(shape(a->elements[i]), shape(c.written && i == c.index ? *c.written : c.stored)) << c.path << " " << c.x;
@@ -123,8 +125,8 @@ TEST(LscFelder, SetNumberWritesArrayElementsOnlyWithinTheirRange) {
 
 TEST(LscFelder, SetNumberFollowsObjectFieldsToTheLastComponent) {
     Graph g;
-    Instance* gain = makeObject(g, "pkg.Gain", {{"currentValue", Value::ofDouble(1)}});
-    Instance* o = makeObject(g, "pkg.Params", {{"fLoopGain", gain}, {"fNumber", Value::ofInt(1)}, {"fNothing", Value()}});
+    Instance* gain = makeObject(g, kParameterPackage + "DoubleProperty", {{"currentValue", Value::ofDouble(1)}});
+    Instance* o = makeObject(g, kParameterPackage + "SomeParameter", {{"fLoopGain", gain}, {"fNumber", Value::ofInt(1)}, {"fNothing", Value()}});
     EXPECT_TRUE(setNumber(*o, "fLoopGain.currentValue", 2.75));
     EXPECT_EQ(gain->get("currentValue")->asDouble(), 2.75);
     EXPECT_TRUE(setNumber(*o, "..fLoopGain..currentValue.", 3));
@@ -139,25 +141,25 @@ TEST(LscFelder, SetNumberFollowsObjectFieldsToTheLastComponent) {
 
 TEST(LscFelder, SetNumberWritesBothPropertiesOfANumberWrapper) {
     Graph g;
-    Instance* intProps = makeObject(g, "pkg.IntProps", {{"currentValue", Value::ofInt(0)}});
-    Instance* props = makeObject(g, "pkg.Props", {{"currentValue", Value::ofShort(0)}});
-    Instance* wrapper = makeObject(g, "pkg.Wrapper", {{"fIntValueProperties", intProps}, {"fProperties", props}});
-    Instance* o = makeObject(g, "pkg.Params", {{"fOn", wrapper}});
+    Instance* intProps = makeObject(g, kParameterPackage + "IntProperty", {{"currentValue", Value::ofInt(0)}});
+    Instance* props = makeObject(g, kParameterPackage + "IntProperty", {{"currentValue", Value::ofShort(0)}});
+    Instance* wrapper = makeObject(g, kParameterPackage + "IntValue", {{"fIntValueProperties", intProps}, {"fProperties", props}});
+    Instance* o = makeObject(g, kParameterPackage + "SomeParameter", {{"fOn", wrapper}});
     EXPECT_TRUE(setNumber(*o, "fOn", 41.6));
     EXPECT_EQ(intProps->get("currentValue")->asInt(), 42);
     EXPECT_EQ(shape(props->get("currentValue")), shape(Value::ofShort(42)));
 
     // One usable property is enough; one that takes no number is left alone.
-    Instance* flagProps = makeObject(g, "pkg.FlagProps", {{"currentValue", Value::ofBool(false)}});
-    Instance* onlyProps = makeObject(g, "pkg.Props", {{"currentValue", Value::ofLong(0)}});
-    Instance* mixed = makeObject(g, "pkg.Wrapper", {{"fIntValueProperties", flagProps}, {"fProperties", onlyProps}});
-    Instance* p = makeObject(g, "pkg.Params", {{"fOn", mixed}});
+    Instance* flagProps = makeObject(g, kParameterPackage + "FlagProperty", {{"currentValue", Value::ofBool(false)}});
+    Instance* onlyProps = makeObject(g, kParameterPackage + "IntProperty", {{"currentValue", Value::ofLong(0)}});
+    Instance* mixed = makeObject(g, kParameterPackage + "IntValue", {{"fIntValueProperties", flagProps}, {"fProperties", onlyProps}});
+    Instance* p = makeObject(g, kParameterPackage + "SomeParameter", {{"fOn", mixed}});
     EXPECT_TRUE(setNumber(*p, "fOn", 7));
     EXPECT_EQ(onlyProps->get("currentValue")->asInt(), 7);
     EXPECT_EQ(flagProps->get("currentValue")->asBool(), false);
 
-    Instance* useless = makeObject(g, "pkg.Wrapper", {{"fIntValueProperties", flagProps}, {"fOther", intProps}});
-    Instance* q = makeObject(g, "pkg.Params", {{"fOn", useless}});
+    Instance* useless = makeObject(g, kParameterPackage + "IntValue", {{"fIntValueProperties", flagProps}, {"fOther", intProps}});
+    Instance* q = makeObject(g, kParameterPackage + "SomeParameter", {{"fOn", useless}});
     EXPECT_FALSE(setNumber(*q, "fOn", 9));
     EXPECT_FALSE(setNumber(*p, "fOn", kNaN));
     EXPECT_EQ(onlyProps->get("currentValue")->asInt(), 7);
@@ -165,22 +167,22 @@ TEST(LscFelder, SetNumberWritesBothPropertiesOfANumberWrapper) {
 
 TEST(LscFelder, ParameterObjectIsTheFirstConnectorParameterObject) {
     Graph g;
-    Instance* first = makeObject(g, "pkg.P1", {});
-    Instance* second = makeObject(g, "pkg.P2", {});
-    auto connector = [&](Value parameter) { return Value(makeObject(g, "pkg.Connector", {{"fParameter", parameter}})); };
-    Instance* bare = makeObject(g, "pkg.Plain", {{"other", Value::ofInt(1)}});
+    Instance* first = makeObject(g, kParameterPackage + "OnDelayParameter", {});
+    Instance* second = makeObject(g, kParameterPackage + "OffDelayParameter", {});
+    auto connector = [&](Value parameter) { return Value(makeObject(g, kConnectorPackage + "ParameterInBlockConnector", {{"fParameter", parameter}})); };
+    Instance* bare = makeObject(g, kConnectorPackage + "InConnector", {{"other", Value::ofInt(1)}});
     // A parameter declared by a superclass of the connector counts as well.
-    ClassDesc* base = testing::makeClass(g, "pkg.ConnectorBase", {{'L', "fParameter", "Ljava/lang/Object;"}});
-    Instance* derived = makeObject(g, "pkg.DerivedConnector", {}, base);
+    ClassDesc* base = testing::makeClass(g, kConnectorPackage + "Connector", {{'L', "fParameter", "Ljava/lang/Object;"}});
+    Instance* derived = makeObject(g, kConnectorPackage + "DerivedConnector", {}, base);
     derived->data.front().values[0] = Value(first);
-    Instance* block = makeObject(g, "pkg.Block",
+    Instance* block = makeObject(g, kBlockPackage + "OnDelayBlock",
                                  {{"fInConnectors", makeArray(g, "[Ljava.lang.Object;",
                                                               {Value(), Value::ofInt(3), bare, connector(Value()),
                                                                derived, connector(second)})}});
     EXPECT_EQ(parameterObject(*block), first);
-    Instance* none = makeObject(g, "pkg.Block", {{"fInConnectors", makeArray(g, "[Ljava.lang.Object;", {bare})}});
+    Instance* none = makeObject(g, kBlockPackage + "OnDelayBlock", {{"fInConnectors", makeArray(g, "[Ljava.lang.Object;", {bare})}});
     EXPECT_EQ(parameterObject(*none), nullptr);
-    Instance* noArray = makeObject(g, "pkg.Block", {{"fInConnectors", connector(Value(second))}});
+    Instance* noArray = makeObject(g, kBlockPackage + "OnDelayBlock", {{"fInConnectors", connector(Value(second))}});
     EXPECT_EQ(parameterObject(*noArray), nullptr);
 }
 

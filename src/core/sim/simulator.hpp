@@ -91,10 +91,18 @@ public:
     // A block's value as block references and message placeholders see it: a timer's running
     // time, a counter's count, otherwise its first output.
     double actualValue(const Block& block) const;
+    // A message block's text with {TIME}, {DATE} and block placeholders such as {B001} or {AI1}
+    // filled in from the running simulation.
+    std::string render(const Block& message) const;
+    // The short text shown under a block while it runs (a timer's time, a counter's count);
+    // none for kinds without one and for blocks that are not simulated.
+    std::optional<std::string> live(const Block& block) const;
 
     // --- Operating (each takes effect in the next cycle) ---
     void set(std::string_view key, double value);
     void setSoftkey(const Uuid& id, bool on);
+    // Takes a message off the display at once; refused while its En input is still on.
+    void acknowledge(const Uuid& id);
     // Negative values and NaN become 0 Hz.
     void setFrequency(std::string_view key, double hertz);
     // A value forces the output pin from the next evaluation on; none releases it.

@@ -108,8 +108,9 @@ BENCHMARK(BM_TruthTable_NeverSettles10In)
 // One row's simulator for the static plan: compiled from the diagram ...
 void BM_RowSimulator_Compile(benchmark::State& state) {
     const auto diagram = std::make_shared<const Diagram>(staticPlan());
+    std::uint64_t seed = 0;
     for (auto _ : state) {
-        Simulator simulator(diagram, Date{}, RandomSource::system());
+        Simulator simulator(diagram, Date{}, RandomSource(++seed));
         benchmark::DoNotOptimize(simulator);
     }
 }
@@ -117,9 +118,10 @@ BENCHMARK(BM_RowSimulator_Compile)->Unit(benchmark::kMicrosecond);
 
 // ... or copied from one compiled simulator, as the truth table does.
 void BM_RowSimulator_Copy(benchmark::State& state) {
-    const Simulator compiled(staticPlan(), Date{}, RandomSource::system());
+    const Simulator compiled(staticPlan(), Date{}, RandomSource(0));
+    std::uint64_t seed = 0;
     for (auto _ : state) {
-        Simulator simulator = compiled.copy(RandomSource::system());
+        Simulator simulator = compiled.copy(RandomSource(++seed));
         benchmark::DoNotOptimize(simulator);
     }
 }

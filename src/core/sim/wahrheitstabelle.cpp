@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -151,7 +152,19 @@ struct Plan {
     std::vector<std::string> inputs;           // addresses
     std::vector<AddressMap::Slot> outputs;     // slots
     std::int64_t cycles = 0;
+    std::vector<std::uint64_t> seeds;          // one random sequence per row
 };
+
+// Asking the system for entropy costs several microseconds, as much as a row of plain gates: it is
+// asked once, and each row gets a seed of its own from it.
+std::vector<std::uint64_t> rowSeeds(std::size_t rows) {
+    std::random_device device;
+    std::seed_seq sequence{device(), device(), device(), device()};
+    std::mt19937_64 engine(sequence);
+    std::vector<std::uint64_t> seeds(rows);
+    for (std::uint64_t& seed : seeds) seed = engine();
+    return seeds;
+}
 
 void readOutputs(const Simulator& simulator, const Plan& plan, std::vector<bool>& into) {
     for (std::size_t i = 0; i < plan.outputs.size(); ++i) into[i] = simulator.addr().value(plan.outputs[i]) != 0;
@@ -161,7 +174,7 @@ Zeile simulateRow(const Plan& plan, std::size_t r) {
     const std::size_t n = plan.inputs.size();
     Zeile row;
     row.ein.resize(n);
-    Simulator simulator = plan.simulator.copy(RandomSource::system());
+    Simulator simulator = plan.simulator.copy(RandomSource(plan.seeds[r]));
     for (std::size_t i = 0; i < n; ++i) {
         row.ein[i] = (r >> (n - 1 - i)) & 1u;
         simulator.set(plan.inputs[i], row.ein[i] ? 1 : 0);
@@ -292,8 +305,8 @@ Wahrheitstabelle Wahrheitstabelle::berechnen(const Diagram& diagram, std::functi
     table.ausgaenge = spalten(outputs);
     table.dauer = isDynamic(diagram) ? std::min(3600.0, timeSum(diagram)) + 1 : 0.1;
 
-    // Compiled once; every row starts from a copy.
-    Plan plan{Simulator(std::make_shared<const Diagram>(diagram), Date(kStart), RandomSource::system()), {}, {}, 0};
+    // Compiled once; every row starts from a copy with a random source of its own.
+    Plan plan{Simulator(std::make_shared<const Diagram>(diagram), Date(kStart), RandomSource(0)), {}, {}, 0, {}};
     for (const Column& column : inputs) plan.inputs.push_back(column.address);
     for (const Column& column : outputs) {
         const auto slot = plan.simulator.addr().find(column.address);
@@ -303,6 +316,7 @@ Wahrheitstabelle Wahrheitstabelle::berechnen(const Diagram& diagram, std::functi
                                std::numeric_limits<std::int64_t>::max());
 
     const std::size_t rows = std::size_t{1} << inputs.size();
+    plan.seeds = rowSeeds(rows);
     table.zeilen.resize(rows);
     std::mutex doneLock;
     std::size_t done = 0;

@@ -75,9 +75,11 @@ std::optional<Value> fieldValue(const Value& stored, double x) {
     }
     const auto r = roundToInt64(x);
     if (!r) return std::nullopt;
-    if (stored.kind() == Kind::int_) return Value::ofInt(static_cast<std::int32_t>(std::clamp<std::int64_t>(*r, INT32_MIN, INT32_MAX)));
-    if (stored.kind() == Kind::short_) return Value::ofShort(static_cast<std::int16_t>(std::clamp<std::int64_t>(*r, INT16_MIN, INT16_MAX)));
-    return Value::ofLong(*r);
+    switch (stored.kind()) {
+    case Kind::int_: return Value::ofInt(static_cast<std::int32_t>(std::clamp<std::int64_t>(*r, INT32_MIN, INT32_MAX)));
+    case Kind::short_: return Value::ofShort(static_cast<std::int16_t>(std::clamp<std::int64_t>(*r, INT16_MIN, INT16_MAX)));
+    default: return Value::ofLong(*r);
+    }
 }
 
 bool setField(Instance& object, std::string_view name, double x) {

@@ -107,23 +107,24 @@ TEST(Messages, AcknowledgeLeavesOtherBlocksAndThePoweredOffDisplayAlone) {
 class MessagesRender : public ::testing::Test {
 protected:
     MessagesRender() {
-        const Uuid i1 = b.add(K::input, 1);       // 1
-        b.add(K::input, 2);                       // 0
+        const Uuid i1 = b.add(K::input, 1);  // 1
+        b.add(K::input, 2);                  // 0
         const Uuid ai1 = b.add(K::analogInput, 1);  // 473.6
         const Uuid ai2 = b.add(K::analogInput, 2);  // 250.4
         const Uuid aq1 = b.add(K::analogOutput, 1);
         b.wire(ai2, 0, aq1, 0);
         const Uuid q1 = b.add(K::output, 1);
         b.wire(i1, 0, q1, 0);
-        b.add(K::shiftBit, 1);                     // S1.1, off
-        const Uuid delay = b.add(K::onDelay, 1);   // runs 1.5 s
+        b.add(K::shiftBit, 1);  // S1.1, off
+        const Uuid delay = b.add(K::onDelay, 1);  // runs 1.5 s
         b.last().params["T"] = 1000;
         b.wire(i1, 0, delay, 0);
-        const Uuid gate = b.add(K::and_, 2);       // on
+        const Uuid gate = b.add(K::and_, 2);  // on
         b.wire(i1, 0, gate, 0);
-        b.add(K::upDownCounter, 3);                // 17
+        b.add(K::upDownCounter, 3);  // 17
         b.last().params["Start"] = 17;
-        b.add(K::hoursCounter, 4);                 // 12.34 h left
+        b.last().params["p"] = 2;  // a key the kind does not declare: no places
+        b.add(K::hoursCounter, 4);  // 12.34 h left
         b.last().params["MI"] = 12.34;
         const Uuid amplifier = b.add(K::analogAmplifier, 5);  // 474 with 2 places
         b.last().params["p"] = 2;
@@ -131,10 +132,10 @@ protected:
         const Uuid threshold = b.add(K::analogThreshold, 6);  // 473.6 with 1 place
         b.last().params["p"] = 1;
         b.wire(ai1, 0, threshold, 0);
-        b.add(K::upDownCounter, 7);                // 1
+        b.add(K::upDownCounter, 7);  // 1
         b.last().params["Start"] = 1;
-        b.add(K::and_, 9);                         // the first B009: on (unwired inputs idle at 1)
-        b.add(K::analogAmplifier, 9);              // the second B009
+        b.add(K::and_, 9);  // the first B009: on, its unwired inputs idle at 1
+        b.add(K::analogAmplifier, 9);  // the second B009
         b.last().params["B"] = 500;
     }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "model/geo.hpp"
+#include "transfer/lsc_figuren.hpp"
 #include "transfer/lsc_graph.hpp"
+#include "transfer/lsc_parameter.hpp"
 #include "transfer/vorlagen/vorlagen_erzeugen.hpp"
 #include "util/file_io.hpp"
 
@@ -428,8 +430,8 @@ TEST_F(TemplateTest, TimersHoldTheCatalogueDurationsAndMessagesTheirLines) {
     EXPECT_EQ(resources->desc->name->value(), "[I");
 }
 
-// The least of an export: copy block figures and a wire under the keep rule, move them, save
-// and load again. No template figure or template block may ride along.
+// The least of an export: copy block figures under the keep rule, move them, join two with a
+// wire and give one a comment, save and load again. No template figure or block may ride along.
 TEST_F(TemplateTest, CopiesTakeNothingOfOtherFiguresWithThem) {
     const Teilung teilung(datei);
     Graph& g = *datei.graph;
@@ -453,16 +455,19 @@ TEST_F(TemplateTest, CopiesTakeNothingOfOtherFiguresWithThem) {
     EXPECT_EQ(intField(objectField(copies[1], "fDisplayBox"), "x"),
               *intField(objectField(figureOf(BlockKind::onDelay), "fDisplayBox"), "x") + 1000);
 
-    Instance* wireTemplate = withSuffix(datei.figuren, "FixedElbowConnection").front();
-    Instance* start = objectField(objectField(wireTemplate, "fStart"), "fOwner");
-    Instance* end = objectField(objectField(wireTemplate, "fEnd"), "fOwner");
     Instance* from = withSuffix(vectorObjects(copies[0], "fFigures"), "OutputIfcFigure").front();
     Instance* to = withSuffix(vectorObjects(copies[2], "fFigures"), "InputIfcFigure").front();
-    Instance* wire = lsc::copy(g, Value(wireTemplate), [&](Instance* o) -> Instance* {
-                         if (o == start) return from;
-                         if (o == end) return to;
-                         return teilung.keep(o) ? o : nullptr;
-                     }).instance();
+    Instance* wire = connect(g, withSuffix(datei.figuren, "FixedElbowConnection").front(), from, to, {},
+                             teilung.keepTest());
+    ASSERT_NE(wire, nullptr);
+    EXPECT_EQ(objectField(objectField(wire, "fStart"), "fOwner"), from);
+    EXPECT_EQ(objectField(objectField(to, "fBlockConnector"), "fPreviousConnector"),
+              objectField(from, "fBlockConnector"));
+    Instance* comment = commentFigure(g, withSuffix(datei.figuren, "CommentTextFigure").front(), copies[1],
+                                      objectField(copies[1], "fCommentParameter"), "Hallo", teilung.keepTest());
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(objectField(comment, "fObservedFigure"), copies[1]);
+    copies.push_back(comment);
     copies.push_back(wire);
 
     datei.figuren = copies;
@@ -480,8 +485,31 @@ TEST_F(TemplateTest, CopiesTakeNothingOfOtherFiguresWithThem) {
 
     updateResources(datei);
     const Datei again = laden(speichern(datei));
-    EXPECT_EQ(again.figuren.size(), 4u);
+    EXPECT_EQ(again.figuren.size(), 5u);
     EXPECT_EQ(again.bausteine().size(), 3u);
+}
+
+// The parameter transfer on copies of the template's figures places every key that the
+// transfer knows how to place; what is left is what no table or rule covers.
+TEST_F(TemplateTest, ParameterTransferPlacesEveryKnownKey) {
+    const Teilung teilung(datei);
+    const std::map<BlockKind, std::vector<std::string>> unplaced = {
+        {BlockKind::weeklyTimer, {"d1", "on1", "off1", "d2", "on2", "off2", "d3", "on3", "off3", "pulse"}},
+        {BlockKind::astroClock, {"dst"}},
+        {BlockKind::piController, {"Min", "Max"}},
+        {BlockKind::average, {"St"}},
+    };
+    for (BlockKind kind : allBlockKinds()) {
+        if (info(kind).isConnector() || info(kind).params.empty()) continue;
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        Instance* copy = lsc::copy(*datei.graph, Value(figureOf(kind)), teilung.keepRule()).instance();
+        Block block;
+        block.kind = kind;
+        if (kind == BlockKind::hoursCounter) block.params["MI"] = 9999;  // beyond an int of milliseconds
+        const auto left = applyParameters(*datei.graph, block, objectField(copy, "fBlock"), copy, teilung.keepTest());
+        const auto expected = unplaced.find(kind);
+        EXPECT_EQ(left, expected == unplaced.end() ? std::vector<std::string>{} : expected->second);
+    }
 }
 
 TEST(LscVorlagenLesen, FindsTheFirstReadableTemplate) {

@@ -82,11 +82,17 @@ std::string placeholderText(const Simulator& sim, const Block& block) {
     return onOff(sim.outs(block.id));
 }
 
-// Every occurrence of `what` replaced; the inserted text is not searched again.
-std::string replaceAll(std::string text, std::string_view what, std::string_view with) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
+// Every occurrence of `what` replaced, left to right, in one pass over the text.
+std::string replaceAll(std::string_view text, std::string_view what, std::string_view with) {
+    std::string result;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, copied)) {
+        result.append(text, copied, at - copied);
+        result += with;
+        copied = at + what.size();
+    }
+    result.append(text, copied);
+    return result;
 }
 
 bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
@@ -113,8 +119,8 @@ std::string Simulator::render(const Block& message) const {
 
     if (text.find("{TIME}") != std::string::npos || text.find("{DATE}") != std::string::npos) {
         const CalendarFields f = calendar_->fields(clock_);
-        text = replaceAll(std::move(text), "{TIME}", paddedText(f.hour, 2) + ":" + paddedText(f.minute, 2));
-        text = replaceAll(std::move(text), "{DATE}",
+        text = replaceAll(text, "{TIME}", paddedText(f.hour, 2) + ":" + paddedText(f.minute, 2));
+        text = replaceAll(text, "{DATE}",
                           paddedText(f.day, 2) + "." + paddedText(f.month, 2) + "." +
                               paddedText((f.year % 100 + 100) % 100, 2));
     }
@@ -123,16 +129,18 @@ std::string Simulator::render(const Block& message) const {
     // behind the placeholder in the source, so a replacement is never scanned again.
     std::unordered_map<std::string_view, const Block*> byLabel;
     std::vector<std::string> labels;
+    bool indexed = false;
     std::string result;
     std::size_t copied = 0;
     for (std::size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1)) {
         const std::size_t length = placeholderAt(text, at);
         if (length == 0) continue;
-        if (labels.empty()) {
+        if (!indexed) {
             // First met, first kept: the first block in diagram order carries a label.
             labels.reserve(diagram_->blocks.size());
             for (const Block& block : diagram_->blocks) labels.push_back(block.label());
             for (std::size_t i = 0; i < labels.size(); ++i) byLabel.try_emplace(labels[i], &diagram_->blocks[i]);
+            indexed = true;
         }
         result.append(text, copied, at - copied);
         const auto found = byLabel.find(std::string_view(text).substr(at + 1, length - 2));

@@ -242,8 +242,8 @@ TEST_F(MessagesRender, LongTextsOfBracesRenderInOnePass) {
     std::string many;
     std::string expected;
     for (int i = 0; i < 20000; ++i) {
-        many += "{I1}{";
-        expected += "EIN{";
+        many += "{I1}{{TIME}{DATE}";
+        expected += "EIN{06:0529.10.26";
     }
     EXPECT_EQ(render(sim, many), expected);
 }

@@ -38,6 +38,9 @@ std::string typName(std::string_view klasse) {
     return name;
 }
 
+// The array class of a class: "[Lde.gatterbau...;".
+std::string reihe(std::string_view klasse) { return "[L" + std::string(klasse) + ";"; }
+
 const std::string kString = "java.lang.String";
 const std::string kObject = "java.lang.Object";
 const std::string kVector = "java.util.Vector";
@@ -206,19 +209,21 @@ public:
 
     double p(std::string_view key) const { return block_.param(key); }
 
+    // A timer holding the parameter's duration; `lang` gives units with a long "fTime".
     Feld timer(std::string name, std::string_view key, double faktor = 1, bool lang = false) {
-        const auto ms = roundClamped(p(key) * faktor * 1000, 0, std::numeric_limits<std::int32_t>::max());
-        const std::string_view basis = lang ? "model.parameter.longtime." : "model.parameter.time.";
+        const std::int64_t grenze =
+            lang ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int32_t>::max();
+        const auto ms = roundClamped(p(key) * faktor * 1000, 0, grenze);
+        const std::string basis = lang ? "model.parameter.longtime." : "model.parameter.time.";
+        const std::string wurzel = voll(basis + (lang ? "LongTimeUnit" : "TimeUnit"));
         const auto einheit = [&](std::string_view name, std::int64_t zeit) {
             Feld f = lang ? longFeld("fTime", zeit) : intFeld("fTime", static_cast<std::int32_t>(zeit));
-            const std::string wurzel = voll(std::string(basis) + (lang ? "LongTimeUnit" : "TimeUnit"));
-            return Value(b_.objekt({{wurzel, {f}}, {voll(std::string(basis) + std::string(name)), {}}}));
+            return Value(b_.objekt({{wurzel, {f}}, {voll(basis + std::string(name)), {}}}));
         };
         std::vector<Value> einheiten;
         for (std::string_view name : {"HighResolutionSeconds", "Seconds", "Minutes", "Hours"})
             einheiten.push_back(einheit(name, 0));
-        const std::string arrayKlasse =
-            "[L" + voll(std::string(basis) + (lang ? "LongTimeUnit" : "TimeUnit")) + ";";
+        const std::string arrayKlasse = reihe(wurzel);
         Instance* t = b_.objekt(voll("model.parameter.Timer"),
                                 {intFeld("fState", 0),
                                  objFeld("fAvailableTimeUnits", kObject, Value(b_.feld(arrayKlasse, std::move(einheiten)))),
@@ -287,13 +292,13 @@ std::vector<Feld> meldetext(Parameter& par) {
                                              {intFeld("fLineNumber", n), boolFeld("fTickerFlag", false),
                                               arrayFeld("fContents", "[I", Value(b.feld("[I", std::move(leer))))}));
         }
-        const std::string art = "[L" + voll("model.parameter.MessageLineRTF") + ";";
+        const std::string art = reihe(voll("model.parameter.MessageLineRTF"));
         formate.push_back(b.objekt(voll("model.parameter.MessageRTF"),
                                    {intFeld("fTickerType", 0),
                                     arrayFeld("fMessageLineRTF", art, Value(b.feld(art, std::move(zeilenFormate))))}));
     }
-    const std::string zeilenArt = "[L" + voll("model.parameter.MessageLine") + ";";
-    const std::string formatArt = "[L" + voll("model.parameter.MessageRTF") + ";";
+    const std::string zeilenArt = reihe(voll("model.parameter.MessageLine"));
+    const std::string formatArt = reihe(voll("model.parameter.MessageRTF"));
     return {boolFeld("fReceipt", par.p("ackReq") != 0),
             arrayFeld("fMessage", zeilenArt, Value(b.feld(zeilenArt, std::move(zeilen)))),
             arrayFeld("fMessageRTFs", formatArt, Value(b.feld(formatArt, std::move(formate)))),
@@ -511,7 +516,7 @@ BlockVorlage blockFigur(Bauer& b, BlockKind kind, std::size_t platz, std::int32_
     const std::int32_t x = ganz(rahmen.x), y = ganz(rahmen.y);
     const std::int32_t w = ganz(rahmen.width), h = ganz(rahmen.height);
 
-    const std::string anschlussArt = "[L" + voll("model.connector.Connector") + ";";
+    const std::string anschlussArt = reihe(voll("model.connector.Connector"));
     const auto anschluss = [&](std::string_view klasse, std::string_view name, std::vector<Feld> eigene) {
         return b.objekt({{voll("model.connector.Connector"), {b.textFeld("fName", name)}},
                          {voll("model.connector." + std::string(klasse)), std::move(eigene)}});

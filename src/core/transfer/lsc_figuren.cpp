@@ -4,16 +4,12 @@
 #include <string>
 
 #include "model/catalog.hpp"
+#include "transfer/lsc_felder.hpp"
 #include "util/numeric.hpp"
 
 namespace gatterbau::lsc {
 
 namespace {
-
-Instance* objectField(const Instance& object, std::string_view name) {
-    const auto v = object.get(name);
-    return v ? v->instance() : nullptr;
-}
 
 std::optional<std::int64_t> intField(const Instance& object, std::string_view name) {
     const auto v = object.get(name);
@@ -26,7 +22,7 @@ std::optional<Value> intValue(std::int64_t v) { return java_serial::convertTo('I
 bool fitsInt(std::int64_t v) { return intValue(v).has_value(); }
 
 // The object elements of a vector field, in order.
-std::vector<Instance*> objectElements(const Instance& owner, std::string_view field) {
+std::vector<Instance*> vectorObjects(const Instance& owner, std::string_view field) {
     std::vector<Instance*> result;
     for (const Value& v : elements(owner.get(field))) {
         if (Instance* o = v.instance()) result.push_back(o);
@@ -106,7 +102,7 @@ std::vector<Instance*> wirePointObjects(Graph& graph, const Instance& wire, std:
 
 std::pair<std::vector<Instance*>, std::vector<Instance*>> connectorFigures(const Instance& figure) {
     std::pair<std::vector<Instance*>, std::vector<Instance*>> result;
-    for (Instance* f : objectElements(figure, "fFigures")) {
+    for (Instance* f : vectorObjects(figure, "fFigures")) {
         const std::string name = f->className();
         if (name.ends_with("InputIfcFigure")) result.first.push_back(f);
         if (name.ends_with("OutputIfcFigure")) result.second.push_back(f);
@@ -114,7 +110,7 @@ std::pair<std::vector<Instance*>, std::vector<Instance*>> connectorFigures(const
     return result;
 }
 
-std::vector<Instance*> points(const Instance& figure) { return objectElements(figure, "fPoints"); }
+std::vector<Instance*> points(const Instance& figure) { return vectorObjects(figure, "fPoints"); }
 
 void place(Instance& figure, std::int64_t x, std::int64_t y) {
     const auto oldX = intField(figure, "fOriginX");
@@ -142,7 +138,7 @@ void place(Instance& figure, std::int64_t x, std::int64_t y) {
 }
 
 void placeTexts(Graph& graph, Instance& figure, const Block& block, double skala) {
-    const std::vector<Instance*> figures = objectElements(figure, "fFigures");
+    const std::vector<Instance*> figures = vectorObjects(figure, "fFigures");
     const Instance* picture = firstEndingWith(figures, "PrintImageFigure");
     const Instance* box = picture ? objectField(*picture, "fDisplayBox") : nullptr;
     if (!box) return;
@@ -255,7 +251,7 @@ Instance* commentFigure(Graph& graph, Instance* commentTemplate, Instance* block
     const Instance* observed = objectField(*commentTemplate, "fObservedFigure");
     const Instance* parameter = objectField(*commentTemplate, "fCommentParameter");
     if (!observed || !parameter) return nullptr;
-    const Instance* label = firstEndingWith(objectElements(*blockFigure, "fFigures"), "BlockTextFigure");
+    const Instance* label = firstEndingWith(vectorObjects(*blockFigure, "fFigures"), "BlockTextFigure");
     if (!label) return nullptr;
     const auto labelX = intField(*label, "fOriginX");
     const auto labelY = intField(*label, "fOriginY");

@@ -12,6 +12,7 @@
 
 #include "core/transfer/lsc_object_fixtures.hpp"
 #include "core/transfer/stream_fixtures.hpp"
+#include "transfer/lsc_felder.hpp"
 #include "transfer/lsc_figuren.hpp"
 
 namespace gatterbau::lsc {
@@ -167,11 +168,6 @@ struct Figures {
     }
 };
 
-Instance* objectAt(const Instance& o, std::string_view field) {
-    const auto v = o.get(field);
-    return v ? v->instance() : nullptr;
-}
-
 std::int64_t intAt(const Instance& o, std::string_view field) {
     const auto v = o.get(field);
     return v && v->asInt() ? *v->asInt() : -999999;
@@ -299,14 +295,14 @@ TEST(LscFiguren, PlaceTextsPositionsEachTextFigureKind) {
     for (const auto& c : cases) {
         Figures f;
         const Figures::BlockFigure b = f.blockFigure();
-        Instance* templateFont = objectAt(*b.connectorName, "fFont");
+        Instance* templateFont = objectField(*b.connectorName, "fFont");
         b.blockText->set("fFont", Value(templateFont));  // one font for two figures
         const Snapshot fontBefore{templateFont};
         placeTexts(f.g, *b.figure, Block(c.kind, c.x, 0, 1), c.skala);
         EXPECT_EQ(origin(*b.parameterText), c.parameterText) << c.name;
         EXPECT_EQ(origin(*b.blockText), c.blockText) << c.name;
         EXPECT_EQ(origin(*b.connectorName), c.connectorName) << c.name;
-        const Instance* font = objectAt(*b.connectorName, "fFont");
+        const Instance* font = objectField(*b.connectorName, "fFont");
         EXPECT_EQ(font != templateFont, c.fontResized) << c.name;
         EXPECT_EQ(intAt(*font, "size"), c.fontResized ? 9 : 10) << c.name;
         EXPECT_EQ(font->get("pointSize")->bits(), std::bit_cast<std::uint32_t>(c.fontResized ? 9.0f : 10.0f)) << c.name;
@@ -322,7 +318,7 @@ TEST(LscFiguren, PlaceTextsNeedsAWholePictureBox) {
         Instance* picture = elements(b.figure->get("fFigures"))[0].instance();
         if (missing == "picture") setElements(b.figure->get("fFigures"), {Value(b.parameterText), Value(b.blockText)});
         if (missing == "box") picture->set("fDisplayBox", Value());
-        if (missing == "height") objectAt(*picture, "fDisplayBox")->data[0].values[0] = Value();
+        if (missing == "height") objectField(*picture, "fDisplayBox")->data[0].values[0] = Value();
         placeTexts(f.g, *b.figure, Block(BlockKind::input, 100, 0, 1), 1.0);
         EXPECT_EQ(origin(*b.parameterText), (std::vector<std::int64_t>{1, 1})) << missing;
         EXPECT_EQ(origin(*b.blockText), (std::vector<std::int64_t>{2, 2})) << missing;
@@ -369,8 +365,8 @@ TEST(LscFiguren, FitRouteTurnsTheRouteIntoWirePoints) {
 struct Wiring : Figures {
     BlockFigure source = blockFigure();
     BlockFigure target = blockFigure();
-    Instance* output = objectAt(*source.out, "fBlockConnector");
-    Instance* input = objectAt(*target.in1, "fBlockConnector");
+    Instance* output = objectField(*source.out, "fBlockConnector");
+    Instance* input = objectField(*target.in1, "fBlockConnector");
     Instance* startOwner = make(outputClass);
     Instance* endOwner = make(inputClass);
     Instance* hardware = make(hardwareClass);
@@ -400,17 +396,17 @@ bool holds(const std::vector<Instance*>& list, const Instance* o) { return std::
 TEST(LscFiguren, ConnectLinksConnectorsAndAttachesTheEnds) {
     Wiring w;
     const std::vector<Instance*> templatePoints = points(*w.wire);
-    const Snapshot templateBefore{w.wire,           objectAt(*w.wire, "fStart"), objectAt(*w.wire, "fEnd"),
-                                  objectAt(*w.wire, "fPoints"), templatePoints[0], templatePoints[1], w.hardware};
+    const Snapshot templateBefore{w.wire,           objectField(*w.wire, "fStart"), objectField(*w.wire, "fEnd"),
+                                  objectField(*w.wire, "fPoints"), templatePoints[0], templatePoints[1], w.hardware};
     Instance* made = w.connectUnrouted();
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made, w.wire);
-    EXPECT_EQ(objectAt(*w.input, "fPreviousConnector"), w.output);
+    EXPECT_EQ(objectField(*w.input, "fPreviousConnector"), w.output);
     EXPECT_EQ(elements(w.output->get("fNextConnectors")).front().instance(), w.input);
-    EXPECT_EQ(intAt(*objectAt(*w.output, "fNextConnectors"), "elementCount"), 1);
-    EXPECT_EQ(objectAt(*objectAt(*made, "fStart"), "fOwner"), w.source.out);
-    EXPECT_EQ(objectAt(*objectAt(*made, "fEnd"), "fOwner"), w.target.in1);
-    EXPECT_EQ(objectAt(*made, "fHardware"), w.hardware);
+    EXPECT_EQ(intAt(*objectField(*w.output, "fNextConnectors"), "elementCount"), 1);
+    EXPECT_EQ(objectField(*objectField(*made, "fStart"), "fOwner"), w.source.out);
+    EXPECT_EQ(objectField(*objectField(*made, "fEnd"), "fOwner"), w.target.in1);
+    EXPECT_EQ(objectField(*made, "fHardware"), w.hardware);
     // From the output's outer end (48, 16) to the input's outer end (0, 8).
     EXPECT_EQ(pointsOf(*made), (std::vector<IntPoint>{{48, 16}, {24, 16}, {24, 8}, {0, 8}}));
     EXPECT_EQ(made->get("fUpdatePoints")->asBool(), true);
@@ -430,7 +426,7 @@ TEST(LscFiguren, ConnectLinksConnectorsAndAttachesTheEnds) {
     const auto feeds = elements(w.output->get("fNextConnectors"));
     ASSERT_EQ(feeds.size(), 2u);
     EXPECT_EQ(feeds[0].instance(), w.input);
-    EXPECT_EQ(feeds[1].instance(), objectAt(*w.target.in2, "fBlockConnector"));
+    EXPECT_EQ(feeds[1].instance(), objectField(*w.target.in2, "fBlockConnector"));
 }
 
 TEST(LscFiguren, ConnectGivesAnOutputWithoutListAFreshOne) {
@@ -440,7 +436,7 @@ TEST(LscFiguren, ConnectGivesAnOutputWithoutListAFreshOne) {
     const auto feeds = elements(w.output->get("fNextConnectors"));
     ASSERT_EQ(feeds.size(), 1u);
     EXPECT_EQ(feeds[0].instance(), w.input);
-    EXPECT_EQ(objectAt(*w.output, "fNextConnectors")->desc, w.vectorClass);
+    EXPECT_EQ(objectField(*w.output, "fNextConnectors")->desc, w.vectorClass);
 }
 
 TEST(LscFiguren, ConnectUsesAsManyPointObjectsAsThePathHas) {
@@ -449,7 +445,7 @@ TEST(LscFiguren, ConnectUsesAsManyPointObjectsAsThePathHas) {
     Instance* made = w.connectUnrouted();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(pointsOf(*made), (std::vector<IntPoint>{{48, 16}, {24, 16}, {24, 8}, {0, 8}}));
-    EXPECT_EQ(intAt(*objectAt(*made, "fPoints"), "elementCount"), 4);
+    EXPECT_EQ(intAt(*objectField(*made, "fPoints"), "elementCount"), 4);
 }
 
 TEST(LscFiguren, ConnectNeverWritesASharedPoint) {
@@ -470,7 +466,7 @@ TEST(LscFiguren, ConnectRefusesWithoutChangingAnything) {
         std::function<void(Wiring&)> spoil;
         std::vector<Point> route = {};
     } cases[] = {
-        {"end without owner", [](Wiring& w) { objectAt(*w.wire, "fEnd")->set("fOwner", Value()); }},
+        {"end without owner", [](Wiring& w) { objectField(*w.wire, "fEnd")->set("fOwner", Value()); }},
         {"no start", [](Wiring& w) { w.wire->set("fStart", Value()); }},
         {"output figure without connector", [](Wiring& w) { w.source.out->set("fBlockConnector", Value()); }},
         {"input figure without points", [](Wiring& w) { w.target.in1->set("fPoints", Value(w.vector({}))); }},
@@ -484,7 +480,7 @@ TEST(LscFiguren, ConnectRefusesWithoutChangingAnything) {
         Wiring w;
         w.output->set("fNextConnectors", Value(w.vector({Value(w.make(w.inConnectorClass))})));
         c.spoil(w);
-        const Snapshot before{w.input, w.output, objectAt(*w.output, "fNextConnectors"), w.wire, w.source.out,
+        const Snapshot before{w.input, w.output, objectField(*w.output, "fNextConnectors"), w.wire, w.source.out,
                               w.target.in1};
         const std::size_t objectsBefore = w.g.objectCount();
         EXPECT_EQ(connect(w.g, w.wire, w.source.out, w.target.in1, c.route, w.shared), nullptr) << c.name;
@@ -496,7 +492,7 @@ TEST(LscFiguren, ConnectRefusesWithoutChangingAnything) {
 // A block figure and a comment template whose font is shared with the template project.
 struct Commenting : Figures {
     BlockFigure block = blockFigure();
-    Instance* parameter = objectAt(*block.figure, "fCommentParameter");
+    Instance* parameter = objectField(*block.figure, "fCommentParameter");
     Instance* templateFigure = make(blockFigureClass);
     Instance* templateParameter = make(commentParameterClass);
     Instance* comment = make(commentClass);
@@ -528,10 +524,10 @@ TEST(LscFiguren, CommentFigureShowsTheTextBesideTheLabel) {
         EXPECT_EQ(made->get("fWholeText")->string(), c.text);
         EXPECT_EQ(made->get("fLineText")->string(), c.line);
         EXPECT_EQ(origin(*made), (std::vector<std::int64_t>{149, -7}));
-        EXPECT_EQ(objectAt(*made, "fObservedFigure"), w.block.figure);
-        EXPECT_EQ(objectAt(*made, "fCommentParameter"), w.parameter);
-        EXPECT_EQ(objectAt(*w.block.figure, "fCommentFigure"), made);
-        const Instance* font = objectAt(*made, "fFont");
+        EXPECT_EQ(objectField(*made, "fObservedFigure"), w.block.figure);
+        EXPECT_EQ(objectField(*made, "fCommentParameter"), w.parameter);
+        EXPECT_EQ(objectField(*w.block.figure, "fCommentFigure"), made);
+        const Instance* font = objectField(*made, "fFont");
         EXPECT_NE(font, w.sharedFont);
         EXPECT_EQ(intAt(*font, "size"), 10);
         EXPECT_EQ(font->get("pointSize")->bits(), std::bit_cast<std::uint32_t>(10.0f));

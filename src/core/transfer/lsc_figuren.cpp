@@ -83,9 +83,9 @@ Keep keepFor(const Instance* root, std::initializer_list<std::pair<const Instanc
     };
 }
 
-// The wire's point objects: the template's own, more as fresh copies of the first, as many as
-// the path has points. A point the copy shares with the template is replaced by a fresh one,
-// so writing it changes nothing shared.
+// The point objects of a wire copy, as many as the path has points: its own, then fresh copies
+// of the first. A point it shares with the template is replaced by a fresh one, so writing the
+// points changes nothing shared.
 std::vector<Instance*> wirePointObjects(Graph& graph, const Instance& wire, std::size_t count, const SharedTest& shared) {
     std::vector<Instance*> objects = points(wire);
     if (objects.empty()) return objects;

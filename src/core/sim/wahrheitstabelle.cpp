@@ -166,8 +166,17 @@ std::vector<std::uint64_t> rowSeeds(std::size_t rows) {
     return seeds;
 }
 
-void readOutputs(const Simulator& simulator, const Plan& plan, std::vector<bool>& into) {
-    for (std::size_t i = 0; i < plan.outputs.size(); ++i) into[i] = simulator.addr().value(plan.outputs[i]) != 0;
+std::vector<bool> readOutputs(const Simulator& simulator, const Plan& plan) {
+    std::vector<bool> result(plan.outputs.size());
+    for (std::size_t i = 0; i < plan.outputs.size(); ++i) result[i] = simulator.addr().value(plan.outputs[i]) != 0;
+    return result;
+}
+
+// Checked in every cycle, so it only reads.
+bool outputsDiffer(const Simulator& simulator, const Plan& plan, const std::vector<bool>& from) {
+    for (std::size_t i = 0; i < plan.outputs.size(); ++i)
+        if ((simulator.addr().value(plan.outputs[i]) != 0) != from[i]) return true;
+    return false;
 }
 
 Zeile simulateRow(const Plan& plan, std::size_t r) {
@@ -181,9 +190,7 @@ Zeile simulateRow(const Plan& plan, std::size_t r) {
     }
     for (std::int64_t i = 0; i < kWarmUp; ++i) simulator.step();
 
-    std::vector<bool> now(plan.outputs.size());
-    readOutputs(simulator, plan, now);
-    row.verlauf.push_back({0, now});
+    row.verlauf.push_back({0, readOutputs(simulator, plan)});
     Simulator::Snapshot snapshot;
     simulator.unchangedSince(snapshot);
     for (std::int64_t cycle = kWarmUp; cycle < plan.cycles;) {
@@ -191,13 +198,12 @@ Zeile simulateRow(const Plan& plan, std::size_t r) {
         ++cycle;
         // Nothing at all changed over ten cycles: nothing ever will.
         if (cycle % 10 == 0 && simulator.unchangedSince(snapshot)) break;
-        readOutputs(simulator, plan, now);
         Eintrag& last = row.verlauf.back();
-        if (now == last.aus) continue;
+        if (!outputsDiffer(simulator, plan, last.aus)) continue;
         const double t = static_cast<double>(roundClamped(static_cast<double>(cycle) / 10, 0,
                                                           std::numeric_limits<std::int64_t>::max())) / 10;
-        if (t - last.t < kMinGap) last.aus = now;
-        else row.verlauf.push_back({t, now});
+        if (t - last.t < kMinGap) last.aus = readOutputs(simulator, plan);
+        else row.verlauf.push_back({t, readOutputs(simulator, plan)});
     }
     return row;
 }

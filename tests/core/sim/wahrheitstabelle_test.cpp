@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/sim/block_trace.hpp"
@@ -223,6 +225,11 @@ TEST(WahrheitstabelleProgress, ErrorOfTheCallbackReachesTheCaller) {
                                                  if (++calls == 3) throw std::runtime_error("abgebrochen");
                                              }),
                  std::runtime_error);
+    // Every worker has ended by then: no call comes later.
+    const int atReturn = calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::lock_guard guard(lock);
+    EXPECT_EQ(calls, atReturn);
 }
 
 TEST(WahrheitstabelleThreads, AnyThreadCountGivesTheSameTable) {

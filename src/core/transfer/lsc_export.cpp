@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "router/router.hpp"
@@ -290,9 +291,14 @@ private:
         setElements(wiring->get("fBlockVector"), blockObjects_);
         updateResources(datei_);
 
+        // Java refuses a hash table that holds one key twice; a terminal placed twice or a repeated
+        // number keeps the first comment met.
+        std::unordered_set<std::string> labels;
         if (Instance* table = objectAt(objectAt(datei_.zeichnung, "fCommentManager"), "fHashtable")) {
             std::vector<std::pair<Value, Value>> entries;
-            for (const auto& [figureLabel, parameter] : commentEntries_) entries.emplace_back(text(graph, figureLabel), Value(parameter));
+            for (const auto& [figureLabel, parameter] : commentEntries_) {
+                if (labels.insert(figureLabel).second) entries.emplace_back(text(graph, figureLabel), Value(parameter));
+            }
             setHashEntries(*table, entries);
         }
         if (Instance* table = objectAt(objectAt(datei_.zeichnung, "fInputNamesManager"), "fHashtable")) {
@@ -303,7 +309,10 @@ private:
                                                          [&](const auto& name) { return name.first == *key; });
                 if (!replaced) entries.push_back(entry);
             }
-            for (const auto& [figureLabel, comment] : terminalNames_) entries.emplace_back(text(graph, figureLabel), text(graph, comment));
+            labels.clear();
+            for (const auto& [figureLabel, comment] : terminalNames_) {
+                if (labels.insert(figureLabel).second) entries.emplace_back(text(graph, figureLabel), text(graph, comment));
+            }
             setHashEntries(*table, entries);
         }
         if (Instance* properties = objectAt(wiring, "fDrawingProperties")) {

@@ -260,6 +260,41 @@ TEST(LscExport, MissingTemplatesAreReportedOnce) {
               (std::vector<std::string>{"Vorlagen ohne Leitungsvorlage – Leitungen fehlen"}));
 }
 
+// Java refuses to read a hash table that holds one key twice, so a terminal placed twice, a
+// second constant level or a repeated block number must give one entry per figure label.
+TEST(LscExport, CommentTablesHoldEachFigureLabelOnce) {
+    testing::DiagramBuilder plan;
+    plan.add(BlockKind::input, 1);
+    plan.last().comment = "Start";
+    plan.add(BlockKind::input, 1, 0, 100);
+    plan.last().comment = "Start zweimal";
+    plan.add(BlockKind::high, 0, 0, 200);
+    plan.last().comment = "Immer an";
+    plan.add(BlockKind::high, 0, 0, 300);
+    plan.last().comment = "Auch an";
+    plan.add(BlockKind::and_, 4, 100, 0);
+    plan.last().comment = "Freigabe";
+    plan.add(BlockKind::or_, 4, 100, 100);
+    plan.last().comment = "Gleiche Nummer";
+    const lsc::Ergebnis result = lsc::exportieren(plan.diagram(), vorlagen(), 1.0);
+    Datei project = lsc::laden(result.data);
+
+    const auto keysAndTexts = [&](std::string_view manager) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& [key, value] : lsc::hashEntries(*at(at(project.zeichnung, manager), "fHashtable"))) {
+            const Instance* parameter = value.instance();
+            out.emplace_back(key.string().value_or("<kein Text>"),
+                             parameter ? textAt(parameter, "fText") : value.string().value_or("<kein Text>"));
+        }
+        return out;
+    };
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(keysAndTexts("fInputNamesManager"), (Entries{{"I1", "Start"}, {"hi", "Immer an"}}));
+    EXPECT_EQ(keysAndTexts("fCommentManager"), (Entries{{"B4", "Freigabe"}}));
+    // Every block keeps its own comment on its figure.
+    EXPECT_EQ(project.figuren.size(), 6u + 2u);
+}
+
 TEST(LscExport, UnusableTemplatesAreErrors) {
     const Bytes noWiring = editedTemplate([](Datei& t) { t.zeichnung->set("fWiringDiagram", Value()); });
     EXPECT_THROW(lsc::exportieren(Diagram{}, noWiring, 1.0), lsc::FormatFehler);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/geo.hpp"
+#include "model/uuid.hpp"
 #include "transfer/lsc_figuren.hpp"
 #include "transfer/lsc_graph.hpp"
 #include "transfer/lsc_parameter.hpp"
@@ -513,8 +514,8 @@ TEST_F(TemplateTest, ParameterTransferPlacesEveryKnownKey) {
 }
 
 TEST(LscVorlagenLesen, FindsTheFirstReadableTemplate) {
-    const auto folder = std::filesystem::temp_directory_path() / "gatterbau-vorlagen-test";
-    std::filesystem::remove_all(folder);
+    // A folder of its own: the same test may run in two processes at once.
+    const auto folder = std::filesystem::temp_directory_path() / ("gatterbau-vorlagen-" + Uuid::random().text());
     const auto empty = folder / "leer";
     const auto unreadable = folder / "ordner";
     const auto full = folder / "voll";

@@ -210,6 +210,28 @@ TEST(LscExport, NumbersLabelsAndPositions) {
     EXPECT_EQ(labels(lsc::laden(lsc::exportieren(diagram, noPrefix, 1.0).data)).back(), "B12");
 }
 
+// Of two template figures for one block class the first in the project's order serves.
+TEST(LscExport, FirstTemplateFigureOfAClassServes) {
+    testing::DiagramBuilder plan;
+    plan.add(BlockKind::and_, 5);
+    for (const bool secondFirst : {false, true}) {
+        SCOPED_TRACE(secondFirst);
+        const Bytes twoAnds = editedTemplate([secondFirst](Datei& t) {
+            const lsc::Teilung teilung(t);
+            const auto found = std::find_if(t.figuren.begin(), t.figuren.end(), [](const Instance* f) {
+                const Instance* block = at(f, "fBlock");
+                return block && lsc::simple(*block) == "AndBlock";
+            });
+            Instance* second = lsc::copy(*t.graph, Value(*found), teilung.keepRule()).instance();
+            at(second, "fBlock")->set("fBlockNumberPrefix", Value(t.graph->string("Z")));
+            t.figuren.insert(secondFirst ? t.figuren.begin() : t.figuren.end(), second);
+        });
+        Datei project = lsc::laden(lsc::exportieren(plan.diagram(), twoAnds, 1.0).data);
+        ASSERT_EQ(project.figuren.size(), 1u);
+        EXPECT_EQ(textAt(subFigure(*project.figuren[0], "BlockTextFigure"), "fLineText"), secondFirst ? "Z5" : "B5");
+    }
+}
+
 TEST(LscExport, PositionsNoIntegerHoldsAreReportedNotWritten) {
     testing::DiagramBuilder plan;
     plan.add(BlockKind::and_, 1, std::nan(""), 1e300);

@@ -1,6 +1,7 @@
 // The truth table over 1024 input combinations, on 1, 2, 4 and 8 threads (wall time), and what a
 // row's simulator costs when it is compiled afresh or copied from one compiled simulator.
-// After the runs a summary gives each plan's speed-up over one thread.
+// After the runs a summary gives each plan's speed-up over one thread. The CPU column counts all
+// threads, so CPU / (threads x time) well below 1 shows threads that waited for a core.
 //
 // Targets on 8 threads: the static plan within 15 ms, the plan that never settles within 0.5 s,
 // and a speed-up of at least 0.75 x threads for the latter.
@@ -96,14 +97,16 @@ void BM_TruthTable_Static10In100Gates(benchmark::State& state) {
     runTable(state, diagram);
 }
 BENCHMARK(BM_TruthTable_Static10In100Gates)
-    ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TruthTable_NeverSettles10In(benchmark::State& state) {
     static const Diagram diagram = restlessPlan();
     runTable(state, diagram);
 }
 BENCHMARK(BM_TruthTable_NeverSettles10In)
-    ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One row's simulator for the static plan: compiled from the diagram ...
 void BM_RowSimulator_Compile(benchmark::State& state) {
@@ -130,6 +133,8 @@ BENCHMARK(BM_RowSimulator_Copy)->Unit(benchmark::kMicrosecond);
 // Prints the runs as usual and keeps the truth-table times by plan and thread count.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {

@@ -185,7 +185,8 @@ public:
     Graph& operator=(const Graph&) = delete;
 
     JString* string(Bytes bytes);
-    JString* string(std::string_view text);  // the text's UTF-8 bytes
+    // The text's UTF-8 bytes, with characters beyond U+FFFF as surrogate pairs as Java stores them.
+    JString* string(std::string_view text);
     ClassDesc* classDesc(JString* name, std::int64_t suid);
     Instance* instance(ClassDesc* desc);
     JArray* array(ClassDesc* desc);

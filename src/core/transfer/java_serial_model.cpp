@@ -156,7 +156,34 @@ bool Instance::set(std::string_view fieldName, const std::optional<Value>& value
 
 JString* Graph::string(Bytes bytes) { return &strings_.emplace_back(JString{std::move(bytes)}); }
 
-JString* Graph::string(std::string_view text) { return string(Bytes(text.begin(), text.end())); }
+namespace {
+
+void appendThreeBytes(Bytes& out, char32_t unit) {
+    out.push_back(static_cast<std::uint8_t>(0xE0 | (unit >> 12)));
+    out.push_back(static_cast<std::uint8_t>(0x80 | ((unit >> 6) & 0x3F)));
+    out.push_back(static_cast<std::uint8_t>(0x80 | (unit & 0x3F)));
+}
+
+}  // namespace
+
+// Java reads a character beyond U+FFFF only as two three-byte surrogates; the four-byte form
+// makes the whole stream unreadable there.
+JString* Graph::string(std::string_view text) {
+    Bytes bytes;
+    bytes.reserve(text.size());
+    while (!text.empty()) {
+        const Utf8Step step = utf8Step(text);
+        if (step.valid && step.point > 0xFFFF) {
+            const char32_t offset = step.point - 0x10000;
+            appendThreeBytes(bytes, 0xD800 + (offset >> 10));
+            appendThreeBytes(bytes, 0xDC00 + (offset & 0x3FF));
+        } else {
+            bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(step.length));
+        }
+        text.remove_prefix(step.length);
+    }
+    return string(std::move(bytes));
+}
 
 ClassDesc* Graph::classDesc(JString* name, std::int64_t suid) {
     ClassDesc& d = descs_.emplace_back();

@@ -93,6 +93,9 @@ TEST(Value, ViewsFitOnlyTheirCases) {
 TEST(JString, KeepsBytesAndDecodesLossily) {
     Graph graph;
     EXPECT_EQ(graph.string(std::string_view("ä"))->bytes, (Bytes{0xC3, 0xA4}));
+    // Java stores a character beyond U+FFFF as two surrogates; it cannot read the four-byte form.
+    EXPECT_EQ(graph.string(std::string_view("a\U0001F4A7"))->bytes,
+              (Bytes{'a', 0xED, 0xA0, 0xBD, 0xED, 0xB2, 0xA7}));
     const struct {
         Bytes bytes;
         std::string text;

@@ -196,7 +196,7 @@ Zeile simulateRow(const Plan& plan, std::size_t r) {
     for (std::int64_t cycle = kWarmUp; cycle < plan.cycles;) {
         simulator.step();
         ++cycle;
-        // Nothing at all changed over ten cycles: nothing ever will.
+        // Nothing at all changed over ten cycles: the row has settled.
         if (cycle % 10 == 0 && simulator.unchangedSince(snapshot)) break;
         Eintrag& last = row.verlauf.back();
         if (!outputsDiffer(simulator, plan, last.aus)) continue;

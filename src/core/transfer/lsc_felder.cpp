@@ -180,9 +180,11 @@ bool setTime(Graph& graph, Instance& timer, double seconds) {
         if (!replacement && wanted == kHighResolution) replacement = firstUnit("Seconds");
     }
     const Instance* target = replacement ? replacement : shown;
+    // A unit keeps its milliseconds in an int or a long "fTime"; without one no duration lands.
     const auto storedTime = target->get("fTime");
-    const bool longTime = storedTime && storedTime->kind() == Kind::long_;
-    if (!longTime && (*ms < INT32_MIN || *ms > INT32_MAX)) return false;
+    const Kind timeKind = storedTime ? storedTime->kind() : Kind::null;
+    if (timeKind != Kind::int_ && timeKind != Kind::long_) return false;
+    if (timeKind == Kind::int_ && (*ms < INT32_MIN || *ms > INT32_MAX)) return false;
 
     auto fresh = [&](Instance* unit) { return copy(graph, Value(unit), Keep{}); };
     if (!current) {

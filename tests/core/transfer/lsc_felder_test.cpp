@@ -277,6 +277,18 @@ TEST(LscFelder, SetTimeKeepsALongTimeLongAndRefusesWhatDoesNotFit) {
     EXPECT_FALSE(setTime(g, *fresh, 3e6));
     EXPECT_TRUE(fresh->get("fParamTime")->isNull());
     EXPECT_TRUE(fresh->get("fPassedTime")->isNull());
+
+    // A unit with no int or long "fTime" cannot hold the duration: false, and the timer stays.
+    for (const std::vector<Feld>& time : {std::vector<Feld>{}, std::vector<Feld>{{"fTime", Value::ofBool(false)}}}) {
+        Instance* unit = makeObject(g, kParameterPackage + "time.HighResolutionSeconds", time);
+        Instance* timer = makeObject(g, kParameterPackage + "Timer",
+                                     {{"fAvailableTimeUnits", makeArray(g, "[Ljava.lang.Object;", {unit})},
+                                      {"fParamTime", Value()},
+                                      {"fState", Value::ofInt(3)}});
+        EXPECT_FALSE(setTime(g, *timer, 5)) << time.size();
+        EXPECT_TRUE(timer->get("fParamTime")->isNull());
+        EXPECT_EQ(timer->get("fState")->asInt(), 3);
+    }
 }
 
 }  // namespace

@@ -460,6 +460,19 @@ TEST(LscFiguren, ConnectNeverWritesASharedPoint) {
     EXPECT_TRUE(before.unchanged());
 }
 
+TEST(LscFiguren, ConnectCopiesTheFirstPointForMissingOnes) {
+    Wiring w;
+    // The second template point is of another class, so a copy of any point but the first shows.
+    ClassDesc* otherPoint = makeClass(w.g, "java.awt.OtherPoint", {{'I', "x"}, {'I', "y"}});
+    Instance* second = w.make(otherPoint);
+    w.wire->set("fPoints", Value(w.vector({Value(w.point(0, 0)), Value(second)})));
+    Instance* made = w.connectUnrouted();
+    ASSERT_NE(made, nullptr);
+    std::vector<const ClassDesc*> classes;
+    for (const Instance* p : points(*made)) classes.push_back(p->desc);
+    EXPECT_EQ(classes, (std::vector<const ClassDesc*>{w.pointClass, otherPoint, w.pointClass, w.pointClass}));
+}
+
 TEST(LscFiguren, ConnectRefusesWithoutChangingAnything) {
     const struct {
         const char* name;
@@ -561,6 +574,22 @@ TEST(LscFiguren, CommentFigureRefusesWithoutChangingAnything) {
         EXPECT_TRUE(before.unchanged()) << c.name;
         EXPECT_EQ(w.g.objectCount(), objectsBefore) << c.name;
     }
+}
+
+TEST(LscFiguren, TemplateCopiesTakeTheirPartnersEvenForKeptObjects) {
+    Wiring w;
+    w.sharedObjects.insert({w.startOwner, w.endOwner});
+    Instance* wire = w.connectUnrouted();
+    ASSERT_NE(wire, nullptr);
+    EXPECT_EQ(objectField(*objectField(*wire, "fStart"), "fOwner"), w.source.out);
+    EXPECT_EQ(objectField(*objectField(*wire, "fEnd"), "fOwner"), w.target.in1);
+
+    Commenting c;
+    c.sharedObjects.insert({c.templateFigure, c.templateParameter});
+    Instance* comment = commentFigure(c.g, c.comment, c.block.figure, c.parameter, "Text", c.shared);
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(objectField(*comment, "fObservedFigure"), c.block.figure);
+    EXPECT_EQ(objectField(*comment, "fCommentParameter"), c.parameter);
 }
 
 }  // namespace

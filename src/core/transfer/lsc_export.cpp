@@ -1,7 +1,6 @@
 #include "transfer/lsc_export.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "transfer/lsc_graph.hpp"
 #include "transfer/lsc_parameter.hpp"
 #include "transfer/lsc_vorlagen.hpp"
+#include "util/number_text.hpp"
 #include "util/numeric.hpp"
 #include "util/utf8.hpp"
 
@@ -30,19 +30,11 @@ Instance* objectAt(const Instance* object, std::string_view name) {
     return object ? objectField(*object, name) : nullptr;
 }
 
-std::optional<std::int64_t> intField(const Instance* object, std::string_view name) {
-    if (!object) return std::nullopt;
-    const auto v = object->get(name);
-    return v ? v->asInt() : std::nullopt;
+std::optional<std::int64_t> intAt(const Instance* object, std::string_view name) {
+    return object ? intField(*object, name) : std::nullopt;
 }
 
 Value text(Graph& graph, std::string_view s) { return Value(graph.string(s)); }
-
-std::string decimal(std::int64_t n) {
-    char buffer[24];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
-    return std::string(buffer, end);
-}
 
 // A scaled coordinate as a whole number, or none when it is not finite or beyond what an `int`
 // field of the project can hold.
@@ -148,7 +140,7 @@ private:
         blockObject->set("fBlockNumber", Value::ofInt(static_cast<std::int32_t>(number)));
         const std::string figureLabel = block.kind == BlockKind::high ? "hi"
                                         : block.kind == BlockKind::low ? "lo"
-                                                                       : prefix + decimal(number);
+                                                                       : prefix + numberText(number);
 
         writeTexts(figure, block, figureLabel, shared);
         negate(*blockObject, block);
@@ -199,8 +191,8 @@ private:
 
     void position(Instance* figure, const Block& block, const std::string& label, const SharedTest& shared) {
         const Instance* box = objectAt(figure, "fDisplayBox");
-        const auto x = intField(box, "x");
-        const auto y = intField(box, "y");
+        const auto x = intAt(box, "x");
+        const auto y = intAt(box, "y");
         if (!x || !y) return;
         const auto tx = scaled(block.x, skala_);
         const auto ty = scaled(block.y, skala_);

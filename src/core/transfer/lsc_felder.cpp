@@ -97,6 +97,11 @@ Instance* objectField(const Instance& object, std::string_view name) {
     return value ? value->instance() : nullptr;
 }
 
+std::optional<std::int64_t> intField(const Instance& object, std::string_view name) {
+    const auto value = object.get(name);
+    return value ? value->asInt() : std::nullopt;
+}
+
 std::vector<Instance*> objectElements(const std::optional<Value>& array) {
     std::vector<Instance*> objects;
     if (const JArray* a = array ? array->array() : nullptr) {

@@ -17,6 +17,8 @@ using java_serial::Value;
 
 // The object a field holds; nullptr when it holds none or no class declares the field.
 Instance* objectField(const Instance& object, std::string_view name);
+// The field as a whole number (byte, char, short, int or long); nullopt for anything else.
+std::optional<std::int64_t> intField(const Instance& object, std::string_view name);
 // The objects among an array's elements, in order; empty for anything but an array.
 std::vector<Instance*> objectElements(const std::optional<Value>& array);
 

@@ -11,11 +11,6 @@ namespace gatterbau::lsc {
 
 namespace {
 
-std::optional<std::int64_t> intField(const Instance& object, std::string_view name) {
-    const auto v = object.get(name);
-    return v ? v->asInt() : std::nullopt;
-}
-
 // The value an `int` field stores, or nullopt when the number does not fit one.
 std::optional<Value> intValue(std::int64_t v) { return java_serial::convertTo('I', Value::ofLong(v)); }
 

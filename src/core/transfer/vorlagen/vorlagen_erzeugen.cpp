@@ -13,6 +13,7 @@
 #include "model/catalog.hpp"
 #include "model/document.hpp"
 #include "model/geo.hpp"
+#include "transfer/lsc_felder.hpp"
 #include "transfer/lsc_graph.hpp"
 #include "transfer/lsc_vorlagen.hpp"
 #include "util/number_text.hpp"
@@ -584,8 +585,7 @@ BlockVorlage blockFigur(Bauer& b, BlockKind kind, std::size_t platz, std::int32_
 }
 
 std::int32_t intWert(const Instance& o, std::string_view feld) {
-    const auto v = o.get(feld);
-    return static_cast<std::int32_t>(v ? v->asInt().value_or(0) : 0);
+    return static_cast<std::int32_t>(intField(o, feld).value_or(0));
 }
 
 Instance* anschlussVon(const Instance& figur) { return figur.get("fBlockConnector")->instance(); }

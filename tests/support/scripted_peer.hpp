@@ -35,6 +35,28 @@ inline int boundLoopbackSocket(std::uint16_t& port) {
     return fd;
 }
 
+// Exactly n bytes from a socket, or fewer when the other side closed.
+inline Bytes readExactly(int fd, std::size_t n) {
+    Bytes out(n);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::recv(fd, out.data() + got, n - got, 0);
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    out.resize(got);
+    return out;
+}
+
+// A whole Modbus TCP frame: the 7-byte header and the rest its length field announces.
+inline Bytes readModbusFrame(int fd) {
+    Bytes frame = readExactly(fd, 7);
+    if (frame.size() < 7) return frame;
+    const Bytes rest = readExactly(fd, static_cast<std::size_t>((frame[4] << 8 | frame[5]) - 1));
+    frame.insert(frame.end(), rest.begin(), rest.end());
+    return frame;
+}
+
 class ScriptedPeer {
 public:
     // The script gets the accepted connection; it returns when the script ends.
@@ -60,25 +82,9 @@ public:
     std::uint16_t port() const { return port_; }
 
     // Exactly n bytes, or fewer when the other side closed.
-    Bytes read(std::size_t n) {
-        Bytes out(n);
-        std::size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::recv(connection_, out.data() + got, n - got, 0);
-            if (r <= 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        out.resize(got);
-        return out;
-    }
+    Bytes read(std::size_t n) { return readExactly(connection_, n); }
     // A whole request frame: the 7-byte header and the rest its length field announces.
-    Bytes readFrame() {
-        Bytes frame = read(7);
-        if (frame.size() < 7) return frame;
-        const Bytes rest = read(static_cast<std::size_t>((frame[4] << 8 | frame[5]) - 1));
-        frame.insert(frame.end(), rest.begin(), rest.end());
-        return frame;
-    }
+    Bytes readFrame() { return readModbusFrame(connection_); }
     void write(const Bytes& bytes) { ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     // Reply frame with the given transaction id, unit 1 and PDU.
     void reply(std::uint16_t tid, const Bytes& pdu) { write(ModbusFrame::adu(tid, 1, pdu)); }

@@ -1,0 +1,243 @@
+#include "modbus/modbus_server.hpp"
+
+#include <asio/ip/tcp.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include "modbus/network_text.hpp"
+
+namespace gatterbau {
+
+namespace {
+
+using asio::ip::tcp;
+using Table = LogoOperand::Table;
+
+constexpr std::int64_t kMaxReadBits = 2000;
+constexpr std::int64_t kMaxReadRegisters = 125;
+
+Bytes exceptionReply(std::uint8_t function, std::uint8_t code) {
+    return {static_cast<std::uint8_t>(function | 0x80), code};
+}
+
+}  // namespace
+
+namespace ModbusFrame {
+
+Bytes serve(std::span<const std::uint8_t> request, ModbusStore& store) {
+    if (request.empty()) return exceptionReply(0, 1);
+    const std::uint8_t function = request[0];
+    if (request.size() < 5) return exceptionReply(function, 3);
+    const auto address = static_cast<std::uint16_t>(bigEndian(request.subspan(1, 2)));
+    const auto quantity = static_cast<std::uint16_t>(bigEndian(request.subspan(3, 2)));
+    // Writes are answered with the function code, the address and the quantity or value.
+    const Bytes echo(request.begin(), request.begin() + 5);
+    Bytes out{function};
+
+    switch (function) {
+        case 1:
+        case 2: {
+            if (quantity < 1 || quantity > kMaxReadBits) return exceptionReply(function, 3);
+            auto bits = store.readBits(function == 1 ? Table::coil : Table::discreteInput, address, quantity);
+            if (!bits) return exceptionReply(function, 2);
+            // A store that answers more than was asked must not overflow the byte count.
+            const std::size_t n = std::min<std::size_t>(bits->size(), quantity);
+            Bytes packed((n + 7) / 8, 0);
+            for (std::size_t i = 0; i < n; ++i)
+                if ((*bits)[i]) packed[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+            out.push_back(static_cast<std::uint8_t>(packed.size()));
+            out.insert(out.end(), packed.begin(), packed.end());
+            return out;
+        }
+        case 3:
+        case 4: {
+            if (quantity < 1 || quantity > kMaxReadRegisters) return exceptionReply(function, 3);
+            auto words = store.readRegisters(function == 3 ? Table::holdingRegister : Table::inputRegister,
+                                             address, quantity);
+            if (!words) return exceptionReply(function, 2);
+            const std::size_t n = std::min<std::size_t>(words->size(), quantity);
+            out.push_back(static_cast<std::uint8_t>(2 * n));
+            for (std::size_t i = 0; i < n; ++i) appendBigEndian(out, static_cast<std::uint16_t>((*words)[i]), 2);
+            return out;
+        }
+        case 5:
+            if (quantity != 0xFF00 && quantity != 0x0000) return exceptionReply(function, 3);
+            if (!store.writeBits(address, {quantity == 0xFF00})) return exceptionReply(function, 2);
+            return echo;
+        case 6:
+            if (!store.writeRegisters(address, {static_cast<std::int16_t>(quantity)})) return exceptionReply(function, 2);
+            return echo;
+        case 15: {
+            if (request.size() < 6 || request.size() < 6 + std::size_t{request[5]} ||
+                (request.size() - 6) * 8 < quantity)
+                return exceptionReply(function, 3);
+            std::vector<bool> bits(quantity);
+            for (std::size_t i = 0; i < quantity; ++i) bits[i] = (request[6 + i / 8] >> (i % 8)) & 1;
+            if (!store.writeBits(address, bits)) return exceptionReply(function, 2);
+            return echo;
+        }
+        case 16: {
+            if (request.size() < 6 + 2 * std::size_t{quantity}) return exceptionReply(function, 3);
+            std::vector<std::int16_t> words(quantity);
+            for (std::size_t i = 0; i < quantity; ++i)
+                words[i] = static_cast<std::int16_t>(bigEndian(request.subspan(6 + 2 * i, 2)));
+            if (!store.writeRegisters(address, words)) return exceptionReply(function, 2);
+            return echo;
+        }
+        default: return exceptionReply(function, 1);
+    }
+}
+
+}  // namespace ModbusFrame
+
+namespace {
+
+// One accepted connection: reads frame by frame on the io_context's thread; replies wait in a
+// queue so that pipelined requests get whole replies in order.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, std::weak_ptr<const ModbusServer::Handler> handle)
+        : socket_(std::move(socket)), handle_(std::move(handle)) {}
+
+    void readHeader() {
+        asio::async_read(socket_, asio::buffer(header_),
+                         [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                             self->onHeader(ec, n);
+                         });
+    }
+
+private:
+    void onHeader(const asio::error_code& ec, std::size_t n) {
+        if (ec || n != header_.size() || handle_.expired()) return close();
+        const auto length = bigEndian(std::span(header_).subspan(4, 2));
+        if (length < 2 || length > 259) return close();
+        pdu_.resize(length - 1);
+        asio::async_read(socket_, asio::buffer(pdu_),
+                         [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                             self->onPdu(ec, n);
+                         });
+    }
+
+    void onPdu(const asio::error_code& ec, std::size_t n) {
+        if (ec || n != pdu_.size()) return close();
+        const auto handle = handle_.lock();
+        if (!handle) return close();
+        const Bytes response = (*handle)(pdu_);
+        Bytes reply(header_.begin(), header_.begin() + 4);
+        appendBigEndian(reply, response.size() + 1, 2);
+        reply.push_back(header_[6]);
+        reply.insert(reply.end(), response.begin(), response.end());
+        send(std::move(reply));
+        readHeader();
+    }
+
+    void send(Bytes reply) {
+        outbox_.push_back(std::move(reply));
+        if (outbox_.size() == 1) writeNext();
+    }
+
+    void writeNext() {
+        asio::async_write(socket_, asio::buffer(outbox_.front()),
+                          [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                              // Send errors are ignored: the next read notices a broken connection.
+                              if (ec) return self->outbox_.clear();
+                              self->outbox_.pop_front();
+                              if (!self->outbox_.empty()) self->writeNext();
+                          });
+    }
+
+    void close() {
+        asio::error_code ignored;
+        socket_.close(ignored);
+    }
+
+    tcp::socket socket_;
+    std::weak_ptr<const ModbusServer::Handler> handle_;
+    std::array<std::uint8_t, 7> header_{};
+    Bytes pdu_;
+    std::deque<Bytes> outbox_;
+};
+
+}  // namespace
+
+// The listening socket, shared with its pending accept. Every use of the acceptor holds the
+// mutex, because stop() may close it from any thread while the io_context's thread re-arms it.
+struct ModbusServer::Listener : std::enable_shared_from_this<Listener> {
+    asio::io_context& context;
+    std::uint16_t requestedPort;
+    std::weak_ptr<const Handler> handle;
+    std::mutex mutex;
+    tcp::acceptor acceptor{context};
+    // Raised by every start and stop, so that an accept completing late from an earlier
+    // listening period neither serves its connection nor arms a second accept.
+    std::uint64_t generation = 0;
+    std::atomic<std::uint16_t> port{0};
+
+    Listener(asio::io_context& context, std::uint16_t port) : context(context), requestedPort(port) {}
+
+    // Holds the mutex.
+    void accept() {
+        acceptor.async_accept([self = shared_from_this(), generation = generation](
+                                  const asio::error_code& ec, tcp::socket socket) {
+            self->onAccept(ec, std::move(socket), generation);
+        });
+    }
+
+    void onAccept(const asio::error_code& ec, tcp::socket socket, std::uint64_t from) {
+        std::lock_guard lock(mutex);
+        if (from != generation || !acceptor.is_open()) return;
+        if (!ec) {
+            asio::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<Connection>(std::move(socket), handle)->readHeader();
+        }
+        // Errors such as too many open files end only this accept, not the listener.
+        accept();
+    }
+};
+
+ModbusServer::ModbusServer(asio::io_context& context, std::uint16_t port, Handler handle)
+    : listener_(std::make_shared<Listener>(context, port)),
+      handle_(std::make_shared<const Handler>(std::move(handle))) {
+    listener_->handle = handle_;
+}
+
+ModbusServer::~ModbusServer() { stop(); }
+
+void ModbusServer::start() {
+    Listener& l = *listener_;
+    std::lock_guard lock(l.mutex);
+    if (l.acceptor.is_open()) return;
+    // A fresh acceptor, so that a failed attempt leaves nothing behind.
+    tcp::acceptor acceptor(l.context);
+    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), l.requestedPort);
+    asio::error_code ec;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(tcp::acceptor::max_listen_connections, ec);
+    std::uint16_t bound = 0;
+    if (!ec) bound = acceptor.local_endpoint(ec).port();
+    if (ec) throw ModbusError("Port belegt oder gesperrt: " + networkReason(ec));
+    l.acceptor = std::move(acceptor);
+    l.port = bound;
+    ++l.generation;
+    l.accept();
+}
+
+void ModbusServer::stop() {
+    Listener& l = *listener_;
+    std::lock_guard lock(l.mutex);
+    ++l.generation;
+    asio::error_code ignored;
+    l.acceptor.close(ignored);
+}
+
+std::uint16_t ModbusServer::port() const { return listener_->port; }
+
+}  // namespace gatterbau

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <span>
 #include <system_error>
@@ -150,7 +151,9 @@ double timeSum(const Diagram& diagram) {
 struct Plan {
     Simulator simulator;
     std::vector<std::string> inputs;           // addresses
-    std::vector<AddressMap::Slot> outputs;     // slots
+    // Slots; none for a terminal that is not simulated (its block repeats an earlier id): it
+    // stays off.
+    std::vector<std::optional<AddressMap::Slot>> outputs;
     std::int64_t cycles = 0;
     std::vector<std::uint64_t> seeds;          // one random sequence per row
 };
@@ -166,16 +169,20 @@ std::vector<std::uint64_t> rowSeeds(std::size_t rows) {
     return seeds;
 }
 
+bool isOn(const Simulator& simulator, const std::optional<AddressMap::Slot>& slot) {
+    return slot && simulator.addr().value(*slot) != 0;
+}
+
 std::vector<bool> readOutputs(const Simulator& simulator, const Plan& plan) {
     std::vector<bool> result(plan.outputs.size());
-    for (std::size_t i = 0; i < plan.outputs.size(); ++i) result[i] = simulator.addr().value(plan.outputs[i]) != 0;
+    for (std::size_t i = 0; i < plan.outputs.size(); ++i) result[i] = isOn(simulator, plan.outputs[i]);
     return result;
 }
 
 // Checked in every cycle, so it only reads.
 bool outputsDiffer(const Simulator& simulator, const Plan& plan, const std::vector<bool>& from) {
     for (std::size_t i = 0; i < plan.outputs.size(); ++i)
-        if ((simulator.addr().value(plan.outputs[i]) != 0) != from[i]) return true;
+        if (isOn(simulator, plan.outputs[i]) != from[i]) return true;
     return false;
 }
 
@@ -314,10 +321,7 @@ Wahrheitstabelle Wahrheitstabelle::berechnen(const Diagram& diagram, std::functi
     // Compiled once; every row starts from a copy with a random source of its own.
     Plan plan{Simulator(std::make_shared<const Diagram>(diagram), Date(kStart), RandomSource(0)), {}, {}, 0, {}};
     for (const Column& column : inputs) plan.inputs.push_back(column.address);
-    for (const Column& column : outputs) {
-        const auto slot = plan.simulator.addr().find(column.address);
-        plan.outputs.push_back(*slot);  // every terminal's address has its slot
-    }
+    for (const Column& column : outputs) plan.outputs.push_back(plan.simulator.addr().find(column.address));
     plan.cycles = truncClamped(std::ceil(table.dauer / Simulator::cycleTime), 0,
                                std::numeric_limits<std::int64_t>::max());
 

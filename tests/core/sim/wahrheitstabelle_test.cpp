@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/sim/block_trace.hpp"
+#include "model/catalog.hpp"
 #include "sim/simulator.hpp"
 #include "support/diagram_builder.hpp"
 #include "support/error_of.hpp"
@@ -81,6 +82,19 @@ TEST(WahrheitstabelleColumns, InputsByKindThenNumberOutputsLikewise) {
     EXPECT_EQ(names(table.eingaenge), (std::vector<std::string>{"I2", "I10", "NI1", "C▲"}));
     EXPECT_EQ(names(table.ausgaenge), (std::vector<std::string>{"Q3", "NQ1", "M5"}));
     EXPECT_EQ(table.zeilen.size(), 16u);
+}
+
+TEST(WahrheitstabelleColumns, OutputBlockThatRepeatsAnIdReadsOff) {
+    // Of two blocks with one id only the first is simulated: Q2 never gets a value.
+    DiagramBuilder b;
+    b.wire(b.add(K::input, 1), 0, b.add(K::output, 1), 0);
+    b.add(K::output, 2);
+    auto diagram = b.diagram();
+    diagram.blocks[2].id = diagram.blocks[0].id;
+    const auto table = Wahrheitstabelle::berechnen(diagram);
+    EXPECT_EQ(names(table.ausgaenge), (std::vector<std::string>{"Q1", "Q2"}));
+    EXPECT_EQ(table.zeilen[0].verlauf, (Verlauf{{0, {false, false}}}));
+    EXPECT_EQ(table.zeilen[1].verlauf, (Verlauf{{0, {true, false}}}));
 }
 
 TEST(WahrheitstabelleErrors, PlansWithoutATable) {
@@ -239,6 +253,28 @@ TEST(WahrheitstabelleThreads, AnyThreadCountGivesTheSameTable) {
     for (unsigned threads : {2u, 3u, 8u, 64u}) EXPECT_EQ(Wahrheitstabelle::berechnen(b.diagram(), {}, threads), one);
 }
 
+TEST(WahrheitstabelleThreads, RowsOfEveryKindShareNothing) {
+    // Every function block fed by I1 and I2 and driving an output of its own, with short times so
+    // the rows end soon: run under ThreadSanitizer, this shows rows that touch shared state.
+    DiagramBuilder b;
+    const Uuid i1 = b.add(K::input, 1);
+    const Uuid i2 = b.add(K::input, 2);
+    std::int64_t q = 0;
+    for (BlockKind kind : allBlockKinds()) {
+        const KindInfo& row = info(kind);
+        if (row.isConnector()) continue;
+        const Uuid block = b.add(kind, ++q);
+        for (const ParamSpec& spec : row.params)
+            if (spec.type.kind == ParamType::Case::time) b.last().params[spec.key] = 0.01;
+        if (row.inputs.size() > 0) b.wire(i1, 0, block, 0);
+        if (row.inputs.size() > 1) b.wire(i2, 0, block, 1);
+        if (!row.outputs.empty()) b.wire(block, 0, b.add(K::output, q), 0);
+    }
+    const auto table = Wahrheitstabelle::berechnen(b.diagram(), {}, 4);
+    EXPECT_EQ(table.zeilen.size(), 4u);
+    EXPECT_LT(table.dauer, 2);
+}
+
 TEST(WahrheitstabelleText, PaddedByCharacters) {
     DiagramBuilder b = through(K::and_, {1, 2});
     const auto table = Wahrheitstabelle::berechnen(b.diagram());
@@ -272,6 +308,25 @@ TEST(WahrheitstabelleCsv, CellsWithSeparatorsAreQuoted) {
         diagram.blocks[1].comment = kommentar;
         EXPECT_EQ(Wahrheitstabelle::berechnen(diagram).csv(), cell + ";Q1 nach 0,00 s\n0;1\n1;0\n");
     }
+}
+
+TEST(WahrheitstabelleSimulatorCopy, SnapshotSeesBlockStatesAndNamedValuesSetOrAbsent) {
+    DiagramBuilder b = onDelayPlan();
+    b.add(K::output, 2);  // unwired: Q:Q2 holds no value
+    Simulator sim(b.diagram(), Date{}, RandomSource(1), Calendar::fixedOffset({}));
+    for (int i = 0; i < 2; ++i) sim.step();  // past the start-up flag
+    Simulator::Snapshot snapshot;
+    EXPECT_FALSE(sim.unchangedSince(snapshot));  // the first call only takes the snapshot
+    sim.step();
+    EXPECT_TRUE(sim.unchangedSince(snapshot));
+    sim.set("Q:Q2", 0);  // absent before, now 0
+    EXPECT_FALSE(sim.unchangedSince(snapshot));
+    EXPECT_TRUE(sim.unchangedSince(snapshot));
+    sim.set("I:I1", 1);
+    sim.step();
+    EXPECT_FALSE(sim.unchangedSince(snapshot));  // the address, then the timer's running time
+    sim.step();
+    EXPECT_FALSE(sim.unchangedSince(snapshot));
 }
 
 TEST(WahrheitstabelleSimulatorCopy, CopyRunsLikeAFreshSimulatorWithItsOwnRandomSource) {

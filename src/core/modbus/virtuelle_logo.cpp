@@ -1,0 +1,265 @@
+#include "modbus/virtuelle_logo.hpp"
+
+#include <algorithm>
+#include <asio/post.hpp>
+#include <future>
+#include <limits>
+#include <string>
+
+#include "util/number_text.hpp"
+#include "util/numeric.hpp"
+
+namespace gatterbau {
+
+namespace {
+
+using Table = LogoOperand::Table;
+using Case = LogoOperand::Case;
+
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kAnalogInputMax = 1000;
+constexpr std::int64_t kLastVByte = static_cast<std::int64_t>(VirtuelleLogo::kVMemorySize) - 1;
+
+// The simulator's named value of a terminal or flag, as Block::address forms it ("Q:Q3").
+std::string keyOf(const LogoOperand& operand) {
+    const char* area = "";
+    switch (operand.kind) {
+        case Case::i: area = "I:I"; break;
+        case Case::q: area = "Q:Q"; break;
+        case Case::m: area = "M:M"; break;
+        case Case::ai: area = "AI:AI"; break;
+        case Case::aq: area = "AQ:AQ"; break;
+        case Case::am: area = "AM:AM"; break;
+        case Case::v:
+        case Case::vw: break;
+    }
+    return area + numberText(operand.number);
+}
+
+std::int16_t clamp16(std::int64_t value) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
+                                                              std::numeric_limits<std::int16_t>::max()));
+}
+
+bool vByteExists(std::int64_t byte) { return byte >= 0 && byte <= kLastVByte; }
+
+Date now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
+
+}  // namespace
+
+VirtuelleLogo::VirtuelleLogo(Diagram diagram)
+    : sim_(std::make_shared<const Diagram>(std::move(diagram)), now(), RandomSource::system()) {}
+
+VirtuelleLogo::~VirtuelleLogo() { stop(); }
+
+std::optional<LogoOperand> VirtuelleLogo::operandAt(Table table, std::int64_t a) {
+    switch (table) {
+        case Table::discreteInput:
+            if (a >= 0 && a <= 23) return LogoOperand::i(a + 1);
+            return std::nullopt;
+        case Table::coil:
+            if (a >= 8192 && a <= 8211) return LogoOperand::q(a - 8191);
+            if (a >= 8256 && a <= 8319) return LogoOperand::m(a - 8255);
+            if (a >= 0 && a <= 8 * kLastVByte + 7) return LogoOperand::v(a / 8, a % 8);
+            return std::nullopt;
+        case Table::inputRegister:
+            if (a >= 0 && a <= 7) return LogoOperand::ai(a + 1);
+            return std::nullopt;
+        case Table::holdingRegister:
+            if (a >= 512 && a <= 519) return LogoOperand::aq(a - 511);
+            if (a >= 528 && a <= 591) return LogoOperand::am(a - 527);
+            // VW850 has no register: its low byte would lie beyond the V memory.
+            if (a >= 0 && a <= 424) return LogoOperand::vw(2 * a);
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<LogoOperand>> VirtuelleLogo::operandsAt(Table table, std::int64_t start,
+                                                                  std::int64_t count) {
+    if (count < 0) return std::nullopt;
+    std::vector<LogoOperand> operands;
+    // Addresses in 64 bits: 65535 + 1 must not wrap onto V0.0. The first gap ends the loop, so a
+    // huge count costs no more than the map holds.
+    for (std::int64_t i = 0; i < count; ++i) {
+        const auto operand = operandAt(table, start + i);
+        if (!operand) return std::nullopt;
+        operands.push_back(*operand);
+    }
+    return operands;
+}
+
+std::int64_t VirtuelleLogo::read(const LogoOperand& operand) const {
+    switch (operand.kind) {
+        case Case::i:
+        case Case::q:
+        case Case::m: return truncClamped(sim_.value(keyOf(operand)), kInt64Min, kInt64Max);
+        case Case::ai:
+        case Case::aq:
+        case Case::am: return roundClamped(sim_.value(keyOf(operand)), kInt64Min, kInt64Max);
+        case Case::v:
+            if (!vByteExists(operand.number) || operand.bit < 0 || operand.bit > 7) return 0;
+            return (vm_[operand.number] >> operand.bit) & 1;
+        case Case::vw: {
+            if (!vByteExists(operand.number)) return 0;
+            const std::uint8_t low = operand.number < kLastVByte ? vm_[operand.number + 1] : 0;
+            return static_cast<std::int16_t>(static_cast<std::uint16_t>((vm_[operand.number] << 8) | low));
+        }
+    }
+    return 0;
+}
+
+bool VirtuelleLogo::write(const LogoOperand& operand, std::int64_t value) {
+    switch (operand.kind) {
+        case Case::i:
+        case Case::ai: return false;
+        case Case::q:
+        case Case::m: sim_.set(keyOf(operand), value != 0 ? 1 : 0); return true;
+        case Case::aq:
+        case Case::am: sim_.set(keyOf(operand), static_cast<double>(value)); return true;
+        case Case::v: {
+            if (!vByteExists(operand.number)) return false;
+            if (operand.bit < 0 || operand.bit > 7) return true;
+            const auto mask = static_cast<std::uint8_t>(1u << operand.bit);
+            std::uint8_t& byte = vm_[operand.number];
+            byte = value != 0 ? (byte | mask) : (byte & ~mask);
+            return true;
+        }
+        case Case::vw: {
+            if (!vByteExists(operand.number)) return false;
+            const auto word = static_cast<std::uint16_t>(clamp16(value));
+            vm_[operand.number] = static_cast<std::uint8_t>(word >> 8);
+            if (operand.number < kLastVByte) vm_[operand.number + 1] = static_cast<std::uint8_t>(word);
+            return true;
+        }
+    }
+    return false;
+}
+
+void VirtuelleLogo::setInput(const LogoOperand& operand, std::int64_t value) {
+    std::lock_guard lock(mutex_);
+    switch (operand.kind) {
+        case Case::i: sim_.set(keyOf(operand), value != 0 ? 1 : 0); break;
+        case Case::ai:
+            sim_.set(keyOf(operand), static_cast<double>(std::clamp<std::int64_t>(value, 0, kAnalogInputMax)));
+            break;
+        default: write(operand, value); break;
+    }
+}
+
+std::int64_t VirtuelleLogo::value(const LogoOperand& operand) {
+    std::lock_guard lock(mutex_);
+    return read(operand);
+}
+
+double VirtuelleLogo::time() {
+    std::lock_guard lock(mutex_);
+    return sim_.time();
+}
+
+std::optional<std::vector<bool>> VirtuelleLogo::readBits(Table table, std::uint16_t start, std::int64_t count) {
+    const auto operands = operandsAt(table, start, count);
+    if (!operands) return std::nullopt;
+    std::vector<bool> bits(operands->size());
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = read((*operands)[i]) != 0;
+    return bits;
+}
+
+std::optional<std::vector<std::int16_t>> VirtuelleLogo::readRegisters(Table table, std::uint16_t start,
+                                                                      std::int64_t count) {
+    const auto operands = operandsAt(table, start, count);
+    if (!operands) return std::nullopt;
+    std::vector<std::int16_t> words(operands->size());
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < words.size(); ++i) words[i] = clamp16(read((*operands)[i]));
+    return words;
+}
+
+bool VirtuelleLogo::writeBits(std::uint16_t start, const std::vector<bool>& values) {
+    const auto operands = operandsAt(Table::coil, start, static_cast<std::int64_t>(values.size()));
+    if (!operands) return false;
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < values.size(); ++i) write((*operands)[i], values[i] ? 1 : 0);
+    return true;
+}
+
+bool VirtuelleLogo::writeRegisters(std::uint16_t start, const std::vector<std::int16_t>& values) {
+    const auto operands = operandsAt(Table::holdingRegister, start, static_cast<std::int64_t>(values.size()));
+    if (!operands) return false;
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < values.size(); ++i) write((*operands)[i], values[i]);
+    return true;
+}
+
+// --- Running ---
+
+std::uint16_t VirtuelleLogo::start(std::uint16_t port) {
+    auto server = std::make_unique<ModbusServer>(
+        context_, port, [this](std::span<const std::uint8_t> pdu) { return ModbusFrame::serve(pdu, *this); });
+    server->start();  // binds on this thread; a failure changes nothing of the device
+    const std::uint16_t bound = server->port();
+
+    if (!thread_.joinable()) {
+        context_.restart();
+        work_.emplace(context_.get_executor());
+        thread_ = std::thread([this] { context_.run(); });
+        onContext([this, &server] {
+            server_ = std::move(server);
+            last_ = Clock::now();
+            due_ = last_;
+            scheduleTick(generation_);
+        });
+    } else {
+        // A running device keeps its tick; the old listener closes as its server goes.
+        onContext([this, &server] { server_ = std::move(server); });
+    }
+    port_ = bound;
+    return bound;
+}
+
+void VirtuelleLogo::stop() {
+    if (!thread_.joinable()) return;
+    onContext([this] {
+        ++generation_;
+        timer_.cancel();
+        server_.reset();
+    });
+    work_.reset();
+    context_.stop();
+    thread_.join();
+}
+
+void VirtuelleLogo::onContext(const std::function<void()>& action) {
+    std::packaged_task<void()> task(action);
+    auto done = task.get_future();
+    asio::post(context_, [&task] { task(); });
+    done.get();
+}
+
+void VirtuelleLogo::scheduleTick(std::uint64_t generation) {
+    timer_.expires_at(due_);
+    timer_.async_wait([this, generation](const asio::error_code& ec) {
+        if (!ec) tick(generation);
+    });
+}
+
+void VirtuelleLogo::tick(std::uint64_t generation) {
+    // A tick that was already due when its run was stopped.
+    if (generation != generation_) return;
+    // The monotonic clock: setting the system clock back must not make the span negative.
+    const Clock::time_point at = Clock::now();
+    const double elapsed = std::chrono::duration<double>(at - last_).count();
+    {
+        std::lock_guard lock(mutex_);
+        sim_.advance(elapsed, kMaxCyclesPerTick);
+    }
+    last_ = at;
+    // A fixed rate; after a stall the next tick comes one period from now, not in a burst.
+    due_ += kTick;
+    if (due_ < at) due_ = at + kTick;
+    scheduleTick(generation);
+}
+
+}  // namespace gatterbau

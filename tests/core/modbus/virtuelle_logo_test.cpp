@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <asio/ip/tcp.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
 
+#include "modbus/logo_abbild.hpp"
 #include "modbus/modbus_client.hpp"
 #include "modbus/network_text.hpp"
 #include "support/diagram_builder.hpp"
@@ -310,6 +316,74 @@ TEST(VirtuelleLogoTiming, AnOnDelayOfOneSecondEndsWithinFiftyMillisecondsOverMod
                  numberText(real) + " s\n";
     }
     EXPECT_TRUE(onTime) << tries;
+}
+
+struct Finished {
+    int spawnError = 0;  // errno of the start, 0 when the program ran
+    int status = -1;     // exit status, -1 when it did not exit normally
+    std::string output;  // standard output and error
+};
+
+// Runs a program found on PATH with an argument vector (no shell) and collects what it writes.
+Finished run(std::vector<std::string> arguments) {
+    Finished finished;
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        finished.spawnError = errno;
+        return finished;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    finished.spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (finished.spawnError == 0) {
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n > 0) finished.output.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || errno != EINTR) break;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
+    }
+    ::close(fds[0]);
+    return finished;
+}
+
+// mbpoll, a Modbus client of its own, reads Q1 as coil 8192 (0-based with -0).
+TEST(VirtuelleLogoEndToEnd, MbpollAndTheProcessImageSeeQ1FollowI1) {
+    DiagramBuilder b;
+    const Uuid input = b.add(BlockKind::input, 1);
+    const Uuid output = b.add(BlockKind::output, 1);
+    b.wire(input, 0, output, 0);
+    VirtuelleLogo logo(b.diagram());
+    const std::uint16_t port = logo.start(0);
+    logo.setInput(LogoOperand::i(1), 1);
+    const auto start = Clock::now();
+    while (logo.value(LogoOperand::q(1)) == 0 && secondsSince(start) < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    const Finished mbpoll = run({"mbpoll", "-m", "tcp", "-a", "1", "-0", "-r", "8192", "-t", "0", "-c", "1", "-1",
+                                 "-o", "3", "-p", numberText(std::int64_t{port}), "127.0.0.1"});
+    ASSERT_EQ(mbpoll.spawnError, 0) << "mbpoll is missing; scripts/install-deps installs it";
+    EXPECT_EQ(mbpoll.status, 0) << mbpoll.output;
+    EXPECT_NE(mbpoll.output.find("[8192]: \t1"), std::string::npos) << mbpoll.output;
+
+    ModbusClient client("127.0.0.1", port, 1);
+    client.connect(3);
+    const std::string text = LogoAbbild::lesen(client).text();
+    EXPECT_EQ(text, "I: I1 ein\nQ: Q1 ein\nM: alle aus\nAI: alle 0\nAQ: alle 0\nAM: alle 0");
 }
 
 }  // namespace

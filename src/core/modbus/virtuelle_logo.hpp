@@ -89,7 +89,7 @@ private:
     std::array<std::uint8_t, kVMemorySize> vm_{};
     std::atomic<std::uint16_t> port_{0};
 
-    asio::io_context context_;
+    asio::io_context context_{1};  // one thread runs it
     // Only touched on the context's thread once it runs.
     asio::steady_timer timer_{context_};
     Clock::time_point last_;

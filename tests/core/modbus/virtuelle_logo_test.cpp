@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include "modbus/logo_abbild.hpp"
@@ -256,11 +257,9 @@ TEST(VirtuelleLogoStart, StopHaltsTimeAndTheSamePortServesAgainAtOnce) {
     VirtuelleLogo logo(Diagram{});
     const std::uint16_t port = logo.start(0);
     waitForCycles(logo, 0.03);
-    {
-        ModbusClient client("127.0.0.1", port, 1);
-        client.connect(3);
-        client.write(LogoOperand::m(5), 1);
-    }
+    ModbusClient stale("127.0.0.1", port, 1);
+    stale.connect(3);
+    stale.write(LogoOperand::m(5), 1);
     logo.stop();
     const double stoppedAt = logo.time();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -272,6 +271,8 @@ TEST(VirtuelleLogoStart, StopHaltsTimeAndTheSamePortServesAgainAtOnce) {
     client.connect(3);
     EXPECT_EQ(client.read(Table::coil, 8260, 1), Values{1});
     waitForCycles(logo, stoppedAt + 0.03);
+    // A connection of the stopped run is closed at its next request, not left hanging.
+    EXPECT_THROW(stale.read(Table::coil, 8260, 1), ModbusError);
 
     // A second start on a running device moves the listener and keeps one tick.
     const std::uint16_t moved = logo.start(0);
@@ -280,6 +281,15 @@ TEST(VirtuelleLogoStart, StopHaltsTimeAndTheSamePortServesAgainAtOnce) {
     EXPECT_EQ(other.read(Table::coil, 8260, 1), Values{1});
     logo.stop();
     logo.stop();
+}
+
+TEST(VirtuelleLogoStart, ReleasingARunningDeviceClosesItsConnections) {
+    auto logo = std::make_unique<VirtuelleLogo>(Diagram{});
+    ModbusClient client("127.0.0.1", logo->start(0), 1);
+    client.connect(3);
+    EXPECT_EQ(client.read(Table::coil, 8192, 1), Values{0});
+    logo.reset();
+    EXPECT_THROW(client.read(Table::coil, 8192, 1), ModbusError);
 }
 
 // Q1 follows I1 after a 1 s on-delay, observed by polling Q1 over Modbus. One stall of a loaded

@@ -71,7 +71,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // Both hold the mutex.
+    // The caller holds the mutex.
     std::int64_t read(const LogoOperand& operand) const;
     bool write(const LogoOperand& operand, std::int64_t value);
     // The operands of `count` addresses from `start`, or none when one of them has none.

@@ -2,10 +2,12 @@
 
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 
@@ -20,6 +22,10 @@ using Table = LogoOperand::Table;
 
 constexpr std::int64_t kMaxReadBits = 2000;
 constexpr std::int64_t kMaxReadRegisters = 125;
+// Replies of one connection that may wait to be sent before its next request is read.
+constexpr std::size_t kMaxWaitingReplies = 16;
+// A failed accept (too many open files, say) is tried again after this pause, not at once.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 Bytes exceptionReply(std::uint8_t function, std::uint8_t code) {
     return {static_cast<std::uint8_t>(function | 0x80), code};
@@ -133,7 +139,10 @@ private:
         reply.push_back(header_[6]);
         reply.insert(reply.end(), response.begin(), response.end());
         send(std::move(reply));
-        readHeader();
+        // A peer that sends requests but reads no replies is read no further until its replies
+        // drain, so that they cannot pile up without bound.
+        if (outbox_.size() < kMaxWaitingReplies) readHeader();
+        else paused_ = true;
     }
 
     void send(Bytes reply) {
@@ -145,9 +154,13 @@ private:
         asio::async_write(socket_, asio::buffer(outbox_.front()),
                           [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
                               // Send errors are ignored: the next read notices a broken connection.
-                              if (ec) return self->outbox_.clear();
-                              self->outbox_.pop_front();
+                              if (ec) self->outbox_.clear();
+                              else self->outbox_.pop_front();
                               if (!self->outbox_.empty()) self->writeNext();
+                              if (self->paused_ && self->outbox_.size() < kMaxWaitingReplies) {
+                                  self->paused_ = false;
+                                  self->readHeader();
+                              }
                           });
     }
 
@@ -161,6 +174,7 @@ private:
     std::array<std::uint8_t, 7> header_{};
     Bytes pdu_;
     std::deque<Bytes> outbox_;
+    bool paused_ = false;  // no read pending while too many replies wait
 };
 
 }  // namespace
@@ -173,6 +187,7 @@ struct ModbusServer::Listener : std::enable_shared_from_this<Listener> {
     std::weak_ptr<const Handler> handle;
     std::mutex mutex;
     tcp::acceptor acceptor{context};
+    asio::steady_timer retry{context};
     // Raised by every start and stop, so that an accept completing late from an earlier
     // listening period neither serves its connection nor arms a second accept.
     std::uint64_t generation = 0;
@@ -195,9 +210,15 @@ struct ModbusServer::Listener : std::enable_shared_from_this<Listener> {
             asio::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<Connection>(std::move(socket), handle)->readHeader();
+            return accept();
         }
-        // Errors such as too many open files end only this accept, not the listener.
-        accept();
+        // Errors such as too many open files end only this accept, not the listener; an accept
+        // at once would fail at once again and keep the thread busy.
+        retry.expires_after(kAcceptRetry);
+        retry.async_wait([self = shared_from_this(), from](const asio::error_code& ec) {
+            std::lock_guard lock(self->mutex);
+            if (!ec && from == self->generation && self->acceptor.is_open()) self->accept();
+        });
     }
 };
 
@@ -236,6 +257,7 @@ void ModbusServer::stop() {
     ++l.generation;
     asio::error_code ignored;
     l.acceptor.close(ignored);
+    l.retry.cancel();
 }
 
 std::uint16_t ModbusServer::port() const { return listener_->port; }

@@ -44,7 +44,10 @@ public:
     // listener and every connection, so requests are handled one at a time in arrival order.
     // Binds nothing yet.
     ModbusServer(asio::io_context& context, std::uint16_t port, Handler handle);
-    ~ModbusServer();  // stops
+    // Stops. Destroyed on another thread than the io_context's, a handler call under way there
+    // still runs to its end after the destructor returned; an owner whose handler uses state
+    // that ends with the server destroys it on the io_context's thread.
+    ~ModbusServer();
     ModbusServer(const ModbusServer&) = delete;
     ModbusServer& operator=(const ModbusServer&) = delete;
 

@@ -1,17 +1,25 @@
 #include "modbus/modbus_server.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/post.hpp>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/error_of.hpp"
 #include "support/scripted_peer.hpp"
@@ -160,11 +168,16 @@ public:
         const sockaddr_in address = testing::loopbackAddress(port);
         connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
+    // A socket of the caller's, to be connected by it.
+    static std::unique_ptr<RawClient> adopt(int fd) {
+        return std::unique_ptr<RawClient>(new RawClient(fd, true));
+    }
     ~RawClient() { ::close(fd_); }
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
 
     bool connected() const { return connected_; }
+    int fd() const { return fd_; }
     void write(const Bytes& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     Bytes readFrame() { return testing::readModbusFrame(fd_); }
     // True when the server closed the connection without sending anything more (a reset when
@@ -176,6 +189,11 @@ public:
     }
 
 private:
+    RawClient(int fd, bool connected) : fd_(fd), connected_(connected) {
+        const timeval limit{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+
     int fd_;
     bool connected_ = false;
 };
@@ -350,6 +368,110 @@ TEST_F(ModbusServerTest, StopFromTheServersOwnThreadAndStartAgain) {
     RawClient client(server.port());
     client.write(frame(1, 0, 1, kReadRegister100));
     EXPECT_EQ(client.readFrame(), frame(1, 0, 1, kRegister100));
+}
+
+TEST_F(ModbusServerTest, APeerThatReadsNoRepliesIsReadNoFurtherUntilItDoes) {
+    // Shared with the handler, which may still run for the last requests after the test body.
+    const auto counter = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int>& handled = *counter;
+    servers_.push_back(
+        std::make_unique<ModbusServer>(context_, 0, [this, counter](std::span<const std::uint8_t> pdu) {
+            ++*counter;
+            return ModbusFrame::serve(pdu, store_);
+        }));
+    ModbusServer& server = *servers_.back();
+    server.start();
+    RawClient client(server.port());
+    ASSERT_TRUE(client.connected());
+
+    // Requests for 125 registers each: 12 bytes in, 259 bytes out.
+    constexpr int kRequests = 100000;
+    Bytes burst;
+    for (int k = 0; k < kRequests; ++k) {
+        const Bytes request = frame(static_cast<std::uint16_t>(k), 0, 1,
+                                    ModbusFrame::readRequest(Table::holdingRegister, 0, 125));
+        burst.insert(burst.end(), request.begin(), request.end());
+    }
+    ::fcntl(client.fd(), F_SETFL, ::fcntl(client.fd(), F_GETFL) | O_NONBLOCK);
+    std::size_t sent = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (sent < burst.size() &&
+           std::chrono::steady_clock::now() - lastProgress < std::chrono::milliseconds(500)) {
+        const ssize_t n = ::send(client.fd(), burst.data() + sent, burst.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            lastProgress = std::chrono::steady_clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Once the socket buffers are full of replies, the server stops taking requests; a server
+    // that read on would queue every reply of the burst in memory.
+    int before = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (handled != before && handled < kRequests && std::chrono::steady_clock::now() < deadline) {
+        before = handled;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_LT(handled, kRequests / 2);
+
+    // Reading the replies lets the server go on, whole and in order.
+    ::fcntl(client.fd(), F_SETFL, ::fcntl(client.fd(), F_GETFL) & ~O_NONBLOCK);
+    const int toRead = std::min<int>(handled + 5000, static_cast<int>(sent / 12));
+    for (int k = 0; k < toRead; ++k) {
+        const Bytes reply = client.readFrame();
+        ASSERT_EQ(reply.size(), 259u) << "reply " << k;
+        ASSERT_EQ(testing::transactionOf(reply), static_cast<std::uint16_t>(k)) << "reply " << k;
+    }
+}
+
+// The soft limit of open files lowered to the files open now, until the end of the scope.
+class NoFurtherFiles {
+public:
+    NoFurtherFiles() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~NoFurtherFiles() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    NoFurtherFiles(const NoFurtherFiles&) = delete;
+    NoFurtherFiles& operator=(const NoFurtherFiles&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+TEST_F(ModbusServerTest, AcceptsThatFailForWantOfFilesNeitherSpinNorEndTheListener) {
+    const ModbusServer& server = startedServer();
+    clockid_t ioClock{};
+    ASSERT_EQ(::pthread_getcpuclockid(thread_.native_handle(), &ioClock), 0);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    {
+        // The sockets exist before the limit; only the server's accepts need new files.
+        for (int k = 0; k < 3; ++k)
+            clients.push_back(RawClient::adopt(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)));
+        NoFurtherFiles limit;
+        const sockaddr_in address = testing::loopbackAddress(server.port());
+        for (const auto& client : clients)
+            ASSERT_EQ(::connect(client->fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const double start = cpuSeconds(ioClock);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_LT(cpuSeconds(ioClock) - start, 0.15);
+    }
+    // With files to spare again, the waiting connections are taken and served.
+    for (std::uint16_t k = 0; k < clients.size(); ++k) {
+        clients[k]->write(frame(k, 0, 1, kReadRegister100));
+        EXPECT_EQ(clients[k]->readFrame(), frame(k, 0, 1, kRegister100));
+    }
 }
 
 }  // namespace

@@ -293,8 +293,9 @@ TEST(VirtuelleLogoStart, ReleasingARunningDeviceClosesItsConnections) {
 }
 
 // Q1 follows I1 after a 1 s on-delay, observed by polling Q1 over Modbus. One stall of a loaded
-// machine within a try would show as a late Q1, so up to three tries are made; a Q1 that comes
-// early fails at once, since the device never runs ahead of real time.
+// machine within a try shows as a late Q1, or as an early one when the device's thread stalled
+// just as I1 went on (the cycles it catches up on then start the delay before that moment); so up
+// to three tries are made. A device that runs ahead of real time is early in every try.
 TEST(VirtuelleLogoTiming, AnOnDelayOfOneSecondEndsWithinFiftyMillisecondsOverModbus) {
     Running device(onDelayPlan(1));
     VirtuelleLogo& logo = device.logo;
@@ -319,9 +320,8 @@ TEST(VirtuelleLogoTiming, AnOnDelayOfOneSecondEndsWithinFiftyMillisecondsOverMod
         const double simulated = logo.time() - s0;
         const double real = secondsSince(t0);
         const double observed = secondsSince(t0, seen);
-        ASSERT_GE(observed, 0.98) << "Q1 came early";
         // The device's own time follows the steady clock as well.
-        onTime = std::abs(observed - 1.0) <= 0.05 && std::abs(simulated - real) <= 0.05;
+        onTime = observed >= 0.98 && observed <= 1.05 && std::abs(simulated - real) <= 0.05;
         tries += "Q1 after " + numberText(observed) + " s, simulated " + numberText(simulated) + " s in " +
                  numberText(real) + " s\n";
     }

@@ -130,9 +130,13 @@ TEST(VirtuelleLogoModbus, ARequestReachingPastTheMapFailsWhole) {
     EXPECT_EQ(client.call({0x10, 0xFF, 0xFF, 0x00, 0x02, 0x04, 0x12, 0x34, 0x56, 0x78}, 2), (Bytes{0x90, 0x02}));
     EXPECT_EQ(device.logo.value(LogoOperand::vw(0)), 0);
 
-    // A write that runs off the end changes nothing, not even its first, valid address.
-    EXPECT_EQ(client.call({0x0F, 0x20, 0x13, 0x00, 0x02, 0x01, 0x03}, 2), (Bytes{0x8F, 0x02}));
+    // A write that runs off the end changes nothing, not even its first, valid address: Q20 stays
+    // on although the request turns it off, VW848 keeps its value.
+    EXPECT_EQ(client.call({0x0F, 0x20, 0x13, 0x00, 0x02, 0x01, 0x02}, 2), (Bytes{0x8F, 0x02}));
     EXPECT_EQ(device.logo.value(LogoOperand::q(20)), 1);
+    device.logo.setInput(LogoOperand::vw(848), 7);
+    EXPECT_EQ(client.call({0x10, 0x01, 0xA8, 0x00, 0x02, 0x04, 0x12, 0x34, 0x56, 0x78}, 2), (Bytes{0x90, 0x02}));
+    EXPECT_EQ(device.logo.value(LogoOperand::vw(848)), 7);
     EXPECT_EQ(client.read(Table::coil, 8192, 20), q);  // the connection survived every refusal
 }
 

@@ -199,6 +199,9 @@ TEST(VirtuelleLogo, SetInputHoldsInputsInTheirRange) {
     EXPECT_EQ(logo.readRegisters(Table::holdingRegister, 530, 1), std::vector<std::int16_t>{-32768});
     EXPECT_FALSE(logo.writeBits(0, std::vector<bool>(6809, true)));  // one past V850.7
     EXPECT_EQ(logo.value(LogoOperand::v(0, 0)), 0);
+    // Nothing asked is nothing refused, even where the map has no operand.
+    EXPECT_EQ(logo.readBits(Table::coil, 8320, 0), std::vector<bool>{});
+    EXPECT_TRUE(logo.writeRegisters(425, {}));
 }
 
 TEST(VirtuelleLogoValues, NamedValuesAreRoundedAndClampedForModbus) {

@@ -41,7 +41,8 @@ public:
 
     // Listens on 127.0.0.1:port (0 = any free port) and lets the simulator follow real time;
     // returns the bound port. Throws ModbusError "Port belegt oder gesperrt: ..."; a failed start
-    // leaves the device as it was. On a running device only the listener is replaced.
+    // leaves the device as it was. On a running device the listener is replaced and the tick goes
+    // on; connections of the old listener are closed at their next request.
     std::uint16_t start(std::uint16_t port);
     // Stops the tick and closes the listener before it returns. Connections still open get no
     // answer until the next start and are closed at their next request then.

@@ -46,11 +46,11 @@ std::optional<std::int64_t> scaled(double v, double skala) {
     return n;
 }
 
-// The block-model objects of a figure's input connectors, without parameter inputs.
 bool isParameterInput(const Instance& connector) {
     return connector.className().ends_with("ParameterInBlockConnector");
 }
 
+// The block-model objects of a figure's input connectors, without parameter inputs.
 std::vector<Instance*> inputConnectors(const Instance& blockObject) {
     std::vector<Instance*> result = objectElements(blockObject.get("fInConnectors"));
     std::erase_if(result, [](const Instance* c) { return isParameterInput(*c); });
@@ -261,7 +261,7 @@ private:
         std::vector<std::pair<std::size_t, Instance*>> keyed;
         for (Instance* figure : connectorFigures(*target.figure).first) {
             const Instance* connector = objectAt(figure, "fBlockConnector");
-            if (!connector || connector->className().ends_with("ParameterInBlockConnector")) continue;
+            if (!connector || isParameterInput(*connector)) continue;
             keyed.emplace_back(inputPosition(*target.blockObject, connector), figure);
         }
         std::stable_sort(keyed.begin(), keyed.end(),

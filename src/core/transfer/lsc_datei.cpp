@@ -1,6 +1,7 @@
 #include "transfer/lsc_datei.hpp"
 
 #include "transfer/java_stream.hpp"
+#include "transfer/lsc_felder.hpp"
 #include "transfer/lsc_graph.hpp"
 #include "util/bytes.hpp"
 
@@ -17,17 +18,11 @@ std::uint32_t headerNumber(const java_serial::Bytes& header, std::size_t index) 
     return static_cast<std::uint32_t>(bigEndian(std::span(header).subspan(index * 4, 4)));
 }
 
-Instance* instanceField(const Instance* object, std::string_view name) {
-    if (!object) return nullptr;
-    const auto v = object->get(name);
-    return v ? v->instance() : nullptr;
-}
-
 }  // namespace
 
-Instance* Datei::schaltprogramm() const { return instanceField(zeichnung, "fWiringDiagram"); }
+Instance* Datei::schaltprogramm() const { return objectField(zeichnung, "fWiringDiagram"); }
 
-Instance* Datei::hardware() const { return instanceField(schaltprogramm(), "fHardware"); }
+Instance* Datei::hardware() const { return objectField(schaltprogramm(), "fHardware"); }
 
 std::vector<Instance*> Datei::bausteine() const {
     std::vector<Instance*> result;

@@ -26,14 +26,6 @@ namespace {
 
 using java_serial::Graph;
 
-Instance* objectAt(const Instance* object, std::string_view name) {
-    return object ? objectField(*object, name) : nullptr;
-}
-
-std::optional<std::int64_t> intAt(const Instance* object, std::string_view name) {
-    return object ? intField(*object, name) : std::nullopt;
-}
-
 Value text(Graph& graph, std::string_view s) { return Value(graph.string(s)); }
 
 // A scaled coordinate as a whole number, or none when it is not finite or beyond what an `int`
@@ -103,7 +95,7 @@ public:
 private:
     void indexTemplates() {
         for (Instance* figure : datei_.figuren) {
-            if (const Instance* block = objectAt(figure, "fBlock")) templates_.try_emplace(simple(*block), figure);
+            if (const Instance* block = objectField(figure, "fBlock")) templates_.try_emplace(simple(*block), figure);
             if (!wireTemplate_ && figure->className().ends_with("FixedElbowConnection")) wireTemplate_ = figure;
         }
         for (Instance* figure : datei_.figuren) {
@@ -131,7 +123,7 @@ private:
 
         Graph& graph = *datei_.graph;
         Instance* figure = copy(graph, Value(templateFigure->second), teilung_.keepRule()).instance();
-        Instance* blockObject = objectAt(figure, "fBlock");
+        Instance* blockObject = objectField(figure, "fBlock");
         if (!figure || !blockObject) return;
         const SharedTest shared = teilung_.blockTest(blockObject);
 
@@ -149,7 +141,7 @@ private:
 
         if (kind.isConnector()) {
             if (!block.comment.empty()) terminalNames_.emplace_back(figureLabel, block.comment);
-        } else if (Instance* commentParameter = objectAt(figure, "fCommentParameter");
+        } else if (Instance* commentParameter = objectField(figure, "fCommentParameter");
                    commentParameter && !block.comment.empty()) {
             commentEntries_.emplace_back(figureLabel, commentParameter);
             if (Instance* comment = commentFigure(graph, commentTemplate_, figure, commentParameter, block.comment,
@@ -190,9 +182,9 @@ private:
     }
 
     void position(Instance* figure, const Block& block, const std::string& label, const SharedTest& shared) {
-        const Instance* box = objectAt(figure, "fDisplayBox");
-        const auto x = intAt(box, "x");
-        const auto y = intAt(box, "y");
+        const Instance* box = objectField(figure, "fDisplayBox");
+        const auto x = intField(box, "x");
+        const auto y = intField(box, "y");
         if (!x || !y) return;
         const auto tx = scaled(block.x, skala_);
         const auto ty = scaled(block.y, skala_);
@@ -260,7 +252,7 @@ private:
     static std::vector<Instance*> sortedInputs(const Exported& target) {
         std::vector<std::pair<std::size_t, Instance*>> keyed;
         for (Instance* figure : connectorFigures(*target.figure).first) {
-            const Instance* connector = objectAt(figure, "fBlockConnector");
+            const Instance* connector = objectField(figure, "fBlockConnector");
             if (!connector || isParameterInput(*connector)) continue;
             keyed.emplace_back(inputPosition(*target.blockObject, connector), figure);
         }
@@ -286,14 +278,14 @@ private:
         // Java refuses a hash table that holds one key twice; a terminal placed twice or a repeated
         // number keeps the first comment met.
         std::unordered_set<std::string> labels;
-        if (Instance* table = objectAt(objectAt(datei_.zeichnung, "fCommentManager"), "fHashtable")) {
+        if (Instance* table = objectField(objectField(datei_.zeichnung, "fCommentManager"), "fHashtable")) {
             std::vector<std::pair<Value, Value>> entries;
             for (const auto& [figureLabel, parameter] : commentEntries_) {
                 if (labels.insert(figureLabel).second) entries.emplace_back(text(graph, figureLabel), Value(parameter));
             }
             setHashEntries(*table, entries);
         }
-        if (Instance* table = objectAt(objectAt(datei_.zeichnung, "fInputNamesManager"), "fHashtable")) {
+        if (Instance* table = objectField(objectField(datei_.zeichnung, "fInputNamesManager"), "fHashtable")) {
             std::vector<std::pair<Value, Value>> entries;
             for (const auto& entry : hashEntries(*table)) {
                 const auto key = entry.first.string();
@@ -307,7 +299,7 @@ private:
             }
             setHashEntries(*table, entries);
         }
-        if (Instance* properties = objectAt(wiring, "fDrawingProperties")) {
+        if (Instance* properties = objectField(wiring, "fDrawingProperties")) {
             if (!diagram_.title.empty()) {
                 const std::string_view title = diagram_.title;
                 properties->set("fProgramName", text(graph, title.substr(0, title.size() - dropCharacters(title, 16).size())));

@@ -102,6 +102,14 @@ std::optional<std::int64_t> intField(const Instance& object, std::string_view na
     return value ? value->asInt() : std::nullopt;
 }
 
+Instance* objectField(const Instance* object, std::string_view name) {
+    return object ? objectField(*object, name) : nullptr;
+}
+
+std::optional<std::int64_t> intField(const Instance* object, std::string_view name) {
+    return object ? intField(*object, name) : std::nullopt;
+}
+
 std::vector<Instance*> objectElements(const std::optional<Value>& array) {
     std::vector<Instance*> objects;
     if (const JArray* a = array ? array->array() : nullptr) {

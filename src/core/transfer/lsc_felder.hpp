@@ -19,6 +19,9 @@ using java_serial::Value;
 Instance* objectField(const Instance& object, std::string_view name);
 // The field as a whole number (byte, char, short, int or long); nullopt for anything else.
 std::optional<std::int64_t> intField(const Instance& object, std::string_view name);
+// The same for an object that may be missing: nullptr or nullopt without one.
+Instance* objectField(const Instance* object, std::string_view name);
+std::optional<std::int64_t> intField(const Instance* object, std::string_view name);
 // The objects among an array's elements, in order; empty for anything but an array.
 std::vector<Instance*> objectElements(const std::optional<Value>& array);
 

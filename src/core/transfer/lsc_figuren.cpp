@@ -135,7 +135,7 @@ void place(Instance& figure, std::int64_t x, std::int64_t y) {
 void placeTexts(Graph& graph, Instance& figure, const Block& block, double skala) {
     const std::vector<Instance*> figures = vectorObjects(figure, "fFigures");
     const Instance* picture = firstEndingWith(figures, "PrintImageFigure");
-    const Instance* box = picture ? objectField(*picture, "fDisplayBox") : nullptr;
+    const Instance* box = objectField(picture, "fDisplayBox");
     if (!box) return;
     const auto boxX = intField(*box, "x");
     const auto boxY = intField(*box, "y");
@@ -199,8 +199,8 @@ Instance* connect(Graph& graph, Instance* wire, Instance* from, Instance* to, st
     if (!wire || !from || !to) return nullptr;
     const Instance* start = objectField(*wire, "fStart");
     const Instance* end = objectField(*wire, "fEnd");
-    const Instance* startOwner = start ? objectField(*start, "fOwner") : nullptr;
-    const Instance* endOwner = end ? objectField(*end, "fOwner") : nullptr;
+    const Instance* startOwner = objectField(start, "fOwner");
+    const Instance* endOwner = objectField(end, "fOwner");
     if (!startOwner || !endOwner) return nullptr;
     Instance* output = objectField(*from, "fBlockConnector");
     Instance* input = objectField(*to, "fBlockConnector");

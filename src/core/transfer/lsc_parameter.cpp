@@ -246,7 +246,7 @@ private:
     void upDownCounter() {
         for (const auto& [key, field] : {std::pair{"On", "fOn"}, std::pair{"Off", "fOff"}}) {
             const Instance* limit = objectField(params_, field);
-            Instance* properties = limit ? objectField(*limit, "fIntValueProperties") : nullptr;
+            Instance* properties = objectField(limit, "fIntValueProperties");
             const auto n = truncInt32(p(key));
             if (properties && n) markIf(properties->set("currentValue", Value::ofInt(*n)), key);
         }

@@ -19,6 +19,8 @@ namespace {
 
 using lsc::Datei;
 using lsc::Instance;
+using lsc::intField;
+using lsc::objectField;
 using lsc::Value;
 
 const Bytes& vorlagen() {
@@ -27,16 +29,6 @@ const Bytes& vorlagen() {
         return found ? *found : Bytes{};
     }();
     return bytes;
-}
-
-Instance* at(const Instance* object, std::string_view name) {
-    return object ? lsc::objectField(*object, name) : nullptr;
-}
-
-std::optional<std::int64_t> intAt(const Instance* object, std::string_view name) {
-    if (!object) return std::nullopt;
-    const auto v = object->get(name);
-    return v ? v->asInt() : std::nullopt;
 }
 
 std::string textAt(const Instance* object, std::string_view name) {
@@ -107,15 +99,15 @@ TEST(LscExport, AllKindsReadBackWithFiguresWiresAndLinks) {
         const Block& block = diagram.blocks[i];
         SCOPED_TRACE(block.label());
         const Instance* figure = project.figuren[i];
-        const Instance* box = at(figure, "fDisplayBox");
-        EXPECT_EQ(intAt(box, "x"), std::lround(block.x));
-        EXPECT_EQ(intAt(box, "y"), std::lround(block.y));
-        EXPECT_EQ(at(figure, "fBlock"), project.bausteine()[i]);
+        const Instance* box = objectField(figure, "fDisplayBox");
+        EXPECT_EQ(intField(box, "x"), std::lround(block.x));
+        EXPECT_EQ(intField(box, "y"), std::lround(block.y));
+        EXPECT_EQ(objectField(figure, "fBlock"), project.bausteine()[i]);
         const bool level = block.kind == BlockKind::high || block.kind == BlockKind::low;
-        EXPECT_EQ(intAt(at(figure, "fBlock"), "fBlockNumber"), level ? 0 : block.number);
+        EXPECT_EQ(intField(objectField(figure, "fBlock"), "fBlockNumber"), level ? 0 : block.number);
         if (!info(block.kind).isConnector()) {
-            EXPECT_EQ(textAt(at(figure, "fCommentParameter"), "fText"), block.comment);
-            EXPECT_EQ(at(figure, "fCommentFigure"), project.figuren[blocks + (i - (blocks - comments))])
+            EXPECT_EQ(textAt(objectField(figure, "fCommentParameter"), "fText"), block.comment);
+            EXPECT_EQ(objectField(figure, "fCommentFigure"), project.figuren[blocks + (i - (blocks - comments))])
                 << "comment figures follow the block figures in order";
         }
     }
@@ -128,30 +120,30 @@ TEST(LscExport, AllKindsReadBackWithFiguresWiresAndLinks) {
         const auto toIndex = *diagram.index(wire.to.block);
         const auto outs = lsc::connectorFigures(*project.figuren[fromIndex]).second;
         const auto ins = lsc::connectorFigures(*project.figuren[toIndex]).first;
-        const Instance* start = at(at(figure, "fStart"), "fOwner");
-        const Instance* end = at(at(figure, "fEnd"), "fOwner");
+        const Instance* start = objectField(objectField(figure, "fStart"), "fOwner");
+        const Instance* end = objectField(objectField(figure, "fEnd"), "fOwner");
         EXPECT_EQ(start, outs.at(static_cast<std::size_t>(wire.from.pin)));
         EXPECT_EQ(end, ins.at(static_cast<std::size_t>(wire.to.pin)));
-        const Instance* output = at(start, "fBlockConnector");
-        const Instance* input = at(end, "fBlockConnector");
-        EXPECT_EQ(at(input, "fPreviousConnector"), output);
+        const Instance* output = objectField(start, "fBlockConnector");
+        const Instance* input = objectField(end, "fBlockConnector");
+        EXPECT_EQ(objectField(input, "fPreviousConnector"), output);
         const auto next = lsc::elements(output->get("fNextConnectors"));
         EXPECT_TRUE(std::any_of(next.begin(), next.end(), [&](const Value& v) { return v.instance() == input; }));
         // The wire runs from the output's outer point to the input's outer point.
         const auto points = lsc::points(*figure);
         ASSERT_GE(points.size(), 2u);
-        EXPECT_EQ(intAt(points.front(), "x"), intAt(lsc::points(*start).back(), "x"));
-        EXPECT_EQ(intAt(points.back(), "y"), intAt(lsc::points(*end).front(), "y"));
+        EXPECT_EQ(intField(points.front(), "x"), intField(lsc::points(*start).back(), "x"));
+        EXPECT_EQ(intField(points.back(), "y"), intField(lsc::points(*end).front(), "y"));
     }
 
-    const Instance* properties = at(project.schaltprogramm(), "fDrawingProperties");
+    const Instance* properties = objectField(project.schaltprogramm(), "fDrawingProperties");
     EXPECT_EQ(textAt(properties, "fProgramName"), "Alle Bausteine");
     EXPECT_EQ(textAt(properties, "fCreator"), "Prüfung");
 
     // Terminal comments become input names; function block comments fill the comment table.
-    const auto names = lsc::hashEntries(*at(at(project.zeichnung, "fInputNamesManager"), "fHashtable"));
+    const auto names = lsc::hashEntries(*objectField(objectField(project.zeichnung, "fInputNamesManager"), "fHashtable"));
     EXPECT_EQ(names.size(), blocks - comments);
-    const auto table = lsc::hashEntries(*at(at(project.zeichnung, "fCommentManager"), "fHashtable"));
+    const auto table = lsc::hashEntries(*objectField(objectField(project.zeichnung, "fCommentManager"), "fHashtable"));
     EXPECT_EQ(table.size(), comments);
 
     // Exactly what the project format has no place for here.
@@ -170,7 +162,7 @@ TEST(LscExport, EmptyPlanGivesAnEmptyProjectWithoutWarnings) {
     Datei project = lsc::laden(result.data);
     EXPECT_TRUE(project.figuren.empty());
     EXPECT_TRUE(project.bausteine().empty());
-    EXPECT_TRUE(lsc::hashEntries(*at(at(project.zeichnung, "fCommentManager"), "fHashtable")).empty());
+    EXPECT_TRUE(lsc::hashEntries(*objectField(objectField(project.zeichnung, "fCommentManager"), "fHashtable")).empty());
 }
 
 TEST(LscExport, NumbersLabelsAndPositions) {
@@ -193,13 +185,13 @@ TEST(LscExport, NumbersLabelsAndPositions) {
     EXPECT_TRUE(once.warnungen.empty());
     Datei project = lsc::laden(once.data);
     EXPECT_EQ(labels(project), (std::vector<std::string>{"hi", "lo", "B12"}));
-    EXPECT_EQ(intAt(at(project.figuren[0], "fDisplayBox"), "x"), -1);
-    EXPECT_EQ(intAt(at(project.figuren[0], "fDisplayBox"), "y"), 3);
-    EXPECT_EQ(textAt(at(project.schaltprogramm(), "fDrawingProperties"), "fProgramName"), "Ein Titel mit zw");
+    EXPECT_EQ(intField(objectField(project.figuren[0], "fDisplayBox"), "x"), -1);
+    EXPECT_EQ(intField(objectField(project.figuren[0], "fDisplayBox"), "y"), 3);
+    EXPECT_EQ(textAt(objectField(project.schaltprogramm(), "fDrawingProperties"), "fProgramName"), "Ein Titel mit zw");
 
     Datei doubled = lsc::laden(lsc::exportieren(diagram, vorlagen(), 2.0).data);
-    EXPECT_EQ(intAt(at(doubled.figuren[1], "fDisplayBox"), "x"), 21);
-    EXPECT_EQ(intAt(at(doubled.figuren[1], "fDisplayBox"), "y"), 15);
+    EXPECT_EQ(intField(objectField(doubled.figuren[1], "fDisplayBox"), "x"), 21);
+    EXPECT_EQ(intField(objectField(doubled.figuren[1], "fDisplayBox"), "y"), 15);
 
     // Without a number prefix in the template the label is B and the number.
     const Bytes noPrefix = editedTemplate([](Datei& t) {
@@ -219,11 +211,11 @@ TEST(LscExport, FirstTemplateFigureOfAClassServes) {
         const Bytes twoAnds = editedTemplate([secondFirst](Datei& t) {
             const lsc::Teilung teilung(t);
             const auto found = std::find_if(t.figuren.begin(), t.figuren.end(), [](const Instance* f) {
-                const Instance* block = at(f, "fBlock");
+                const Instance* block = objectField(f, "fBlock");
                 return block && lsc::simple(*block) == "AndBlock";
             });
             Instance* second = lsc::copy(*t.graph, Value(*found), teilung.keepRule()).instance();
-            at(second, "fBlock")->set("fBlockNumberPrefix", Value(t.graph->string("Z")));
+            objectField(second, "fBlock")->set("fBlockNumberPrefix", Value(t.graph->string("Z")));
             t.figuren.insert(secondFirst ? t.figuren.begin() : t.figuren.end(), second);
         });
         Datei project = lsc::laden(lsc::exportieren(plan.diagram(), twoAnds, 1.0).data);
@@ -268,7 +260,7 @@ TEST(LscExport, MissingTemplatesAreReportedOnce) {
 
     const Bytes noAnd = editedTemplate([](Datei& t) {
         std::erase_if(t.figuren, [](const Instance* f) {
-            const Instance* block = at(f, "fBlock");
+            const Instance* block = objectField(f, "fBlock");
             return block && lsc::simple(*block) == "AndBlock";
         });
     });
@@ -303,7 +295,7 @@ TEST(LscExport, CommentTablesHoldEachFigureLabelOnce) {
 
     const auto keysAndTexts = [&](std::string_view manager) {
         std::vector<std::pair<std::string, std::string>> out;
-        for (const auto& [key, value] : lsc::hashEntries(*at(at(project.zeichnung, manager), "fHashtable"))) {
+        for (const auto& [key, value] : lsc::hashEntries(*objectField(objectField(project.zeichnung, manager), "fHashtable"))) {
             const Instance* parameter = value.instance();
             out.emplace_back(key.string().value_or("<kein Text>"),
                              parameter ? textAt(parameter, "fText") : value.string().value_or("<kein Text>"));

@@ -10,6 +10,7 @@
 
 #include "model/geo.hpp"
 #include "model/uuid.hpp"
+#include "transfer/lsc_felder.hpp"
 #include "transfer/lsc_figuren.hpp"
 #include "transfer/lsc_graph.hpp"
 #include "transfer/lsc_parameter.hpp"
@@ -18,12 +19,6 @@
 
 namespace gatterbau::lsc {
 namespace {
-
-Instance* objectField(const Instance* o, std::string_view name) {
-    if (!o) return nullptr;
-    const auto v = o->get(name);
-    return v ? v->instance() : nullptr;
-}
 
 std::vector<Instance*> objects(const std::vector<Value>& values) {
     std::vector<Instance*> out;
@@ -44,11 +39,6 @@ std::vector<Instance*> arrayObjects(const Instance* o, std::string_view name) {
 }
 
 bool endsWith(const Instance* o, std::string_view suffix) { return o && o->className().ends_with(suffix); }
-
-std::optional<std::int64_t> intField(const Instance* o, std::string_view name) {
-    const auto v = o ? o->get(name) : std::nullopt;
-    return v ? v->asInt() : std::nullopt;
-}
 
 std::vector<Instance*> withSuffix(const std::vector<Instance*>& list, std::string_view suffix) {
     std::vector<Instance*> out;

@@ -208,9 +208,9 @@ struct ModbusClient::Impl {
                 throw ModbusError(kReceiveTimeout);
             }
             const Bytes header = receive(7, timeout);
-            const auto length = static_cast<int>(bigEndian(std::span(header).subspan(4, 2)));
-            if (length < 2 || length > 259) throw ModbusError("Ungültige Antwortlänge");
-            Bytes reply = receive(static_cast<std::size_t>(length - 1), timeout);
+            const auto rest = ModbusFrame::followingBytes(header);
+            if (!rest) throw ModbusError("Ungültige Antwortlänge");
+            Bytes reply = receive(*rest, timeout);
             if (bigEndian(std::span(header).first(2)) == transaction) return reply;
         }
     }

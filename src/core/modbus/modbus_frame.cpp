@@ -50,6 +50,12 @@ Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu) {
     return out;
 }
 
+std::optional<std::size_t> followingBytes(std::span<const std::uint8_t> header) {
+    const auto length = bigEndian(header.subspan(4, 2));
+    if (length < 2 || length > 259) return std::nullopt;
+    return static_cast<std::size_t>(length - 1);
+}
+
 Bytes readRequest(LogoOperand::Table table, std::uint16_t start, std::uint16_t count) {
     Bytes out{readFunction(table)};
     appendBigEndian(out, start, 2);

@@ -1,7 +1,10 @@
 #pragma once
-// The client side of the Modbus TCP codec and the one error type of the Modbus link.
+// The client side of the Modbus TCP codec, the MBAP header both sides read, and the one error
+// type of the Modbus link.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +28,9 @@ namespace ModbusFrame {
 
 // MBAP header (transaction, protocol 0, length, unit) followed by the PDU.
 Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu);
+// The bytes that follow a 7-byte MBAP header (the unit byte counts in its length field); none
+// for a length outside 2 ... 259, which no frame has.
+std::optional<std::size_t> followingBytes(std::span<const std::uint8_t> header);
 Bytes readRequest(LogoOperand::Table table, std::uint16_t start, std::uint16_t count);
 // Write single register (value clamped to 16 bits) or single coil (on when not 0). Throws for
 // an input, which the device only reads.

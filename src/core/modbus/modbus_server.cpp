@@ -120,9 +120,9 @@ public:
 private:
     void onHeader(const asio::error_code& ec, std::size_t n) {
         if (ec || n != header_.size() || handle_.expired()) return close();
-        const auto length = bigEndian(std::span(header_).subspan(4, 2));
-        if (length < 2 || length > 259) return close();
-        pdu_.resize(length - 1);
+        const auto rest = ModbusFrame::followingBytes(header_);
+        if (!rest) return close();
+        pdu_.resize(*rest);
         asio::async_read(socket_, asio::buffer(pdu_),
                          [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
                              self->onPdu(ec, n);

@@ -25,13 +25,8 @@ Instance* Datei::schaltprogramm() const { return objectField(zeichnung, "fWiring
 Instance* Datei::hardware() const { return objectField(schaltprogramm(), "fHardware"); }
 
 std::vector<Instance*> Datei::bausteine() const {
-    std::vector<Instance*> result;
-    if (const Instance* wiring = schaltprogramm()) {
-        for (const Value& v : elements(wiring->get("fBlockVector"))) {
-            if (Instance* o = v.instance()) result.push_back(o);
-        }
-    }
-    return result;
+    const Instance* wiring = schaltprogramm();
+    return wiring ? vectorObjects(wiring->get("fBlockVector")) : std::vector<Instance*>{};
 }
 
 Datei laden(std::span<const std::uint8_t> bytes) {

@@ -16,15 +16,6 @@ std::optional<Value> intValue(std::int64_t v) { return java_serial::convertTo('I
 
 bool fitsInt(std::int64_t v) { return intValue(v).has_value(); }
 
-// The object elements of a vector field, in order.
-std::vector<Instance*> vectorObjects(const Instance& owner, std::string_view field) {
-    std::vector<Instance*> result;
-    for (const Value& v : elements(owner.get(field))) {
-        if (Instance* o = v.instance()) result.push_back(o);
-    }
-    return result;
-}
-
 Instance* firstEndingWith(const std::vector<Instance*>& figures, std::string_view suffix) {
     const auto it = std::find_if(figures.begin(), figures.end(),
                                  [suffix](const Instance* f) { return f->className().ends_with(suffix); });
@@ -97,7 +88,7 @@ std::vector<Instance*> wirePointObjects(Graph& graph, const Instance& wire, std:
 
 std::pair<std::vector<Instance*>, std::vector<Instance*>> connectorFigures(const Instance& figure) {
     std::pair<std::vector<Instance*>, std::vector<Instance*>> result;
-    for (Instance* f : vectorObjects(figure, "fFigures")) {
+    for (Instance* f : vectorObjects(figure.get("fFigures"))) {
         const std::string name = f->className();
         if (name.ends_with("InputIfcFigure")) result.first.push_back(f);
         if (name.ends_with("OutputIfcFigure")) result.second.push_back(f);
@@ -105,7 +96,7 @@ std::pair<std::vector<Instance*>, std::vector<Instance*>> connectorFigures(const
     return result;
 }
 
-std::vector<Instance*> points(const Instance& figure) { return vectorObjects(figure, "fPoints"); }
+std::vector<Instance*> points(const Instance& figure) { return vectorObjects(figure.get("fPoints")); }
 
 void place(Instance& figure, std::int64_t x, std::int64_t y) {
     const auto oldX = intField(figure, "fOriginX");
@@ -133,7 +124,7 @@ void place(Instance& figure, std::int64_t x, std::int64_t y) {
 }
 
 void placeTexts(Graph& graph, Instance& figure, const Block& block, double skala) {
-    const std::vector<Instance*> figures = vectorObjects(figure, "fFigures");
+    const std::vector<Instance*> figures = vectorObjects(figure.get("fFigures"));
     const Instance* picture = firstEndingWith(figures, "PrintImageFigure");
     const Instance* box = objectField(picture, "fDisplayBox");
     if (!box) return;
@@ -246,7 +237,7 @@ Instance* commentFigure(Graph& graph, Instance* commentTemplate, Instance* block
     const Instance* observed = objectField(*commentTemplate, "fObservedFigure");
     const Instance* parameter = objectField(*commentTemplate, "fCommentParameter");
     if (!observed || !parameter) return nullptr;
-    const Instance* label = firstEndingWith(vectorObjects(*blockFigure, "fFigures"), "BlockTextFigure");
+    const Instance* label = firstEndingWith(vectorObjects(blockFigure->get("fFigures")), "BlockTextFigure");
     if (!label) return nullptr;
     const auto labelX = intField(*label, "fOriginX");
     const auto labelY = intField(*label, "fOriginY");

@@ -172,6 +172,14 @@ std::vector<Value> elements(const std::optional<Value>& vector) {
     return {a->elements.begin(), a->elements.begin() + static_cast<std::ptrdiff_t>(taken)};
 }
 
+std::vector<Instance*> vectorObjects(const std::optional<Value>& vector) {
+    std::vector<Instance*> objects;
+    for (const Value& v : elements(vector)) {
+        if (Instance* o = v.instance()) objects.push_back(o);
+    }
+    return objects;
+}
+
 void setElements(const std::optional<Value>& vector, const std::vector<Value>& items) {
     Instance* o = vector ? vector->instance() : nullptr;
     JArray* a = o ? elementData(*o) : nullptr;

@@ -50,6 +50,8 @@ void move(Instance* root, std::int64_t dx, std::int64_t dy, const SharedTest& sh
 
 // java.util.Vector
 std::vector<Value> elements(const std::optional<Value>& vector);
+// The objects among its elements, in order.
+std::vector<Instance*> vectorObjects(const std::optional<Value>& vector);
 void setElements(const std::optional<Value>& vector, const std::vector<Value>& items);
 Value emptyVector(Graph& graph, const Value& like);
 

@@ -79,9 +79,8 @@ std::optional<Lines> linesOf(const gatterbau::Block& block, const std::string& r
 
 void updateParameterText(Graph& graph, const gatterbau::Block& block, Instance& figure) {
     std::vector<Instance*> texts;
-    for (const Value& v : elements(figure.get("fFigures"))) {
-        Instance* sub = v.instance();
-        if (sub && sub->className().ends_with("ParameterTextFigure")) texts.push_back(sub);
+    for (Instance* sub : vectorObjects(figure.get("fFigures"))) {
+        if (sub->className().ends_with("ParameterTextFigure")) texts.push_back(sub);
     }
     // The template's own text tells which of LOGO!Soft's two spellings to keep.
     std::optional<std::string> current;

@@ -20,22 +20,12 @@
 namespace gatterbau::lsc {
 namespace {
 
-std::vector<Instance*> objects(const std::vector<Value>& values) {
-    std::vector<Instance*> out;
-    for (const Value& v : values) {
-        if (Instance* o = v.instance()) out.push_back(o);
-    }
-    return out;
-}
-
 std::vector<Instance*> vectorObjects(const Instance* o, std::string_view name) {
-    return o ? objects(elements(o->get(name))) : std::vector<Instance*>{};
+    return o ? lsc::vectorObjects(o->get(name)) : std::vector<Instance*>{};
 }
 
 std::vector<Instance*> arrayObjects(const Instance* o, std::string_view name) {
-    const auto v = o ? o->get(name) : std::nullopt;
-    const auto* a = v ? v->array() : nullptr;
-    return a ? objects(a->elements) : std::vector<Instance*>{};
+    return o ? objectElements(o->get(name)) : std::vector<Instance*>{};
 }
 
 bool endsWith(const Instance* o, std::string_view suffix) { return o && o->className().ends_with(suffix); }

@@ -39,11 +39,11 @@ ModbusError ModbusError::exception(std::uint8_t code) {
 
 namespace ModbusFrame {
 
-Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu) {
+Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu, std::uint16_t protocol) {
     Bytes out;
     out.reserve(7 + pdu.size());
     appendBigEndian(out, transaction, 2);
-    appendBigEndian(out, 0, 2);
+    appendBigEndian(out, protocol, 2);
     appendBigEndian(out, static_cast<std::uint16_t>(pdu.size() + 1), 2);
     out.push_back(unit);
     out.insert(out.end(), pdu.begin(), pdu.end());

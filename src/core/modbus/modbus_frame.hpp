@@ -26,8 +26,9 @@ struct ModbusError : std::exception {
 
 namespace ModbusFrame {
 
-// MBAP header (transaction, protocol 0, length, unit) followed by the PDU.
-Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu);
+// MBAP header (transaction, protocol, length, unit) followed by the PDU. Clients send protocol
+// 0; a server echoes the request's.
+Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu, std::uint16_t protocol = 0);
 // The bytes that follow a 7-byte MBAP header (the unit byte counts in its length field); none
 // for a length outside 2 ... 259, which no frame has.
 std::optional<std::size_t> followingBytes(std::span<const std::uint8_t> header);

@@ -133,12 +133,11 @@ private:
         if (ec || n != pdu_.size()) return close();
         const auto handle = handle_.lock();
         if (!handle) return close();
-        const Bytes response = (*handle)(pdu_);
-        Bytes reply(header_.begin(), header_.begin() + 4);
-        appendBigEndian(reply, response.size() + 1, 2);
-        reply.push_back(header_[6]);
-        reply.insert(reply.end(), response.begin(), response.end());
-        send(std::move(reply));
+        const auto field = [this](std::size_t at) {
+            return static_cast<std::uint16_t>(bigEndian(std::span(header_).subspan(at, 2)));
+        };
+        // The reply keeps the request's transaction, protocol and unit.
+        send(ModbusFrame::adu(field(0), header_[6], (*handle)(pdu_), field(2)));
         // A peer that sends requests but reads no replies is read no further until its replies
         // drain, so that they cannot pile up without bound.
         if (outbox_.size() < kMaxWaitingReplies) readHeader();

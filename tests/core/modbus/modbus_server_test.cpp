@@ -199,13 +199,7 @@ private:
 };
 
 Bytes frame(std::uint16_t transaction, std::uint16_t protocol, std::uint8_t unit, const Bytes& pdu) {
-    Bytes out;
-    appendBigEndian(out, transaction, 2);
-    appendBigEndian(out, protocol, 2);
-    appendBigEndian(out, pdu.size() + 1, 2);
-    out.push_back(unit);
-    out.insert(out.end(), pdu.begin(), pdu.end());
-    return out;
+    return ModbusFrame::adu(transaction, unit, pdu, protocol);
 }
 
 // A server on 127.0.0.1 whose io_context runs on a thread of its own, serving a MemoryStore.

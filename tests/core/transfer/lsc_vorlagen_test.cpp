@@ -38,20 +38,6 @@ std::vector<Instance*> withSuffix(const std::vector<Instance*>& list, std::strin
     return out;
 }
 
-// A dotted path of field names.
-std::optional<Value> resolve(Instance* o, std::string_view path) {
-    std::optional<Value> current = Value(o);
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t dot = std::min(path.find('.', start), path.size());
-        Instance* here = current ? current->instance() : nullptr;
-        if (!here) return std::nullopt;
-        current = here->get(path.substr(start, dot - start));
-        start = dot + 1;
-    }
-    return current;
-}
-
 class TemplateTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { bytes_ = new Bytes(vorlagenErzeugen()); }
@@ -76,10 +62,8 @@ protected:
         return found.empty() ? nullptr : found.front();
     }
     Instance* parameterOf(BlockKind kind) const {
-        for (Instance* c : arrayObjects(objectField(figureOf(kind), "fBlock"), "fInConnectors")) {
-            if (Instance* p = objectField(c, "fParameter")) return p;
-        }
-        return nullptr;
+        const Instance* block = objectField(figureOf(kind), "fBlock");
+        return block ? parameterObject(*block) : nullptr;
     }
 
     static Bytes* bytes_;
@@ -370,7 +354,7 @@ TEST_F(TemplateTest, ParameterPathsResolveToTheirValueTypes) {
         SCOPED_TRACE(std::string(rawValue(c.kind)) + " " + std::string(c.path));
         Instance* parameter = parameterOf(c.kind);
         ASSERT_NE(parameter, nullptr);
-        const auto v = resolve(parameter, c.path);
+        const auto v = resolve(*parameter, c.path);
         ASSERT_TRUE(v.has_value());
         EXPECT_EQ(v->kind(), c.type);
         if (c.type != K::instance) continue;
@@ -386,13 +370,13 @@ TEST_F(TemplateTest, ParameterPathsResolveToTheirValueTypes) {
 }
 
 TEST_F(TemplateTest, TimersHoldTheCatalogueDurationsAndMessagesTheirLines) {
-    const Instance* timer = resolve(parameterOf(BlockKind::onDelay), "fTimer")->instance();
+    const Instance* timer = resolve(*parameterOf(BlockKind::onDelay), "fTimer")->instance();
     const Instance* set = objectField(timer, "fParamTime");
     EXPECT_EQ(simple(*set), "HighResolutionSeconds");
     EXPECT_EQ(set->get("fTime")->kind(), Value::Kind::int_);
     EXPECT_EQ(intField(set, "fTime"), 3000);
     // The maintenance interval of the hours counter takes up to 9999 h: its units hold a long.
-    const Instance* interval = resolve(parameterOf(BlockKind::hoursCounter), "fMI_Timer.fParamTime")->instance();
+    const Instance* interval = resolve(*parameterOf(BlockKind::hoursCounter), "fMI_Timer.fParamTime")->instance();
     EXPECT_EQ(interval->get("fTime")->kind(), Value::Kind::long_);
     EXPECT_EQ(intField(interval, "fTime"), 36000);
 

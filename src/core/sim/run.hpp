@@ -13,6 +13,36 @@
 
 namespace gatterbau {
 
+namespace sim {
+
+// Where a block's actual value, as block references and message placeholders see it, is kept.
+enum class Actual : std::uint8_t {
+    time,    // the running time `t` of a timer
+    value,   // the count or measured value `v`
+    hours,   // an operating-hours counter's remaining time `v`, 0 once it is negative
+    output,  // the first output
+};
+
+inline Actual actualOf(BlockKind kind) {
+    switch (kind) {
+        case BlockKind::onDelay: case BlockKind::offDelay: case BlockKind::onOffDelay:
+        case BlockKind::retentiveOnDelay: case BlockKind::intervalRelay:
+        case BlockKind::edgeIntervalRelay: case BlockKind::asyncPulse:
+        case BlockKind::randomGenerator: case BlockKind::stairwell: case BlockKind::multiSwitch:
+            return Actual::time;
+        case BlockKind::upDownCounter: case BlockKind::frequencyTrigger:
+        case BlockKind::analogThreshold: case BlockKind::analogDiffTrigger:
+        case BlockKind::analogComparator:
+            return Actual::value;
+        case BlockKind::hoursCounter:
+            return Actual::hours;
+        default:
+            return Actual::output;
+    }
+}
+
+}  // namespace sim
+
 class Simulator::Run {
 public:
     Run(Simulator& simulator, const Node& node, BlockState& s, const double* in, std::uint8_t wired,

@@ -551,21 +551,17 @@ double Simulator::actualValue(std::uint32_t index) const {
     const bool old = index == before_.node;  // the block asks for its own value
     const double t = old ? before_.t : st_[index].t;
     const double v = old ? before_.v : st_[index].v;
-    switch (node.kind) {
-        case BlockKind::onDelay: case BlockKind::offDelay: case BlockKind::onOffDelay:
-        case BlockKind::retentiveOnDelay: case BlockKind::intervalRelay:
-        case BlockKind::edgeIntervalRelay: case BlockKind::asyncPulse:
-        case BlockKind::randomGenerator: case BlockKind::stairwell: case BlockKind::multiSwitch:
+    switch (sim::actualOf(node.kind)) {
+        case sim::Actual::time:
             return t;
-        case BlockKind::upDownCounter: case BlockKind::frequencyTrigger:
-        case BlockKind::analogThreshold: case BlockKind::analogDiffTrigger:
-        case BlockKind::analogComparator:
+        case sim::Actual::value:
             return v;
-        case BlockKind::hoursCounter:
+        case sim::Actual::hours:
             return v >= 0 ? v : 0;
-        default:
-            return node.outputs > 0 ? outs_[node.out] : 0;
+        case sim::Actual::output:
+            break;
     }
+    return node.outputs > 0 ? outs_[node.out] : 0;
 }
 
 std::int32_t Simulator::frequencyOf(std::int32_t slot) const {

@@ -22,33 +22,8 @@ namespace gatterbau {
 
 namespace {
 
-// The kinds whose value is their running time.
-bool showsRunningTime(BlockKind kind) {
-    switch (kind) {
-        case BlockKind::onDelay: case BlockKind::offDelay: case BlockKind::onOffDelay:
-        case BlockKind::retentiveOnDelay: case BlockKind::intervalRelay:
-        case BlockKind::edgeIntervalRelay: case BlockKind::asyncPulse:
-        case BlockKind::randomGenerator: case BlockKind::stairwell: case BlockKind::multiSwitch:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool firstIsAnalog(const std::vector<PinSpec>& pins) {
     return !pins.empty() && pins.front().type == SignalType::analog;
-}
-
-// Function blocks whose value is a number: analog results and the counted or measured values.
-bool showsNumber(BlockKind kind) {
-    switch (kind) {
-        case BlockKind::upDownCounter: case BlockKind::frequencyTrigger:
-        case BlockKind::analogThreshold: case BlockKind::analogDiffTrigger:
-        case BlockKind::analogComparator:
-            return true;
-        default:
-            return info(kind).outputs.empty() || firstIsAnalog(info(kind).outputs);
-    }
 }
 
 // The block's decimal places "p", cut toward zero; 0 for kinds without them.
@@ -76,9 +51,18 @@ std::string placeholderText(const Simulator& sim, const Block& block) {
         return onOff(sim.outs(block.id));
     }
     const double v = sim.actualValue(block);
-    if (showsRunningTime(block.kind)) return Format::time(v);
-    if (block.kind == BlockKind::hoursCounter) return std::isfinite(v) ? commaFixedText(v, 1) + " h" : "?";
-    if (showsNumber(block.kind)) return Format::num(v, decimalsOf(block));
+    switch (sim::actualOf(block.kind)) {
+        case sim::Actual::time:
+            return Format::time(v);
+        case sim::Actual::hours:
+            return std::isfinite(v) ? commaFixedText(v, 1) + " h" : "?";
+        case sim::Actual::value:
+            return Format::num(v, decimalsOf(block));
+        case sim::Actual::output:
+            break;
+    }
+    // Analog results and blocks without outputs show a number as well.
+    if (row.outputs.empty() || firstIsAnalog(row.outputs)) return Format::num(v, decimalsOf(block));
     return onOff(sim.outs(block.id));
 }
 
@@ -156,7 +140,7 @@ std::string Simulator::render(const Block& message) const {
 std::optional<std::string> Simulator::live(const Block& block) const {
     const BlockState* s = state(block.id);
     if (!s) return std::nullopt;
-    if (showsRunningTime(block.kind)) return "Ta " + Format::time(s->t);
+    if (sim::actualOf(block.kind) == sim::Actual::time) return "Ta " + Format::time(s->t);
     switch (block.kind) {
         case BlockKind::astroClock:
             return "↑ " + Format::clock(s->v) + "  ↓ " + Format::clock(s->v2);

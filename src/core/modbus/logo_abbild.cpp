@@ -7,12 +7,16 @@ namespace gatterbau {
 
 namespace {
 
-using Table = LogoOperand::Table;
-
 std::vector<bool> bitsOf(const std::vector<std::int64_t>& values) {
     std::vector<bool> out(values.size());
     for (std::size_t k = 0; k < values.size(); ++k) out[k] = values[k] != 0;
     return out;
+}
+
+// `count` values from `first` on, where the device publishes them.
+std::vector<std::int64_t> readFrom(ModbusClient& client, const LogoOperand& first, std::size_t count) {
+    const auto [table, address] = first.modbus();
+    return client.read(table, address, static_cast<std::int64_t>(count));
 }
 
 template <class T>
@@ -45,12 +49,12 @@ std::string registerLine(const char* area, const std::vector<std::int64_t>& fiel
 
 LogoAbbild LogoAbbild::lesen(ModbusClient& client) {
     LogoAbbild image;
-    image.i = bitsOf(client.read(Table::discreteInput, 0, 24));
-    image.q = bitsOf(client.read(Table::coil, 8192, 20));
-    image.m = bitsOf(client.read(Table::coil, 8256, 64));
-    image.ai = client.read(Table::inputRegister, 0, 8);
-    image.aq = client.read(Table::holdingRegister, 512, 8);
-    image.am = client.read(Table::holdingRegister, 528, 64);
+    image.i = bitsOf(readFrom(client, LogoOperand::i(1), image.i.size()));
+    image.q = bitsOf(readFrom(client, LogoOperand::q(1), image.q.size()));
+    image.m = bitsOf(readFrom(client, LogoOperand::m(1), image.m.size()));
+    image.ai = readFrom(client, LogoOperand::ai(1), image.ai.size());
+    image.aq = readFrom(client, LogoOperand::aq(1), image.aq.size());
+    image.am = readFrom(client, LogoOperand::am(1), image.am.size());
     return image;
 }
 

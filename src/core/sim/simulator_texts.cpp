@@ -103,7 +103,7 @@ std::string Simulator::render(const Block& message) const {
 
     if (text.find("{TIME}") != std::string::npos || text.find("{DATE}") != std::string::npos) {
         const CalendarFields f = calendar_->fields(clock_);
-        text = replaceAll(text, "{TIME}", paddedText(f.hour, 2) + ":" + paddedText(f.minute, 2));
+        text = replaceAll(text, "{TIME}", Format::clock(f.hour * 60 + f.minute));
         text = replaceAll(text, "{DATE}",
                           paddedText(f.day, 2) + "." + paddedText(f.month, 2) + "." +
                               paddedText((f.year % 100 + 100) % 100, 2));

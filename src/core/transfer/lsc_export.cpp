@@ -96,13 +96,9 @@ private:
     void indexTemplates() {
         for (Instance* figure : datei_.figuren) {
             if (const Instance* block = objectField(figure, "fBlock")) templates_.try_emplace(simple(*block), figure);
-            if (!wireTemplate_ && figure->className().ends_with("FixedElbowConnection")) wireTemplate_ = figure;
-        }
-        for (Instance* figure : datei_.figuren) {
-            if (figure->className().ends_with("CommentTextFigure")) {
-                commentTemplate_ = figure;
-                break;
-            }
+            const std::string name = figure->className();
+            if (!wireTemplate_ && name.ends_with("FixedElbowConnection")) wireTemplate_ = figure;
+            if (!commentTemplate_ && name.ends_with("CommentTextFigure")) commentTemplate_ = figure;
         }
     }
 

@@ -56,6 +56,10 @@ std::optional<std::size_t> followingBytes(std::span<const std::uint8_t> header) 
     return static_cast<std::size_t>(length - 1);
 }
 
+std::int16_t registerValue(std::int64_t value) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
+}
+
 Bytes readRequest(LogoOperand::Table table, std::uint16_t start, std::uint16_t count) {
     Bytes out{readFunction(table)};
     appendBigEndian(out, start, 2);
@@ -68,10 +72,9 @@ Bytes writeRequest(const LogoOperand& operand, std::int64_t value) {
     const auto [table, address] = operand.modbus();
     Bytes out;
     if (table == LogoOperand::Table::inputRegister || table == LogoOperand::Table::holdingRegister) {
-        const auto word = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
         out.push_back(6);
         appendBigEndian(out, address, 2);
-        appendBigEndian(out, static_cast<std::uint16_t>(word), 2);
+        appendBigEndian(out, static_cast<std::uint16_t>(registerValue(value)), 2);
     } else {
         out.push_back(5);
         appendBigEndian(out, address, 2);

@@ -33,6 +33,8 @@ Bytes adu(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu, std::u
 // for a length outside 2 ... 259, which no frame has.
 std::optional<std::size_t> followingBytes(std::span<const std::uint8_t> header);
 Bytes readRequest(LogoOperand::Table table, std::uint16_t start, std::uint16_t count);
+// A value as a register holds it: clamped into -32768 ... 32767.
+std::int16_t registerValue(std::int64_t value);
 // Write single register (value clamped to 16 bits) or single coil (on when not 0). Throws for
 // an input, which the device only reads.
 Bytes writeRequest(const LogoOperand& operand, std::int64_t value);

@@ -37,11 +37,6 @@ std::string keyOf(const LogoOperand& operand) {
     return area + numberText(operand.number);
 }
 
-std::int16_t clamp16(std::int64_t value) {
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
-                                                              std::numeric_limits<std::int16_t>::max()));
-}
-
 bool vByteExists(std::int64_t byte) { return byte >= 0 && byte <= kLastVByte; }
 
 Date now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
@@ -128,7 +123,7 @@ bool VirtuelleLogo::write(const LogoOperand& operand, std::int64_t value) {
         }
         case Case::vw: {
             if (!vByteExists(operand.number)) return false;
-            const auto word = static_cast<std::uint16_t>(clamp16(value));
+            const auto word = static_cast<std::uint16_t>(ModbusFrame::registerValue(value));
             vm_[operand.number] = static_cast<std::uint8_t>(word >> 8);
             if (operand.number < kLastVByte) vm_[operand.number + 1] = static_cast<std::uint8_t>(word);
             return true;
@@ -173,7 +168,7 @@ std::optional<std::vector<std::int16_t>> VirtuelleLogo::readRegisters(Table tabl
     if (!operands) return std::nullopt;
     std::vector<std::int16_t> words(operands->size());
     std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < words.size(); ++i) words[i] = clamp16(read((*operands)[i]));
+    for (std::size_t i = 0; i < words.size(); ++i) words[i] = ModbusFrame::registerValue(read((*operands)[i]));
     return words;
 }
 

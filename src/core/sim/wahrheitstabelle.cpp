@@ -20,6 +20,7 @@
 #include "sim/simulator.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
+#include "util/safe_at.hpp"
 #include "util/utf8.hpp"
 
 namespace gatterbau {
@@ -356,8 +357,8 @@ const std::vector<bool>& Wahrheitstabelle::Zeile::aus(double bei) const {
 }
 
 const std::vector<bool>& Wahrheitstabelle::aus(std::int64_t row, double bei) const {
-    if (row < 0 || static_cast<std::uint64_t>(row) >= zeilen.size()) return nothing();
-    return zeilen[static_cast<std::size_t>(row)].aus(bei);
+    const Zeile* zeile = safeAt(zeilen, row);
+    return zeile ? zeile->aus(bei) : nothing();
 }
 
 // --- Text forms ---

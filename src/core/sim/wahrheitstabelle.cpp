@@ -102,12 +102,11 @@ bool hatRueckfuehrung(const Diagram& diagram) {
         return it->second;
     };
     for (const Block& block : diagram.blocks) counted[node(block.id)] = true;
-    std::unordered_set<std::uint64_t> edges;
+    // Two wires between the same nodes raise the in-degree twice and lower it twice.
     for (const Wire& wire : diagram.wires) {
         const std::size_t from = node(wire.from.block);
         const std::size_t to = node(wire.to.block);
         counted[to] = true;
-        if (!edges.insert(static_cast<std::uint64_t>(from) << 32 | to).second) continue;
         successors[from].push_back(to);
         ++inDegree[to];
     }

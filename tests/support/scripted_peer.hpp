@@ -48,11 +48,14 @@ inline Bytes readExactly(int fd, std::size_t n) {
     return out;
 }
 
-// A whole Modbus TCP frame: the 7-byte header and the rest its length field announces.
+// A whole Modbus TCP frame: the 7-byte header and the rest its length field announces (the
+// header alone when the length is one no frame has).
 inline Bytes readModbusFrame(int fd) {
     Bytes frame = readExactly(fd, 7);
     if (frame.size() < 7) return frame;
-    const Bytes rest = readExactly(fd, static_cast<std::size_t>((frame[4] << 8 | frame[5]) - 1));
+    const auto following = ModbusFrame::followingBytes(frame);
+    if (!following) return frame;
+    const Bytes rest = readExactly(fd, *following);
     frame.insert(frame.end(), rest.begin(), rest.end());
     return frame;
 }

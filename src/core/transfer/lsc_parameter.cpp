@@ -205,13 +205,13 @@ private:
         }
     }
 
-    // Dates YYYYMMDD; the project keeps month × 256 + day and the year apart.
     void yearlyTimer() {
         auto date = [&](std::string_view key, std::string_view time, std::string_view year) {
             const auto d = truncToInt64(p(key));
             if (!d) return;
-            setNumber(params_, time, static_cast<double>((*d / 100 % 100) * 256 + *d % 100));
-            setNumber(params_, year, static_cast<double>(*d / 10000));
+            const ProjektDatum stored = projektDatum(*d);
+            setNumber(params_, time, static_cast<double>(stored.monatTag));
+            setNumber(params_, year, static_cast<double>(stored.jahr));
             mark(key);
         };
         date("onD", "fOnTime.fTime", "fStartYear");

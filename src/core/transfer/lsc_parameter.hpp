@@ -3,6 +3,7 @@
 // their fields, and the settings each kind keeps its own way. What cannot be placed comes back
 // as the list of its catalogue keys, for the export's warning.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ using Felder = std::vector<std::pair<std::string_view, std::string_view>>;
 const std::map<BlockKind, Felder>& timerFelder();
 // Number fields; "A" is written as gain × 100.
 const std::map<BlockKind, Felder>& zahlFelder();
+
+// A date YYYYMMDD as the project's yearly timer keeps it: month × 256 + day, the year apart.
+struct ProjektDatum {
+    std::int64_t monatTag = 0;
+    std::int64_t jahr = 0;
+};
+inline ProjektDatum projektDatum(std::int64_t yyyymmdd) {
+    return {(yyyymmdd / 100 % 100) * 256 + yyyymmdd % 100, yyyymmdd / 10000};
+}
 
 // A message text as the project stores it: placeholders ({TIME}, {B001} ...) removed, at most
 // 6 lines of at most 32 characters.

@@ -15,6 +15,7 @@
 #include "model/geo.hpp"
 #include "transfer/lsc_felder.hpp"
 #include "transfer/lsc_graph.hpp"
+#include "transfer/lsc_parameter.hpp"
 #include "transfer/lsc_vorlagen.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
@@ -306,10 +307,8 @@ std::vector<Feld> meldetext(Parameter& par) {
             par.objekt("fPriority", "model.parameter.Priority", {par.zahl("value", "prio")})};
 }
 
-std::int32_t jahrestag(double datum) {
-    const auto d = truncClamped(datum, 0, 99991231);
-    return static_cast<std::int32_t>((d / 100 % 100) * 256 + d % 100);
-}
+// A catalogue date YYYYMMDD, held within the years 0 to 9999.
+ProjektDatum datumVon(double wert) { return projektDatum(truncClamped(wert, 0, 99991231)); }
 
 std::vector<Value> bytes(Parameter& par, std::initializer_list<std::string_view> keys) {
     std::vector<Value> out;
@@ -345,11 +344,12 @@ std::vector<Feld> parameterFelder(Bauer& b, BlockKind kind) {
         case BlockKind::yearlyTimer: {
             const auto datum = [&](std::string name, std::string_view key) {
                 return par.objekt(std::move(name), "model.parameter.YearDate",
-                                  {boolFeld("fEveryMonth", p("monthly") != 0), intFeld("fTime", jahrestag(p(key)))});
+                                  {boolFeld("fEveryMonth", p("monthly") != 0),
+                                   intFeld("fTime", static_cast<std::int32_t>(datumVon(p(key)).monatTag))});
             };
-            return {intFeld("fEndYear", static_cast<std::int32_t>(truncClamped(p("offD"), 0, 99991231) / 10000)),
+            return {intFeld("fEndYear", static_cast<std::int32_t>(datumVon(p("offD")).jahr)),
                     boolFeld("fPulse", p("pulse") != 0),
-                    intFeld("fStartYear", static_cast<std::int32_t>(truncClamped(p("onD"), 0, 99991231) / 10000)),
+                    intFeld("fStartYear", static_cast<std::int32_t>(datumVon(p("onD")).jahr)),
                     boolFeld("fYearly", p("yearly") != 0), datum("fOffTime", "offD"), datum("fOnTime", "onD")};
         }
         case BlockKind::astroClock: {

@@ -39,8 +39,8 @@ std::string textAt(const Instance* object, std::string_view name) {
 }
 
 Instance* subFigure(const Instance& figure, std::string_view suffix) {
-    for (const Value& v : lsc::elements(figure.get("fFigures"))) {
-        if (Instance* o = v.instance(); o && o->className().ends_with(suffix)) return o;
+    for (Instance* o : lsc::vectorObjects(figure.get("fFigures"))) {
+        if (o->className().ends_with(suffix)) return o;
     }
     return nullptr;
 }

@@ -168,10 +168,7 @@ struct Figures {
     }
 };
 
-std::int64_t intAt(const Instance& o, std::string_view field) {
-    const auto v = o.get(field);
-    return v && v->asInt() ? *v->asInt() : -999999;
-}
+std::int64_t intAt(const Instance& o, std::string_view field) { return intField(o, field).value_or(-999999); }
 
 std::vector<IntPoint> pointsOf(const Instance& figure) {
     std::vector<IntPoint> result;

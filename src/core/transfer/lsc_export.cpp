@@ -18,6 +18,7 @@
 #include "transfer/lsc_vorlagen.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
+#include "util/safe_at.hpp"
 #include "util/utf8.hpp"
 
 namespace gatterbau::lsc {
@@ -173,7 +174,7 @@ private:
     static void negate(const Instance& blockObject, const Block& block) {
         const std::vector<Instance*> inputs = inputConnectors(blockObject);
         for (const std::int64_t pin : block.negated) {
-            if (pin >= 0 && pin < std::ssize(inputs)) inputs[static_cast<std::size_t>(pin)]->set("fNegated", Value::ofBool(true));
+            if (Instance* const* input = safeAt(inputs, pin)) (*input)->set("fNegated", Value::ofBool(true));
         }
     }
 
@@ -227,14 +228,14 @@ private:
 
             const std::vector<Instance*> outs = connectorFigures(*from->second.figure).second;
             const std::vector<Instance*> ins = sortedInputs(to->second);
+            Instance* const* out = safeAt(outs, wire.from.pin);
+            Instance* const* in = safeAt(ins, wire.to.pin);
             Instance* built = nullptr;
-            if (wire.from.pin >= 0 && wire.from.pin < std::ssize(outs) && wire.to.pin >= 0 &&
-                wire.to.pin < std::ssize(ins)) {
+            if (out && in) {
                 std::vector<Point> route;
                 if (const auto path = routes.paths.find(wire.id); path != routes.paths.end()) route = path->second;
                 for (Point& p : route) p = Point{p.x * skala_, p.y * skala_};
-                built = connect(*datei_.graph, wireTemplate_, outs[static_cast<std::size_t>(wire.from.pin)],
-                                ins[static_cast<std::size_t>(wire.to.pin)], route, teilung_.keepTest());
+                built = connect(*datei_.graph, wireTemplate_, *out, *in, route, teilung_.keepTest());
             }
             if (built) {
                 wireFigures_.push_back(built);

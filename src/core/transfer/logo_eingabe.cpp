@@ -13,6 +13,7 @@
 #include "util/hashing.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
+#include "util/safe_at.hpp"
 #include "util/utf8.hpp"
 
 namespace gatterbau::LogoEingabe {
@@ -105,8 +106,8 @@ std::string numberValue(double value, int decimals) {
 std::string choiceValue(double value, const std::vector<std::string>& options) {
     const auto i = truncToInt64(value);
     if (!i) return kUnknown;
-    if (*i >= 0 && static_cast<std::uint64_t>(*i) < options.size()) return options[static_cast<std::size_t>(*i)];
-    return numberText(*i);
+    const std::string* option = safeAt(options, *i);
+    return option ? *option : numberText(*i);
 }
 
 // Hashes of the step fields, one overload per field type.

@@ -9,6 +9,7 @@
 #include "model/catalog.hpp"
 #include "transfer/lsc_felder.hpp"
 #include "util/numeric.hpp"
+#include "util/safe_at.hpp"
 #include "util/utf8.hpp"
 
 namespace gatterbau::lsc {
@@ -278,9 +279,8 @@ private:
         // A missing line number counts as 0; a negative one names no line.
         auto lineOf = [&](const Instance& o) -> std::string_view {
             const auto stored = o.get("fLineNumber");
-            const std::int64_t n = stored ? stored->asInt().value_or(0) : 0;
-            return n >= 0 && static_cast<std::uint64_t>(n) < lines.size() ? std::string_view(lines[static_cast<std::size_t>(n)])
-                                                                            : std::string_view();
+            const std::string* line = safeAt(lines, stored ? stored->asInt().value_or(0) : 0);
+            return line ? std::string_view(*line) : std::string_view();
         };
         for (Instance* message : objectElements(params_.get("fMessage"))) {
             message->set("fText", Value(graph_.string(lineOf(*message))));

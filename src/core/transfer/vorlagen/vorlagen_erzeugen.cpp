@@ -588,22 +588,18 @@ std::int32_t intWert(const Instance& o, std::string_view feld) {
     return static_cast<std::int32_t>(intField(o, feld).value_or(0));
 }
 
-Instance* anschlussVon(const Instance& figur) { return figur.get("fBlockConnector")->instance(); }
-
 // The wire from the input terminal's output to the output terminal's input; the model
 // connectors are linked as in a real project, copies cut the links.
 Instance* leitung(Bauer& b, const BlockVorlage& von, const BlockVorlage& nach) {
     Instance* start = von.ausgaenge.front();
     Instance* ende = nach.eingaenge.front();
-    Instance* ausgang = anschlussVon(*start);
-    Instance* eingang = anschlussVon(*ende);
+    Instance* ausgang = objectField(*start, "fBlockConnector");
+    Instance* eingang = objectField(*ende, "fBlockConnector");
     eingang->set("fPreviousConnector", Value(ausgang));
     setElements(ausgang->get("fNextConnectors"), {Value(eingang)});
 
-    const std::vector<Value> startPunkte = elements(start->get("fPoints"));
-    const std::vector<Value> endPunkte = elements(ende->get("fPoints"));
-    const Instance& a = *startPunkte.back().instance();
-    const Instance& z = *endPunkte.front().instance();
+    const Instance& a = *vectorObjects(start->get("fPoints")).back();
+    const Instance& z = *vectorObjects(ende->get("fPoints")).front();
     const std::int32_t mitte = intWert(z, "x") - 8;
     std::vector<Value> punkte{Value(b.punkt(intWert(a, "x"), intWert(a, "y"))), Value(b.punkt(mitte, intWert(a, "y"))),
                               Value(b.punkt(mitte, intWert(z, "y"))), Value(b.punkt(intWert(z, "x"), intWert(z, "y")))};

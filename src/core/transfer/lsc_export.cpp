@@ -297,10 +297,7 @@ private:
             setHashEntries(*table, entries);
         }
         if (Instance* properties = objectField(wiring, "fDrawingProperties")) {
-            if (!diagram_.title.empty()) {
-                const std::string_view title = diagram_.title;
-                properties->set("fProgramName", text(graph, title.substr(0, title.size() - dropCharacters(title, 16).size())));
-            }
+            if (!diagram_.title.empty()) properties->set("fProgramName", text(graph, firstCharacters(diagram_.title, 16)));
             if (!diagram_.author.empty()) properties->set("fCreator", text(graph, diagram_.author));
         }
     }

@@ -401,7 +401,7 @@ std::vector<std::string> messageLines(std::string_view text) {
     while (lines.size() < 6) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
         const std::string_view line = rest.substr(0, end);
-        lines.emplace_back(line.substr(0, line.size() - dropCharacters(line, 32).size()));
+        lines.emplace_back(firstCharacters(line, 32));
         if (end == rest.size()) break;
         rest.remove_prefix(end + 1);
     }

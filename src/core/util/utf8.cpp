@@ -120,4 +120,8 @@ std::string_view dropCharacters(std::string_view text, std::size_t n) {
     return rest;
 }
 
+std::string_view firstCharacters(std::string_view text, std::size_t n) {
+    return text.substr(0, text.size() - dropCharacters(text, n).size());
+}
+
 }  // namespace gatterbau

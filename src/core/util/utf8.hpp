@@ -34,5 +34,7 @@ std::size_t characterCount(std::string_view text);
 // The part of `text` after its first n characters, counted as characterCount counts them;
 // empty when it has fewer. The result points into `text`.
 std::string_view dropCharacters(std::string_view text, std::size_t n);
+// The first n characters of `text` (all of it when it has fewer). The result points into `text`.
+std::string_view firstCharacters(std::string_view text, std::size_t n);
 
 }  // namespace gatterbau

@@ -445,6 +445,11 @@ double cpuSeconds(clockid_t clock) {
 }
 
 TEST_F(ModbusServerTest, AcceptsThatFailForWantOfFilesNeitherSpinNorEndTheListener) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's dynamic type check opens a pipe for each type it has not met yet;
+    // with no file left it reports a sound object as invalid and ends the process.
+    GTEST_SKIP() << "needs free files in the sanitizer runtime";
+#endif
     const ModbusServer& server = startedServer();
     clockid_t ioClock{};
     ASSERT_EQ(::pthread_getcpuclockid(thread_.native_handle(), &ioClock), 0);

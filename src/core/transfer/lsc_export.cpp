@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -33,9 +32,7 @@ Value text(Graph& graph, std::string_view s) { return Value(graph.string(s)); }
 // field of the project can hold.
 std::optional<std::int64_t> scaled(double v, double skala) {
     const auto n = roundToInt64(v * skala);
-    if (!n || *n < std::numeric_limits<std::int32_t>::min() || *n > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
-    }
+    if (!n || !fitsInt(*n)) return std::nullopt;
     return n;
 }
 
@@ -113,7 +110,7 @@ private:
         }
         const bool constantLevel = block.kind == BlockKind::high || block.kind == BlockKind::low;
         const std::int64_t number = constantLevel ? 0 : block.number;
-        if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
+        if (!fitsInt(number)) {
             warn(label + " (" + kind.title + "): Blocknummer nicht übertragbar – weggelassen");
             return;
         }

@@ -110,6 +110,10 @@ std::optional<std::int64_t> intField(const Instance* object, std::string_view na
     return object ? intField(*object, name) : std::nullopt;
 }
 
+std::optional<Value> intValue(std::int64_t v) { return java_serial::convertTo('I', Value::ofLong(v)); }
+
+bool fitsInt(std::int64_t v) { return intValue(v).has_value(); }
+
 std::vector<Instance*> objectElements(const std::optional<Value>& array) {
     std::vector<Instance*> objects;
     if (const JArray* a = array ? array->array() : nullptr) {
@@ -197,7 +201,7 @@ bool setTime(Graph& graph, Instance& timer, double seconds) {
     const auto storedTime = target->get("fTime");
     const Kind timeKind = storedTime ? storedTime->kind() : Kind::null;
     if (timeKind != Kind::int_ && timeKind != Kind::long_) return false;
-    if (timeKind == Kind::int_ && (*ms < INT32_MIN || *ms > INT32_MAX)) return false;
+    if (timeKind == Kind::int_ && !fitsInt(*ms)) return false;
 
     auto fresh = [&](Instance* unit) { return copy(graph, Value(unit), Keep{}); };
     if (!current) {
@@ -216,7 +220,7 @@ bool setTime(Graph& graph, Instance& timer, double seconds) {
     auto writeTime = [](Instance& u, std::int64_t value) {
         const auto stored = u.get("fTime");
         const bool isLong = stored && stored->kind() == Kind::long_;
-        u.set("fTime", isLong ? Value::ofLong(value) : java_serial::convertTo('I', Value::ofLong(value)));
+        u.set("fTime", isLong ? Value::ofLong(value) : intValue(value));
     };
     writeTime(*unit, *ms);
     if (Instance* passed = objectField(timer, "fPassedTime")) writeTime(*passed, 0);

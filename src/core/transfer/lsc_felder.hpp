@@ -22,6 +22,9 @@ std::optional<std::int64_t> intField(const Instance& object, std::string_view na
 // The same for an object that may be missing: nullptr or nullopt without one.
 Instance* objectField(const Instance* object, std::string_view name);
 std::optional<std::int64_t> intField(const Instance* object, std::string_view name);
+// The value an `int` field stores, or nullopt when the number does not fit one.
+std::optional<Value> intValue(std::int64_t v);
+bool fitsInt(std::int64_t v);
 // The objects among an array's elements, in order; empty for anything but an array.
 std::vector<Instance*> objectElements(const std::optional<Value>& array);
 

@@ -11,11 +11,6 @@ namespace gatterbau::lsc {
 
 namespace {
 
-// The value an `int` field stores, or nullopt when the number does not fit one.
-std::optional<Value> intValue(std::int64_t v) { return java_serial::convertTo('I', Value::ofLong(v)); }
-
-bool fitsInt(std::int64_t v) { return intValue(v).has_value(); }
-
 Instance* firstEndingWith(const std::vector<Instance*>& figures, std::string_view suffix) {
     const auto it = std::find_if(figures.begin(), figures.end(),
                                  [suffix](const Instance* f) { return f->className().ends_with(suffix); });

@@ -53,7 +53,7 @@ std::vector<std::int32_t> latin1Codes(std::string_view line) {
 
 std::optional<std::int32_t> truncInt32(double v) {
     const auto whole = truncToInt64(v);
-    if (!whole || *whole < INT32_MIN || *whole > INT32_MAX) return std::nullopt;
+    if (!whole || !fitsInt(*whole)) return std::nullopt;
     return static_cast<std::int32_t>(*whole);
 }
 

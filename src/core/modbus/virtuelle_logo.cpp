@@ -37,6 +37,15 @@ std::string keyOf(const LogoOperand& operand) {
     return area + numberText(operand.number);
 }
 
+// The operand of a field of `size` operands at `address`, counted from where
+// LogoOperand::modbus publishes the field's `first`; none outside the field.
+std::optional<LogoOperand> fieldOperand(LogoOperand first, std::int64_t size, std::int64_t address) {
+    const std::int64_t offset = address - first.modbus().address;
+    if (offset < 0 || offset >= size) return std::nullopt;
+    first.number += offset;
+    return first;
+}
+
 bool vByteExists(std::int64_t byte) { return byte >= 0 && byte <= kLastVByte; }
 
 Date now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
@@ -50,20 +59,16 @@ VirtuelleLogo::~VirtuelleLogo() { stop(); }
 
 std::optional<LogoOperand> VirtuelleLogo::operandAt(Table table, std::int64_t a) {
     switch (table) {
-        case Table::discreteInput:
-            if (a >= 0 && a <= 23) return LogoOperand::i(a + 1);
-            return std::nullopt;
+        case Table::discreteInput: return fieldOperand(LogoOperand::i(1), 24, a);
         case Table::coil:
-            if (a >= 8192 && a <= 8211) return LogoOperand::q(a - 8191);
-            if (a >= 8256 && a <= 8319) return LogoOperand::m(a - 8255);
+            if (auto q = fieldOperand(LogoOperand::q(1), 20, a)) return q;
+            if (auto m = fieldOperand(LogoOperand::m(1), 64, a)) return m;
             if (a >= 0 && a <= 8 * kLastVByte + 7) return LogoOperand::v(a / 8, a % 8);
             return std::nullopt;
-        case Table::inputRegister:
-            if (a >= 0 && a <= 7) return LogoOperand::ai(a + 1);
-            return std::nullopt;
+        case Table::inputRegister: return fieldOperand(LogoOperand::ai(1), 8, a);
         case Table::holdingRegister:
-            if (a >= 512 && a <= 519) return LogoOperand::aq(a - 511);
-            if (a >= 528 && a <= 591) return LogoOperand::am(a - 527);
+            if (auto aq = fieldOperand(LogoOperand::aq(1), 8, a)) return aq;
+            if (auto am = fieldOperand(LogoOperand::am(1), 64, a)) return am;
             // VW850 has no register: its low byte would lie beyond the V memory.
             if (a >= 0 && a <= 424) return LogoOperand::vw(2 * a);
             return std::nullopt;

@@ -162,9 +162,7 @@ TEST(ModbusServe, ReadsUpTo2000BitsAnd125Registers) {
 // the test instead of hanging it.
 class RawClient {
 public:
-    explicit RawClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        const timeval limit{10, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    explicit RawClient(std::uint16_t port) : RawClient(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), false) {
         const sockaddr_in address = testing::loopbackAddress(port);
         connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }

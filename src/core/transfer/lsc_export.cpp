@@ -15,7 +15,6 @@
 #include "transfer/lsc_graph.hpp"
 #include "transfer/lsc_parameter.hpp"
 #include "transfer/lsc_vorlagen.hpp"
-#include "util/number_text.hpp"
 #include "util/numeric.hpp"
 #include "util/safe_at.hpp"
 #include "util/utf8.hpp"
@@ -124,9 +123,7 @@ private:
         const auto prefixValue = blockObject->get("fBlockNumberPrefix");
         const std::string prefix = prefixValue && prefixValue->string() ? *prefixValue->string() : "B";
         blockObject->set("fBlockNumber", Value::ofInt(static_cast<std::int32_t>(number)));
-        const std::string figureLabel = block.kind == BlockKind::high ? "hi"
-                                        : block.kind == BlockKind::low ? "lo"
-                                                                       : prefix + numberText(number);
+        const std::string figureLabel = blockText(block.kind, prefix, number);
 
         writeTexts(figure, block, figureLabel, shared);
         negate(*blockObject, block);

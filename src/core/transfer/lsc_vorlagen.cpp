@@ -6,6 +6,7 @@
 
 #include "transfer/big_stack.hpp"
 #include "util/file_io.hpp"
+#include "util/number_text.hpp"
 
 // The installed data folder; the build passes the real one.
 #ifndef GATTERBAU_VORLAGEN_DIR
@@ -93,6 +94,12 @@ bool hasPart(const Instance& object, std::string_view part) { return object.clas
 }  // namespace
 
 std::string_view klasse(BlockKind kind) { return kKlassen[index(kind)].second; }
+
+std::string blockText(BlockKind kind, std::string_view prefix, std::int64_t number) {
+    if (kind == BlockKind::high) return "hi";
+    if (kind == BlockKind::low) return "lo";
+    return std::string(prefix) + numberText(number);
+}
 
 Identitaeten globals(const Datei& datei) {
     Instance* zeichnung = datei.zeichnung;

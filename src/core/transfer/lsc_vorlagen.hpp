@@ -3,9 +3,11 @@
 // kind, where the generated template file lies, and which template objects every copy shares
 // instead of owning a copy of its own.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +21,9 @@ namespace gatterbau::lsc {
 
 // The simple class name of the block object whose template figure serves `kind`.
 std::string_view klasse(BlockKind kind);
+// The label a block figure shows: "hi" or "lo" for the constant levels, else the block
+// object's number prefix and the number.
+std::string blockText(BlockKind kind, std::string_view prefix, std::int64_t number);
 
 using Identitaeten = std::unordered_set<const Instance*>;
 

@@ -17,7 +17,6 @@
 #include "transfer/lsc_graph.hpp"
 #include "transfer/lsc_parameter.hpp"
 #include "transfer/lsc_vorlagen.hpp"
-#include "util/number_text.hpp"
 #include "util/numeric.hpp"
 
 namespace gatterbau::lsc {
@@ -559,10 +558,7 @@ BlockVorlage blockFigur(Bauer& b, BlockKind kind, std::size_t platz, std::int32_
          {voll("model.block." + std::string(klasse(kind))), std::move(eigene)}});
     bloecke.emplace_back(block);
 
-    std::string beschriftung = kind == BlockKind::high ? "hi" : kind == BlockKind::low ? "lo" : "";
-    if (praefix) {
-        beschriftung = praefix + numberText(std::int64_t{nummer});
-    }
+    const std::string beschriftung = blockText(kind, praefix ? praefix : "", nummer);
 
     std::vector<Value> teile{Value(b.objekt(voll("pdraw.figures.PrintImageFigure"),
                                             {objFeld("fDisplayBox", "java.awt.Rectangle", Value(b.rechteck(x, y, w, h)))}))};

@@ -3,6 +3,7 @@
 #include "transfer/logo_eingabe.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 #include <utility>

@@ -2,7 +2,6 @@
 // The keypad entry guide: how to type a diagram into a LOGO! 8 with the device's own keys,
 // step by step, in German.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -82,16 +81,6 @@ struct Anleitung {
     std::vector<std::string> warnungen;       // German, in the order they arose
     std::map<std::string, std::int64_t> nummern;  // plan label -> device block number
     bool operator==(const Anleitung&) const = default;
-};
-
-// The sink terminals, each starting a section of its own, in section order.
-inline constexpr std::array<BlockKind, 7> sinkOrder = {
-    BlockKind::output,  BlockKind::analogOutput,    BlockKind::flag, BlockKind::analogFlag,
-    BlockKind::netOutput, BlockKind::netAnalogOutput, BlockKind::open,
-};
-// Network terminals: the keypad cannot create them.
-inline constexpr std::array<BlockKind, 4> netKinds = {
-    BlockKind::netInput, BlockKind::netAnalogInput, BlockKind::netOutput, BlockKind::netAnalogOutput,
 };
 
 // The function's name as the device lists it; none for terminal kinds.

@@ -2,6 +2,7 @@
 // function block in the order it is entered.
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <unordered_map>
 
@@ -17,6 +18,16 @@ namespace {
 
 constexpr std::int64_t kNone = 0;  // device numbers start at 1
 constexpr std::int64_t kDeviceBlocks = 400;  // function blocks a LOGO! 8 holds
+
+// The sink terminals, each starting a section of its own, in section order.
+constexpr std::array<BlockKind, 7> sinkOrder = {
+    BlockKind::output,  BlockKind::analogOutput,    BlockKind::flag, BlockKind::analogFlag,
+    BlockKind::netOutput, BlockKind::netAnalogOutput, BlockKind::open,
+};
+// Network terminals: the keypad cannot create them.
+constexpr std::array<BlockKind, 4> netKinds = {
+    BlockKind::netInput, BlockKind::netAnalogInput, BlockKind::netOutput, BlockKind::netAnalogOutput,
+};
 
 Abschnitt vorbereitung() {
     return {"Vorbereitung",

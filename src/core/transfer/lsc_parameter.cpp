@@ -398,10 +398,10 @@ std::vector<std::string> messageLines(std::string_view text) {
     const std::string plain = withoutPlaceholders(text);
     std::vector<std::string> lines;
     std::string_view rest = plain;
-    while (lines.size() < 6) {
+    while (lines.size() < meldezeilen) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
         const std::string_view line = rest.substr(0, end);
-        lines.emplace_back(firstCharacters(line, 32));
+        lines.emplace_back(firstCharacters(line, zeilenzeichen));
         if (end == rest.size()) break;
         rest.remove_prefix(end + 1);
     }

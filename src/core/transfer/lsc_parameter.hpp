@@ -33,8 +33,12 @@ inline ProjektDatum projektDatum(std::int64_t yyyymmdd) {
     return {(yyyymmdd / 100 % 100) * 256 + yyyymmdd % 100, yyyymmdd / 10000};
 }
 
+// A message text of the project: 6 lines of 32 character cells each.
+inline constexpr int meldezeilen = 6;
+inline constexpr int zeilenzeichen = 32;
+
 // A message text as the project stores it: placeholders ({TIME}, {B001} ...) removed, at most
-// 6 lines of at most 32 characters.
+// `meldezeilen` lines of at most `zeilenzeichen` characters.
 std::vector<std::string> messageLines(std::string_view text);
 
 // Writes the block's parameters into its block object (the figure copy's "fBlock") and

@@ -276,19 +276,16 @@ private:
     Block block_;
 };
 
-constexpr int kMeldezeilen = 6;
-constexpr int kZeilenzeichen = 32;
-
 std::vector<Feld> meldetext(Parameter& par) {
     Bauer& b = par.b();
     std::vector<Value> zeilen;
-    for (int n = 0; n < kMeldezeilen; ++n)
+    for (int n = 0; n < meldezeilen; ++n)
         zeilen.push_back(b.objekt(voll("model.parameter.MessageLine"), {intFeld("fLineNumber", n), b.textFeld("fText", "")}));
     std::vector<Value> formate;
     for (int zeichensatz = 0; zeichensatz < 2; ++zeichensatz) {
         std::vector<Value> zeilenFormate;
-        for (int n = 0; n < kMeldezeilen; ++n) {
-            std::vector<Value> leer(kZeilenzeichen, Value::ofInt(' '));
+        for (int n = 0; n < meldezeilen; ++n) {
+            std::vector<Value> leer(zeilenzeichen, Value::ofInt(' '));
             zeilenFormate.push_back(b.objekt(voll("model.parameter.MessageLineRTF"),
                                              {intFeld("fLineNumber", n), boolFeld("fTickerFlag", false),
                                               arrayFeld("fContents", "[I", Value(b.feld("[I", std::move(leer))))}));

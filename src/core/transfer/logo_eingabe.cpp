@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <type_traits>
 #include <utility>
 
@@ -135,7 +134,6 @@ std::string text(const Schritt& schritt) {
 }
 
 std::string zeit(double seconds) {
-    if (!std::isfinite(seconds)) return kUnknown;
     if (seconds < 100) {
         const auto v = roundToInt64(seconds * 100);
         return v ? twoParts(*v / 100, *v % 100, "s") : kUnknown;

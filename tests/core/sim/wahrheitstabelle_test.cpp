@@ -22,6 +22,7 @@ namespace {
 
 using testing::DiagramBuilder;
 using testing::errorOf;
+using testing::simulate;
 using K = BlockKind;
 using Eintrag = Wahrheitstabelle::Eintrag;
 using Verlauf = std::vector<Eintrag>;
@@ -313,7 +314,7 @@ TEST(WahrheitstabelleCsv, CellsWithSeparatorsAreQuoted) {
 TEST(WahrheitstabelleSimulatorCopy, SnapshotSeesBlockStatesAndNamedValuesSetOrAbsent) {
     DiagramBuilder b = onDelayPlan();
     b.add(K::output, 2);  // unwired: Q:Q2 holds no value
-    Simulator sim(b.diagram(), Date{}, RandomSource(1), Calendar::fixedOffset({}));
+    Simulator sim = simulate(b);
     for (int i = 0; i < 2; ++i) sim.step();  // past the start-up flag
     Simulator::Snapshot snapshot;
     EXPECT_FALSE(sim.unchangedSince(snapshot));  // the first call only takes the snapshot
@@ -342,9 +343,9 @@ TEST(WahrheitstabelleSimulatorCopy, CopyRunsLikeAFreshSimulatorWithItsOwnRandomS
         }
         return values;
     };
-    Simulator original(b.diagram(), Date{}, RandomSource(1), Calendar::fixedOffset({}));
+    Simulator original = simulate(b);
     Simulator copy = original.copy(RandomSource(7));
-    Simulator fresh(b.diagram(), Date{}, RandomSource(7), Calendar::fixedOffset({}));
+    Simulator fresh = simulate(b, 7);
     const auto copied = trace(copy);
     EXPECT_EQ(copied, trace(fresh));
     EXPECT_NE(copied, trace(original));

@@ -92,21 +92,23 @@ void runTable(benchmark::State& state, const Diagram& diagram) {
     state.counters["dauer_s"] = dauer;
 }
 
+// Both plans run alike, so that the summary can set their thread counts side by side.
+void overThreads(benchmark::internal::Benchmark* b) {
+    b->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 void BM_TruthTable_Static10In100Gates(benchmark::State& state) {
     static const Diagram diagram = staticPlan();
     runTable(state, diagram);
 }
-BENCHMARK(BM_TruthTable_Static10In100Gates)
-    ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TruthTable_Static10In100Gates)->Apply(overThreads);
 
 void BM_TruthTable_NeverSettles10In(benchmark::State& state) {
     static const Diagram diagram = restlessPlan();
     runTable(state, diagram);
 }
-BENCHMARK(BM_TruthTable_NeverSettles10In)
-    ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TruthTable_NeverSettles10In)->Apply(overThreads);
 
 // One row's simulator for the static plan: compiled from the diagram ...
 void BM_RowSimulator_Compile(benchmark::State& state) {

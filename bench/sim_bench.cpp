@@ -99,13 +99,17 @@ public:
         diagram.connect(PinRef(diagram.blocks[from].id, 0), PinRef(diagram.blocks[to].id, pin));
     }
 
+    // A terminal switched from outside; its address joins `inputKeys`.
+    std::size_t addSwitched(BlockKind kind, std::int64_t number) {
+        const std::size_t b = add(kind, number);
+        inputKeys.push_back(*diagram.blocks[b].address());
+        return b;
+    }
+
     // Source terminals I1... (switched from outside) and flags M1... (fed later, so they close
     // loops through the one-cycle delay). M8 is the start-up flag and is left out.
     void addTerminals(int inputs, int flags) {
-        for (int n = 1; n <= inputs; ++n) {
-            sources_.push_back(add(BlockKind::input, n));
-            inputKeys.push_back(*diagram.blocks[sources_.back()].address());
-        }
+        for (int n = 1; n <= inputs; ++n) sources_.push_back(addSwitched(BlockKind::input, n));
         for (int n = 1, made = 0; made < flags; ++n) {
             if (n == 8) continue;
             flags_.push_back(add(BlockKind::flag, n));
@@ -249,14 +253,8 @@ PlanBuilder analogClockMix() {
     PlanBuilder plan(kSeed + 2);
     std::vector<std::size_t> digital;
     std::vector<std::size_t> analog;
-    for (int n = 1; n <= 8; ++n) {
-        digital.push_back(plan.add(K::input, n));
-        plan.inputKeys.push_back(*plan.diagram.blocks[digital.back()].address());
-    }
-    for (int n = 1; n <= 8; ++n) {
-        analog.push_back(plan.add(K::analogInput, n));
-        plan.inputKeys.push_back(*plan.diagram.blocks[analog.back()].address());
-    }
+    for (int n = 1; n <= 8; ++n) digital.push_back(plan.addSwitched(K::input, n));
+    for (int n = 1; n <= 8; ++n) analog.push_back(plan.addSwitched(K::analogInput, n));
     std::int64_t number = 0;
     const auto pickFrom = [&](const std::vector<std::size_t>& from) {
         return from[static_cast<std::size_t>(plan.pick(static_cast<int>(from.size())))];

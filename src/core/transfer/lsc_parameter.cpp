@@ -219,8 +219,7 @@ private:
         date("offD", "fOffTime.fTime", "fEndYear");
         if (const auto monthly = flag("monthly")) {
             for (const std::string_view name : {"fOnTime", "fOffTime"}) {
-                const auto time = resolve(params_, name);
-                if (time && time->instance()) setFlag(*time->instance(), "fEveryMonth", *monthly);
+                if (Instance* time = objectField(params_, name)) setFlag(*time, "fEveryMonth", *monthly);
             }
             mark("monthly");
         }
@@ -278,8 +277,7 @@ private:
         const std::vector<std::string> lines = messageLines(block_.text);
         // A missing line number counts as 0; a negative one names no line.
         auto lineOf = [&](const Instance& o) -> std::string_view {
-            const auto stored = o.get("fLineNumber");
-            const std::string* line = safeAt(lines, stored ? stored->asInt().value_or(0) : 0);
+            const std::string* line = safeAt(lines, intField(o, "fLineNumber").value_or(0));
             return line ? std::string_view(*line) : std::string_view();
         };
         for (Instance* message : objectElements(params_.get("fMessage"))) {
@@ -411,7 +409,7 @@ std::vector<std::string> messageLines(std::string_view text) {
 std::vector<std::string> applyParameters(Graph& graph, const gatterbau::Block& block, Instance* blockObject,
                                          Instance* figure, const SharedTest& shared) {
     Instance* params = blockObject ? parameterObject(*blockObject) : nullptr;
-    if (!params && blockObject) params = objectField(*blockObject, "fParameter");
+    if (!params) params = objectField(blockObject, "fParameter");
     if (!params) return untransferred(block.kind, {});
     Transfer transfer(graph, block, *params);
     transfer.run(shared);

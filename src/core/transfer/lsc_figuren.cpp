@@ -81,14 +81,14 @@ std::vector<Instance*> wirePointObjects(Graph& graph, const Instance& wire, std:
 
 }  // namespace
 
-std::pair<std::vector<Instance*>, std::vector<Instance*>> connectorFigures(const Instance& figure) {
-    std::pair<std::vector<Instance*>, std::vector<Instance*>> result;
-    for (Instance* f : vectorObjects(figure.get("fFigures"))) {
-        const std::string name = f->className();
-        if (name.ends_with("InputIfcFigure")) result.first.push_back(f);
-        if (name.ends_with("OutputIfcFigure")) result.second.push_back(f);
-    }
+std::vector<Instance*> subFigures(const Instance& figure, std::string_view suffix) {
+    std::vector<Instance*> result = vectorObjects(figure.get("fFigures"));
+    std::erase_if(result, [suffix](const Instance* f) { return !f->className().ends_with(suffix); });
     return result;
+}
+
+std::pair<std::vector<Instance*>, std::vector<Instance*>> connectorFigures(const Instance& figure) {
+    return {subFigures(figure, "InputIfcFigure"), subFigures(figure, "OutputIfcFigure")};
 }
 
 std::vector<Instance*> points(const Instance& figure) { return vectorObjects(figure.get("fPoints")); }

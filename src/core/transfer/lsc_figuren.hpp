@@ -24,6 +24,9 @@ struct IntPoint {
     bool operator==(const IntPoint&) const = default;
 };
 
+// The sub-figures of a figure whose class name ends with `suffix`, in vector order.
+std::vector<Instance*> subFigures(const Instance& figure, std::string_view suffix);
+
 // The input ("InputIfcFigure") and output ("OutputIfcFigure") connector figures among a block
 // figure's sub-figures, each in vector order.
 std::pair<std::vector<Instance*>, std::vector<Instance*>> connectorFigures(const Instance& figure);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "transfer/logo_eingabe.hpp"
+#include "transfer/lsc_figuren.hpp"
 #include "transfer/lsc_parameter.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
@@ -78,10 +79,7 @@ std::optional<Lines> linesOf(const gatterbau::Block& block, const std::string& r
 }  // namespace
 
 void updateParameterText(Graph& graph, const gatterbau::Block& block, Instance& figure) {
-    std::vector<Instance*> texts;
-    for (Instance* sub : vectorObjects(figure.get("fFigures"))) {
-        if (sub->className().ends_with("ParameterTextFigure")) texts.push_back(sub);
-    }
+    const std::vector<Instance*> texts = subFigures(figure, "ParameterTextFigure");
     // The template's own text tells which of LOGO!Soft's two spellings to keep.
     std::optional<std::string> current;
     if (!texts.empty()) {

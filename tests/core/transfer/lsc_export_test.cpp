@@ -39,10 +39,8 @@ std::string textAt(const Instance* object, std::string_view name) {
 }
 
 Instance* subFigure(const Instance& figure, std::string_view suffix) {
-    for (Instance* o : lsc::vectorObjects(figure.get("fFigures"))) {
-        if (o->className().ends_with(suffix)) return o;
-    }
-    return nullptr;
+    const std::vector<Instance*> found = lsc::subFigures(figure, suffix);
+    return found.empty() ? nullptr : found.front();
 }
 
 // The project with a template changed by `edit` first.

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <optional>
 
+#include "model/format.hpp"
 #include "transfer/logo_eingabe.hpp"
 #include "transfer/lsc_figuren.hpp"
 #include "transfer/lsc_parameter.hpp"
 #include "util/number_text.hpp"
-#include "util/numeric.hpp"
 
 namespace gatterbau::lsc {
 
@@ -21,10 +21,7 @@ public:
 
     std::string d(std::string_view key) const { return LogoEingabe::zeit(block_.param(key)); }
     // Rounded, halves away from zero.
-    std::string n(std::string_view key) const {
-        const auto v = roundToInt64(block_.param(key));
-        return v ? numberText(*v) : "?";
-    }
+    std::string n(std::string_view key) const { return Format::num(block_.param(key), 0); }
     // Cut toward zero.
     std::string t(std::string_view key) const { return wholeText(block_.param(key)); }
     // One decimal where that is exact, else two.

@@ -1,12 +1,13 @@
 // gatterbau-mcp: the tool server for AI assistants, on standard input and output.
 
-#include <iostream>
-#include <string>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "server.hpp"
 
 int main() {
-    std::ios::sync_with_stdio(false);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-    }
-    return 0;
+    // An assistant that goes away closes our output; that ends the loop, not the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    return gatterbau::mcp::serve(STDIN_FILENO, STDOUT_FILENO);
 }

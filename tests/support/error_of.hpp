@@ -1,5 +1,6 @@
 #pragma once
-// The German description of the error an action throws, for comparing with the exact text.
+// The German text of the error an action throws, for comparing with the exact text. Every
+// error type of the project gives its text as what().
 
 #include <functional>
 #include <string>
@@ -13,7 +14,7 @@ std::string errorOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const Error& error) {
-        return error.description;
+        return error.what();
     }
     return "(kein Fehler)";
 }

@@ -18,25 +18,6 @@ bool isBlank(char32_t c) {
            c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// Letters outside ASCII never form a known area code, but they belong to the code's run, and
-// other characters do not. The table covers the alphabetic blocks a keyboard can produce.
-bool isLetter(char32_t c) {
-    struct Range {
-        char32_t first, last;
-    };
-    static constexpr Range kLetters[] = {
-        {'A', 'Z'},       {'a', 'z'},       {0xAA, 0xAA},     {0xB5, 0xB5},     {0xBA, 0xBA},
-        {0xC0, 0xD6},     {0xD8, 0xF6},     {0xF8, 0x2C1},    {0x370, 0x373},   {0x376, 0x377},
-        {0x37B, 0x37D},   {0x386, 0x386},   {0x388, 0x3FF},   {0x400, 0x481},   {0x48A, 0x52F},
-        {0x531, 0x556},   {0x561, 0x587},   {0x5D0, 0x5EA},   {0x620, 0x64A},   {0x1E00, 0x1FFF},
-        {0x2C00, 0x2DFF}, {0x3040, 0x30FF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0xFF21, 0xFF3A},
-        {0xFF41, 0xFF5A},
-    };
-    for (const auto& range : kLetters)
-        if (c >= range.first && c <= range.last) return true;
-    return false;
-}
-
 // Upper case as far as it matters here: only ASCII letters and the dotless i, whose capital
 // is I, can become part of a known area code.
 std::string encode(const std::vector<char32_t>& code) {

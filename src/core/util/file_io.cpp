@@ -14,8 +14,32 @@ namespace gatterbau {
 
 namespace {
 
+std::string randomSuffix() {
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    auto word = engine();
+    for (int i = 0; i < 12; ++i, word >>= 4) out.push_back(kDigits[word & 0xF]);
+    return out;
+}
+
+bool readAll(int fd, std::string& out) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
 // The C library's messages follow the user's locale and are often English; ours are German.
-std::string reason(int error) {
+std::string errorReason(int error) {
     switch (error) {
         case ENOENT: return "Datei oder Ordner nicht gefunden";
         case EACCES:
@@ -35,15 +59,6 @@ std::string reason(int error) {
     }
 }
 
-std::string randomSuffix() {
-    thread_local std::mt19937_64 engine{std::random_device{}()};
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    auto word = engine();
-    for (int i = 0; i < 12; ++i, word >>= 4) out.push_back(kDigits[word & 0xF]);
-    return out;
-}
-
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -56,24 +71,9 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-bool readAll(int fd, std::string& out) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-}  // namespace
-
 std::string readFile(const std::filesystem::path& path) {
     const auto failure = [&](int error) {
-        return FileError("Datei " + inQuotes(path.string()) + " kann nicht gelesen werden: " + reason(error));
+        return FileError("Datei " + inQuotes(path.string()) + " kann nicht gelesen werden: " + errorReason(error));
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw failure(errno);
@@ -94,7 +94,7 @@ std::string readFile(const std::filesystem::path& path) {
 void writeFileAtomically(const std::filesystem::path& requested, std::string_view bytes) {
     const auto failure = [&](int error) {
         return FileError("Datei " + inQuotes(requested.string()) + " kann nicht gespeichert werden: " +
-                         reason(error));
+                         errorReason(error));
     };
     // Through a symbolic link the real file is replaced, not the link.
     std::error_code ec;

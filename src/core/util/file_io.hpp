@@ -14,6 +14,13 @@ struct FileError : std::exception {
     const char* what() const noexcept override { return description.c_str(); }
 };
 
+// A German reason for an errno value, as the file errors give it.
+std::string errorReason(int error);
+
+// Writes all bytes to a descriptor, going on after short writes and signals; false on an error
+// (errno tells which).
+bool writeAll(int fd, std::string_view bytes);
+
 std::string readFile(const std::filesystem::path& path);
 
 // Writes a temporary file beside the target and renames it over the target, so a failed

@@ -1,5 +1,9 @@
 #include "util/utf8.hpp"
 
+#include <cwctype>
+#include <locale.h>
+#include <wctype.h>
+
 namespace gatterbau {
 
 namespace {
@@ -41,7 +45,80 @@ void eachCharacterStart(std::string_view text, Visit visit) {
     }
 }
 
+// One locale object, made once: the user's locale (Qt sets it) may map letters differently, and
+// towlower without a locale only knows ASCII in the "C" locale.
+locale_t unicodeLocale() {
+    static const locale_t locale = [] {
+        locale_t made = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+        return made ? made : ::newlocale(LC_CTYPE_MASK, "C.utf8", locale_t(0));
+    }();
+    return locale;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+template <class Map>
+std::string mapCase(std::string_view text, Map map) {
+    std::string out;
+    out.reserve(text.size());
+    const locale_t locale = unicodeLocale();
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            // ASCII needs no table, and most names are ASCII.
+            out.push_back(static_cast<char>(map(byte, locale_t(0))));
+            ++i;
+            continue;
+        }
+        const Utf8Step step = utf8Step(text.substr(i));
+        if (step.valid && locale) appendUtf8(out, static_cast<char32_t>(map(static_cast<wint_t>(step.point), locale)));
+        else out.append(text.substr(i, step.length));
+        i += step.length;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string lowercased(std::string_view text) {
+    return mapCase(text, [](wint_t c, locale_t locale) -> wint_t {
+        if (!locale) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return ::towlower_l(c, locale);
+    });
+}
+
+std::string uppercased(std::string_view text) {
+    return mapCase(text, [](wint_t c, locale_t locale) -> wint_t {
+        if (!locale) return (c >= 'a' && c <= 'z') ? c - 32 : c;
+        return ::towupper_l(c, locale);
+    });
+}
+
+bool isLetter(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const locale_t locale = unicodeLocale();
+    return locale && ::iswalpha_l(static_cast<wint_t>(c), locale);
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return lowercased(a) == lowercased(b);
+}
 
 Utf8Step utf8Step(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };

@@ -37,4 +37,12 @@ std::string_view dropCharacters(std::string_view text, std::size_t n);
 // The first n characters of `text` (all of it when it has fewer). The result points into `text`.
 std::string_view firstCharacters(std::string_view text, std::size_t n);
 
+// Letter case and letter tests for every script ("zähler" -> "ZÄHLER"), by the C library's
+// Unicode tables, never by the user's locale. Malformed bytes pass through unchanged.
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+bool isLetter(char32_t c);
+// Equal after lowercasing both.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace gatterbau

@@ -1,0 +1,129 @@
+#include "arguments.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <system_error>
+
+#include "model/document_file.hpp"
+#include "model/document_json.hpp"
+#include "util/file_io.hpp"
+#include "util/german_text.hpp"
+#include "util/number_text.hpp"
+
+namespace gatterbau::mcp {
+
+namespace {
+
+const Json* member(const Json& args, std::string_view key) {
+    if (!args.is_object()) return nullptr;
+    const auto found = args.find(key);
+    return found == args.end() ? nullptr : &*found;
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// "~" and "~/x" are the user's home folder, "~name/x" another user's; an unknown user leaves
+// the text as it is.
+std::string expandTilde(const std::string& text) {
+    const auto slash = text.find('/');
+    const std::string user = text.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    std::string home;
+    if (user.empty()) {
+        if (const char* env = std::getenv("HOME"); env && *env) home = env;
+    }
+    if (home.empty()) {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        if (user.empty()) ::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found);
+        else ::getpwnam_r(user.c_str(), &entry, buffer, sizeof buffer, &found);
+        if (!found) return text;
+        home = found->pw_dir;
+    }
+    return slash == std::string::npos ? home : home + text.substr(slash);
+}
+
+}  // namespace
+
+std::optional<std::string> str(const Json& args, std::string_view key) {
+    const Json* v = member(args, key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return v->get<std::string>();
+}
+
+std::optional<double> num(const Json& args, std::string_view key) {
+    const Json* v = member(args, key);
+    if (!v) return std::nullopt;
+    if (v->is_number()) return v->get<double>();
+    if (!v->is_string()) return std::nullopt;
+    std::string text = v->get<std::string>();
+    for (char& c : text)
+        if (c == ',') c = '.';
+    return parseDouble(text);
+}
+
+std::string need(const Json& args, std::string_view key) {
+    auto text = str(args, key);
+    if (!text || text->empty()) throw Fehler("Parameter " + inQuotes(key) + " fehlt.");
+    return *text;
+}
+
+std::filesystem::path path(const Json& args) {
+    std::string p = need(args, "datei");
+    if (p.front() == '~') p = expandTilde(p);
+    if (!endsWith(p, ".gatterbau") && !endsWith(p, ".json")) p += ".gatterbau";
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+    return ec ? std::filesystem::path(p) : absolute;
+}
+
+Diagram load(const std::filesystem::path& file) {
+    std::string text;
+    try {
+        text = readFile(file);
+    } catch (const FileError&) {
+        throw Fehler("Datei " + file.string() + " gibt es nicht (erst plan_neu).");
+    }
+    try {
+        return decodeDiagram(text);
+    } catch (const DocumentError& error) {
+        std::string reason = error.description;
+        if (!error.path.empty()) reason += " (" + error.path + ")";
+        throw Fehler("Datei " + file.string() + " ist kein Gatterbau-Plan: " + reason);
+    }
+}
+
+void save(const Diagram& diagram, const std::filesystem::path& file) {
+    if (file.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (ec)
+            throw Fehler("Ordner " + inQuotes(file.parent_path().string()) +
+                         " kann nicht angelegt werden: " + errorReason(ec.value()));
+    }
+    try {
+        saveDiagram(diagram, file);
+    } catch (const DocumentError& error) {
+        throw Fehler(error.description);
+    }
+}
+
+std::string fmt(double value) {
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    std::string text(buffer, ec == std::errc{} ? end : buffer);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0') text.pop_back();
+        if (!text.empty() && text.back() == '.') text.pop_back();
+    }
+    for (char& c : text)
+        if (c == '.') c = ',';
+    return text;
+}
+
+}  // namespace gatterbau::mcp

@@ -1,0 +1,47 @@
+#pragma once
+// What every tool shares: the error the assistant reads, the readers of tool arguments, the
+// road of a plan file from "datei" to a Diagram and back, and the number text of answers.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "model/document.hpp"
+
+namespace gatterbau::mcp {
+
+using Json = nlohmann::json;
+
+// The one error whose text reaches the assistant unchanged, as a tool result marked as error.
+struct Fehler : std::exception {
+    std::string text;
+    explicit Fehler(std::string text) : text(std::move(text)) {}
+    const char* what() const noexcept override { return text.c_str(); }
+};
+
+// Arguments are read leniently: a value of the wrong JSON type counts as missing.
+// The value when it is a text (also an empty one).
+std::optional<std::string> str(const Json& args, std::string_view key);
+// A number, or a text read as one with "," taken for "."; "inf" and "nan" read too, so
+// callers that store the value check it is finite.
+std::optional<double> num(const Json& args, std::string_view key);
+// A non-empty text; Fehler "Parameter „key“ fehlt." otherwise.
+std::string need(const Json& args, std::string_view key);
+
+// The plan file named by "datei": "~" expanded, ".gatterbau" appended unless it ends in
+// ".gatterbau" or ".json", relative to the working folder; made absolute for messages.
+std::filesystem::path path(const Json& args);
+// Fehler when the file cannot be read or holds no plan.
+Diagram load(const std::filesystem::path& file);
+// Creates missing folders, then writes atomically; the old file stays on any failure.
+void save(const Diagram& diagram, const std::filesystem::path& file);
+
+// Three decimals at most, trailing zeros dropped, decimal comma: 2,5 · 3 · 0,124 · -0.
+std::string fmt(double value);
+
+}  // namespace gatterbau::mcp

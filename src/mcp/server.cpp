@@ -1,0 +1,159 @@
+#include "server.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+
+#include "util/file_io.hpp"
+
+
+namespace gatterbau::mcp {
+
+namespace {
+
+constexpr const char* kProtocolVersion = "2025-06-18";
+
+// The deepest nesting of brackets outside strings; stops counting past the limit.
+bool nestedWithin(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
+Json errorAnswer(const Json& id, int code, std::string message) {
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", std::move(message)}}}};
+}
+
+bool isContentList(const Json& value) {
+    if (!value.is_array()) return false;
+    for (const auto& item : value)
+        if (!item.is_object()) return false;
+    return true;
+}
+
+Json textContent(std::string text) { return Json::array({Json{{"type", "text"}, {"text", std::move(text)}}}); }
+
+Json failure(std::string text) { return Json{{"content", textContent(std::move(text))}, {"isError", true}}; }
+
+}  // namespace
+
+Server::Server() : tools_(makeTools()) {}
+
+std::optional<Json> Server::handle(const Json& request) {
+    const auto idAt = request.find("id");
+    const bool hasId = idAt != request.end();
+    const Json id = hasId ? *idAt : Json();
+    const auto methodAt = request.find("method");
+    const std::string method = methodAt != request.end() && methodAt->is_string() ? methodAt->get<std::string>() : "";
+    const auto paramsAt = request.find("params");
+    const Json params = paramsAt != request.end() && paramsAt->is_object() ? *paramsAt : Json::object();
+
+    const auto reply = [&](Json result) -> std::optional<Json> {
+        if (!hasId) return std::nullopt;
+        return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+    };
+
+    if (method == "initialize") {
+        const auto version = params.find("protocolVersion");
+        return reply({{"protocolVersion", version != params.end() && version->is_string() ? *version : Json(kProtocolVersion)},
+                      {"capabilities", {{"tools", Json::object()}}},
+                      {"serverInfo", {{"name", "gatterbau"}, {"version", "1.0"}}},
+                      {"instructions", kInstructions}});
+    }
+    if (method == "ping") return reply(Json::object());
+    if (method == "tools/list") {
+        Json list = Json::array();
+        for (const Tool& tool : tools_)
+            list.push_back({{"name", tool.name}, {"description", tool.desc}, {"inputSchema", tool.schema}});
+        return reply({{"tools", std::move(list)}});
+    }
+    if (method == "tools/call") {
+        const auto nameAt = params.find("name");
+        const std::string name = nameAt != params.end() && nameAt->is_string() ? nameAt->get<std::string>() : "";
+        const auto argsAt = params.find("arguments");
+        const Json args = argsAt != params.end() && argsAt->is_object() ? *argsAt : Json::object();
+        const Tool* tool = nullptr;
+        for (const Tool& candidate : tools_) {
+            if (candidate.name == name) {
+                tool = &candidate;
+                break;
+            }
+        }
+        if (!tool) {
+            if (!hasId) return std::nullopt;
+            return errorAnswer(id, -32602, "Unbekanntes Werkzeug " + name);
+        }
+        Json result;
+        try {
+            Json value = tool->run(args, session_);
+            if (isContentList(value)) result = {{"content", std::move(value)}};
+            else result = {{"content", textContent(value.is_string() ? value.get<std::string>() : value.dump())}};
+        } catch (const Fehler& error) {
+            result = failure(error.text);
+        } catch (const std::exception& error) {
+            result = failure(error.what());
+        } catch (...) {
+            result = failure("Unbekannter Fehler");
+        }
+        return reply(std::move(result));
+    }
+    if (!hasId) return std::nullopt;
+    return errorAnswer(id, -32601, "Methode " + method + " unbekannt");
+}
+
+std::optional<std::string> Server::answerLine(std::string_view line) {
+    if (line.empty() || !nestedWithin(line, kMaxNesting)) return std::nullopt;
+    Json request = Json::parse(line.begin(), line.end(), nullptr, false);
+    if (request.is_discarded() || !request.is_object()) return std::nullopt;
+    auto answer = handle(request);
+    if (!answer) return std::nullopt;
+    // Texts from plan files may hold bytes that are no UTF-8; they are written as U+FFFD rather
+    // than losing the whole answer.
+    return answer->dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+int serve(int in, int out) {
+    Server server;
+    std::string pending;
+    char buffer[65536];
+    const auto handleLine = [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        auto answer = server.answerLine(line);
+        if (!answer) return true;
+        answer->push_back('\n');
+        return writeAll(out, *answer);
+    };
+    std::size_t searched = 0;  // a long line arrives in many reads; each byte is searched once
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t end; (end = pending.find('\n', searched)) != std::string::npos;) {
+            if (!handleLine(std::string_view(pending).substr(start, end - start))) return 0;
+            start = searched = end + 1;
+        }
+        pending.erase(0, start);
+        searched = pending.size();
+    }
+    // A last line without a line feed still counts.
+    if (!pending.empty()) handleLine(pending);
+    return 0;
+}
+
+}  // namespace gatterbau::mcp

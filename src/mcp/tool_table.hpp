@@ -1,0 +1,47 @@
+#pragma once
+// The 20 tools the server offers, in the order tools/list gives them.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arguments.hpp"
+
+namespace gatterbau {
+class VirtuelleLogo;
+}
+
+namespace gatterbau::mcp {
+
+// What lives between calls: only the virtual device a tool started.
+// The server owns one and hands it to every tool.
+struct Session {
+    std::unique_ptr<VirtuelleLogo> virtuell;
+
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+};
+
+// A text (most tools) or a list of content objects (pictures); throws Fehler.
+using Run = std::function<Json(const Json& args, Session& session)>;
+
+struct Tool {
+    std::string name;
+    std::string desc;
+    Json schema;
+    Run run;
+};
+
+// The shared schema of "datei".
+Json fileProperty();
+// {"type": "object", "properties": p, "required": r}.
+Json obj(Json properties, std::vector<std::string> required);
+std::vector<Tool> makeTools();
+
+// The tools built so far; each returns its answer text.
+Json bausteine(const Json& args);
+
+}  // namespace gatterbau::mcp

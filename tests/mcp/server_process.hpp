@@ -1,0 +1,71 @@
+#pragma once
+// Runs the real gatterbau-mcp program with the given standard input, as an assistant starts it.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace gatterbau::testing {
+
+struct ServerRun {
+    std::string output;
+    int status = -1;     // exit status, -1 when ended by a signal
+    int signal = 0;
+};
+
+// `readOutput` false closes the program's output at once, as an assistant that went away.
+inline ServerRun runServer(const std::string& input, bool readOutput = true) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    char* argv[] = {const_cast<char*>(GATTERBAU_MCP_BINARY), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, GATTERBAU_MCP_BINARY, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (!readOutput) ::close(out[0]);
+    if (spawned != 0) return {};
+
+    std::thread writer([&] {
+        std::string_view rest = input;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(in[1], rest.data(), rest.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        ::close(in[1]);
+    });
+    ServerRun run;
+    if (readOutput) {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            run.output.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(out[0]);
+    }
+    writer.join();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    return run;
+}
+
+}  // namespace gatterbau::testing

@@ -1,0 +1,170 @@
+#include "server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "mcp/server_process.hpp"
+
+namespace gatterbau::mcp {
+namespace {
+
+using testing::runServer;
+
+struct Exchange {
+    const char* input;
+    const char* answer;  // compared as JSON; empty: no answer at all
+};
+
+TEST(McpServer, AnswersEachLineAsTheProtocolSays) {
+    const Exchange cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {"{nicht json", ""},
+        {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", ""},
+        {"5", ""},
+        {R"("ping")", ""},
+        {"null", ""},
+        {R"({"jsonrpc":"2.0","id":"a","method":"ping"})", R"({"jsonrpc":"2.0","id":"a","result":{}})"},
+        {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", R"({"jsonrpc":"2.0","id":null,"result":{}})"},
+        {R"({"jsonrpc":"2.0","method":"ping"})", ""},
+        {R"({"id":{"x":[1,2]},"method":"ping","params":7})", R"({"jsonrpc":"2.0","id":{"x":[1,2]},"result":{}})"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})",
+         R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2024-11-05","capabilities":{"tools":{}},
+            "serverInfo":{"name":"gatterbau","version":"1.0"},"instructions":"INSTRUCTIONS"}})"},
+        {R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{"protocolVersion":3}})",
+         R"({"jsonrpc":"2.0","id":2,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{}},
+            "serverInfo":{"name":"gatterbau","version":"1.0"},"instructions":"INSTRUCTIONS"}})"},
+        {R"({"jsonrpc":"2.0","id":3,"method":"initialize"})",
+         R"({"jsonrpc":"2.0","id":3,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{}},
+            "serverInfo":{"name":"gatterbau","version":"1.0"},"instructions":"INSTRUCTIONS"}})"},
+        {R"({"jsonrpc":"2.0","method":"initialize"})", ""},
+        {R"({"jsonrpc":"2.0","id":4,"method":"resources/list"})",
+         R"({"jsonrpc":"2.0","id":4,"error":{"code":-32601,"message":"Methode resources/list unbekannt"}})"},
+        {R"({"jsonrpc":"2.0","id":5})", R"({"jsonrpc":"2.0","id":5,"error":{"code":-32601,"message":"Methode  unbekannt"}})"},
+        {R"({"jsonrpc":"2.0","id":6,"method":7})", R"({"jsonrpc":"2.0","id":6,"error":{"code":-32601,"message":"Methode  unbekannt"}})"},
+        {R"({"jsonrpc":"2.0","method":"resources/list"})", ""},
+        {R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"zaubern"}})",
+         R"({"jsonrpc":"2.0","id":7,"error":{"code":-32602,"message":"Unbekanntes Werkzeug zaubern"}})"},
+        {R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"Bausteine"}})",
+         R"({"jsonrpc":"2.0","id":8,"error":{"code":-32602,"message":"Unbekanntes Werkzeug Bausteine"}})"},
+        {R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":"bausteine"})",
+         R"({"jsonrpc":"2.0","id":9,"error":{"code":-32602,"message":"Unbekanntes Werkzeug "}})"},
+        {R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"zaubern"}})", ""},
+        {R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":{"name":"plan_lesen"}})",
+         R"({"jsonrpc":"2.0","id":10,"result":{"content":[{"type":"text","text":"Parameter „datei“ fehlt."}],"isError":true}})"},
+        {R"({"jsonrpc":"2.0","id":11,"method":"tools/call","params":{"name":"plan_lesen","arguments":["datei"]}})",
+         R"({"jsonrpc":"2.0","id":11,"result":{"content":[{"type":"text","text":"Parameter „datei“ fehlt."}],"isError":true}})"},
+        {R"({"jsonrpc":"2.0","id":12,"method":"tools/call","params":{"name":"plan_lesen","arguments":{"datei":5}}})",
+         R"({"jsonrpc":"2.0","id":12,"result":{"content":[{"type":"text","text":"Parameter „datei“ fehlt."}],"isError":true}})"},
+        {R"({"jsonrpc":"2.0","id":13,"method":"tools/call","params":{"name":"bausteine","arguments":{"kategorie":"Klemmen"}}})",
+         R"({"jsonrpc":"2.0","id":13,"result":{"content":[{"type":"text","text":""}]}})"},
+    };
+    Server server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const auto answer = server.answerLine(c.input);
+        if (*c.answer == '\0') {
+            EXPECT_FALSE(answer.has_value()) << *answer;
+            continue;
+        }
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->find('\n'), std::string::npos);
+        std::string expected = c.answer;
+        if (const auto at = expected.find("INSTRUCTIONS"); at != std::string::npos)
+            expected.replace(at, 12, kInstructions);
+        EXPECT_EQ(Json::parse(*answer), Json::parse(expected));
+    }
+}
+
+TEST(McpServer, ListsTheToolsAsRecorded) {
+    std::ifstream file(GATTERBAU_MCP_TESTDATA "/tools_list.json");
+    ASSERT_TRUE(file) << "tools_list.json fehlt";
+    std::stringstream golden;
+    golden << file.rdbuf();
+    Server server;
+    const auto answer = server.answerLine(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})");
+    ASSERT_TRUE(answer);
+    const Json tools = Json::parse(*answer)["result"]["tools"];
+    EXPECT_EQ(tools, Json::parse(golden.str()));
+
+    // What the table must hold beyond the recording: one "datei" object, required lists everywhere
+    // but in the catalogue, and no "datei" among the device tools' required names.
+    ASSERT_EQ(tools.size(), 20u);
+    EXPECT_EQ(tools.front()["name"], "bausteine");
+    EXPECT_EQ(tools.back()["name"], "oeffnen");
+    int withFile = 0;
+    for (const Json& tool : tools) {
+        const Json& schema = tool["inputSchema"];
+        EXPECT_EQ(schema["type"], "object");
+        EXPECT_EQ(schema.contains("required"), tool["name"] != "bausteine") << tool["name"];
+        if (schema["properties"].contains("datei")) {
+            ++withFile;
+            EXPECT_EQ(schema["properties"]["datei"], fileProperty());
+        }
+        EXPECT_EQ(tool["description"].get<std::string>().find("Mac"), std::string::npos);
+    }
+    EXPECT_EQ(withFile, 17);
+    EXPECT_NE(fileProperty()["description"].get<std::string>().find(".gatterbau"), std::string::npos);
+}
+
+TEST(McpServer, ToolsNotYetBuiltSaySo) {
+    Server server;
+    const Json answer = Json::parse(*server.answerLine(
+        R"({"id":1,"method":"tools/call","params":{"name":"plan_lesen","arguments":{"datei":"x"}}})"));
+    EXPECT_EQ(answer["result"]["isError"], true);
+    EXPECT_EQ(answer["result"]["content"][0]["text"], "Werkzeug „plan_lesen“ ist noch nicht verfügbar.");
+}
+
+TEST(McpServer, HostileLinesGetOneAnswerOrNone) {
+    Server server;
+    const std::string big(8 << 20, 'a');
+    const auto huge = server.answerLine(R"({"id":1,"method":"ping","params":{"x":")" + big + R"("}})");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(Json::parse(*huge)["result"], Json::object());
+
+    // An echoed id is copied and written level by level: too deep is not read at all.
+    const std::size_t levels = 1'000'000;
+    const std::string deep = R"({"method":"ping","id":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+    EXPECT_FALSE(server.answerLine(deep));
+    const std::string deepInString = R"({"method":"ping","id":")" + std::string(levels, '[') + R"("})";
+    EXPECT_TRUE(server.answerLine(deepInString));
+    const std::string nested = R"({"method":"ping","id":)" + std::string(100, '[') + std::string(100, ']') + "}";
+    EXPECT_TRUE(server.answerLine(nested));
+
+    EXPECT_FALSE(server.answerLine("{\"id\":1,\"method\":\"ping\",\"params\":{\"x\":\"\xC3\x28\"}}"));
+    EXPECT_FALSE(server.answerLine("{\"id\":1,\"method\":\"pi\xFFng\"}"));
+    EXPECT_FALSE(server.answerLine(std::string("{\"id\":1,\0\"method\":\"ping\"}", 28)));
+    // A number beyond a Double is no JSON the reader takes.
+    EXPECT_FALSE(server.answerLine(R"({"id":1e400,"method":"ping"})"));
+}
+
+TEST(McpServerProgram, AnswersLineByLineAndEndsWithStatusZero) {
+    const auto run = runServer(
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\"}\r\n"
+        "\n"
+        "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/list\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"ping\"}");  // the last line has no line feed
+    EXPECT_EQ(run.status, 0);
+    std::vector<Json> lines;
+    std::istringstream out(run.output);
+    for (std::string line; std::getline(out, line);) lines.push_back(Json::parse(line));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["id"], 1);
+    EXPECT_EQ(lines[1]["result"]["tools"].size(), 20u);
+    EXPECT_EQ(lines[2]["id"], 3);
+    EXPECT_EQ(run.output.back(), '\n');
+}
+
+TEST(McpServerProgram, EndsQuietlyWhenTheAssistantIsGone) {
+    std::string input;
+    for (int i = 0; i < 2000; ++i) input += R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n";
+    const auto run = runServer(input, false);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace
+}  // namespace gatterbau::mcp

@@ -13,6 +13,15 @@ namespace gatterbau::mcp {
 namespace {
 
 constexpr const char* kProtocolVersion = "2025-06-18";
+const std::string kEmptyText;
+const Json kEmpty = Json::object();
+const Json kNull;
+
+// Members are read in place: a request may carry large params that need no copy.
+const Json* member(const Json& object, const char* key) {
+    const auto at = object.find(key);
+    return at == object.end() ? nullptr : &*at;
+}
 
 // The deepest nesting of brackets outside strings; stops counting past the limit.
 bool nestedWithin(std::string_view text, std::size_t limit) {
@@ -54,13 +63,13 @@ Json failure(std::string text) { return Json{{"content", textContent(std::move(t
 Server::Server() : tools_(makeTools()) {}
 
 std::optional<Json> Server::handle(const Json& request) {
-    const auto idAt = request.find("id");
-    const bool hasId = idAt != request.end();
-    const Json id = hasId ? *idAt : Json();
-    const auto methodAt = request.find("method");
-    const std::string method = methodAt != request.end() && methodAt->is_string() ? methodAt->get<std::string>() : "";
-    const auto paramsAt = request.find("params");
-    const Json params = paramsAt != request.end() && paramsAt->is_object() ? *paramsAt : Json::object();
+    const Json* idAt = member(request, "id");
+    const bool hasId = idAt != nullptr;
+    const Json& id = hasId ? *idAt : kNull;
+    const Json* methodAt = member(request, "method");
+    const std::string& method = methodAt && methodAt->is_string() ? methodAt->get_ref<const std::string&>() : kEmptyText;
+    const Json* paramsAt = member(request, "params");
+    const Json& params = paramsAt && paramsAt->is_object() ? *paramsAt : kEmpty;
 
     const auto reply = [&](Json result) -> std::optional<Json> {
         if (!hasId) return std::nullopt;
@@ -68,8 +77,8 @@ std::optional<Json> Server::handle(const Json& request) {
     };
 
     if (method == "initialize") {
-        const auto version = params.find("protocolVersion");
-        return reply({{"protocolVersion", version != params.end() && version->is_string() ? *version : Json(kProtocolVersion)},
+        const Json* version = member(params, "protocolVersion");
+        return reply({{"protocolVersion", version && version->is_string() ? *version : Json(kProtocolVersion)},
                       {"capabilities", {{"tools", Json::object()}}},
                       {"serverInfo", {{"name", "gatterbau"}, {"version", "1.0"}}},
                       {"instructions", kInstructions}});
@@ -82,10 +91,10 @@ std::optional<Json> Server::handle(const Json& request) {
         return reply({{"tools", std::move(list)}});
     }
     if (method == "tools/call") {
-        const auto nameAt = params.find("name");
-        const std::string name = nameAt != params.end() && nameAt->is_string() ? nameAt->get<std::string>() : "";
-        const auto argsAt = params.find("arguments");
-        const Json args = argsAt != params.end() && argsAt->is_object() ? *argsAt : Json::object();
+        const Json* nameAt = member(params, "name");
+        const std::string& name = nameAt && nameAt->is_string() ? nameAt->get_ref<const std::string&>() : kEmptyText;
+        const Json* argsAt = member(params, "arguments");
+        const Json& args = argsAt && argsAt->is_object() ? *argsAt : kEmpty;
         const Tool* tool = nullptr;
         for (const Tool& candidate : tools_) {
             if (candidate.name == name) {

@@ -21,7 +21,11 @@ else()
 endif()
 
 if(_gatterbau_sdk_missing)
-  message(WARNING "Test mcp_sdk_client is not registered: ${_gatterbau_sdk_missing}.")
+  # Failing, not missing: a run without the real client must not pass for one with it.
+  message(WARNING "Test mcp_sdk_client cannot run: ${_gatterbau_sdk_missing}.")
+  add_test(NAME mcp_sdk_client
+    COMMAND sh -c "echo 'SDK-Client fehlt: ${_gatterbau_sdk_missing}' >&2; exit 1")
+  set_tests_properties(mcp_sdk_client PROPERTIES LABELS "mcp")
 else()
   add_test(NAME mcp_sdk_client
     COMMAND "${GATTERBAU_NODE}" "${_gatterbau_sdk_dir}/conformance.mjs" "$<TARGET_FILE:gatterbau-mcp>")

@@ -75,6 +75,8 @@ std::string need(const Json& args, std::string_view key) {
 
 std::filesystem::path path(const Json& args) {
     std::string p = need(args, "datei");
+    // The system cuts a path at a NUL: "x\0.json" would name the file "x".
+    if (p.find('\0') != std::string::npos) throw Fehler("Der Pfad in „datei“ enthält ein Nullzeichen.");
     if (p.front() == '~') p = expandTilde(p);
     if (!endsWith(p, ".gatterbau") && !endsWith(p, ".json")) p += ".gatterbau";
     std::error_code ec;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <new>
 
 #include "util/file_io.hpp"
 
@@ -61,6 +62,8 @@ Json failure(std::string text) { return Json{{"content", textContent(std::move(t
 }  // namespace
 
 Server::Server() : tools_(makeTools()) {}
+
+Server::Server(std::vector<Tool> tools) : tools_(std::move(tools)) {}
 
 std::optional<Json> Server::handle(const Json& request) {
     const Json* idAt = member(request, "id");
@@ -126,42 +129,62 @@ std::optional<Json> Server::handle(const Json& request) {
 
 std::optional<std::string> Server::answerLine(std::string_view line) {
     if (line.empty() || !nestedWithin(line, kMaxNesting)) return std::nullopt;
-    Json request = Json::parse(line.begin(), line.end(), nullptr, false);
-    if (request.is_discarded() || !request.is_object()) return std::nullopt;
-    auto answer = handle(request);
-    if (!answer) return std::nullopt;
-    // Texts from plan files may hold bytes that are no UTF-8; they are written as U+FFFD rather
-    // than losing the whole answer.
-    return answer->dump(-1, ' ', false, Json::error_handler_t::replace);
+    try {
+        Json request = Json::parse(line.begin(), line.end(), nullptr, false);
+        if (request.is_discarded() || !request.is_object()) return std::nullopt;
+        auto answer = handle(request);
+        if (!answer) return std::nullopt;
+        // Texts from plan files may hold bytes that are no UTF-8; they are written as U+FFFD
+        // rather than losing the whole answer.
+        return answer->dump(-1, ' ', false, Json::error_handler_t::replace);
+    } catch (const std::bad_alloc&) {
+        // A line too large to read is dropped like one that is no JSON; the next one is served.
+        return std::nullopt;
+    }
 }
 
 int serve(int in, int out) {
     Server server;
-    std::string pending;
+    std::string line;
+    bool dropping = false;  // the current line did not fit in memory; skipped up to its end
     char buffer[65536];
-    const auto handleLine = [&](std::string_view line) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        auto answer = server.answerLine(line);
-        if (!answer) return true;
-        answer->push_back('\n');
-        return writeAll(out, *answer);
+    const auto finish = [&]() {
+        bool written = true;
+        if (!dropping) {
+            std::string_view text = line;
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+            if (auto answer = server.answerLine(text)) {
+                answer->push_back('\n');
+                written = writeAll(out, *answer);
+            }
+        }
+        line.clear();
+        if (line.capacity() > (1u << 20)) line.shrink_to_fit();
+        dropping = false;
+        return written;
     };
-    std::size_t searched = 0;  // a long line arrives in many reads; each byte is searched once
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t end; (end = pending.find('\n', searched)) != std::string::npos;) {
-            if (!handleLine(std::string_view(pending).substr(start, end - start))) return 0;
-            start = searched = end + 1;
+        std::string_view chunk(buffer, static_cast<std::size_t>(n));
+        for (;;) {
+            const auto end = chunk.find('\n');
+            if (!dropping) {
+                try {
+                    line.append(chunk.substr(0, end));
+                } catch (const std::bad_alloc&) {
+                    line = std::string();
+                    dropping = true;
+                }
+            }
+            if (end == std::string_view::npos) break;
+            if (!finish()) return 0;
+            chunk.remove_prefix(end + 1);
         }
-        pending.erase(0, start);
-        searched = pending.size();
     }
     // A last line without a line feed still counts.
-    if (!pending.empty()) handleLine(pending);
+    if (!line.empty() || dropping) finish();
     return 0;
 }
 

@@ -25,6 +25,8 @@ inline constexpr std::size_t kMaxNesting = 512;
 class Server {
 public:
     Server();
+    // With a table of its own, for tests of the dispatcher.
+    explicit Server(std::vector<Tool> tools);
 
     // The answer to one request, or nothing for a notification.
     std::optional<Json> handle(const Json& request);

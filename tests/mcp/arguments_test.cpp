@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "model/document_json.hpp"
 #include "support/diagram_builder.hpp"
@@ -68,10 +69,14 @@ TEST(McpArguments, PlanFileNames) {
         {"x.gatterbau", cwd / "x.gatterbau"},
         {"/tmp/a/b", "/tmp/a/b.gatterbau"},
         {"~keinnutzerdaheim/x", cwd / "~keinnutzerdaheim/x.gatterbau"},
+        {"~root/x", "/root/x.gatterbau"},
     };
     for (const auto& c : cases) EXPECT_EQ(path(Json{{"datei", c.datei}}), c.file) << c.datei;
     for (const Json& args : {Json::object(), Json{{"datei", ""}}, Json{{"datei", 3}}})
         EXPECT_EQ(fehlerOf([&] { path(args); }), "Parameter „datei“ fehlt.");
+    // The system would cut the name at the NUL and write "x" instead of "x.json".
+    EXPECT_EQ(fehlerOf([&] { path(Json{{"datei", std::string("x\0.json", 7)}}); }),
+              "Der Pfad in „datei“ enthält ein Nullzeichen.");
 }
 
 TEST(McpArguments, NumberTexts) {
@@ -106,6 +111,13 @@ TEST_F(TempFolder, SaveCreatesFoldersAndWritesTheDocumentForm) {
     save(builder.diagram(), file);
     EXPECT_EQ(readFile(file), encodeDiagram(builder.diagram()));
     EXPECT_EQ(load(file), builder.diagram());
+
+    // A value no document holds is refused before anything is written: the old bytes stay.
+    const std::string before = readFile(file);
+    Diagram broken = builder.diagram();
+    broken.blocks[0].params["freq"] = std::numeric_limits<double>::infinity();
+    EXPECT_NE(fehlerOf([&] { save(broken, file); }), "(kein Fehler)");
+    EXPECT_EQ(readFile(file), before);
 
     // A file in the way of the folder: the old state stays and the error is German.
     write("block", "x");

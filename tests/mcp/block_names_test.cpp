@@ -95,6 +95,8 @@ TEST(BlockNames, ValueReadsEachTypesTextForm) {
         {in, "freq", 1e300, 1e300},
         {BlockKind::yearlyTimer, "onD", "20260315", 20260315},
         {BlockKind::mathError, "ref", "7", 7},
+        {BlockKind::mathError, "autoRst", "1", 1},
+        {BlockKind::mathError, "autoRst", true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.input.dump());

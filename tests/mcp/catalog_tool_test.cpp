@@ -44,14 +44,28 @@ TEST(McpCatalogTool, EntriesShowPinsParametersAndHelp) {
         const auto end = text.find('\n', text.find('\n', at + 1) + 1);
         return text.substr(at + 1, end - at - 1);
     };
-    // Constant levels have an empty prefix and no address; an unnamed output stays empty.
-    EXPECT_EQ(line("high").find(" Adresse "), std::string::npos);
-    EXPECT_NE(line("output").find(" | ein: in"), std::string::npos) << line("output");
-    EXPECT_NE(line("analogInput").find("(A)"), std::string::npos) << line("analogInput");
-    EXPECT_NE(line("onDelay").find(" | param: T=Zeit"), std::string::npos) << line("onDelay");
-    EXPECT_NE(line("weeklyTimer").find("Tage z.B. \"Mo,Di,Fr\""), std::string::npos) << line("weeklyTimer");
-    EXPECT_NE(line("weeklyTimer").find("=HH:MM"), std::string::npos);
-    EXPECT_EQ(line("and").find(" | param: "), std::string::npos);
+    const struct {
+        const char* kind;
+        const char* part;
+        bool present;
+    } cases[] = {
+        {"high", " Adresse ", false},  // constant levels have an empty prefix
+        {"and", " Adresse ", false},   // function blocks have none
+        {"and", " | param: ", false},
+        {"input", " | ein: ", false},
+        {"output", " | ein: in | aus: ", true},  // an unnamed input is "in", an unnamed output empty
+        {"analogInput", "(A)", true},
+        {"onDelay", " | param: T=Zeit", true},
+        {"hoursCounter", "MI=0…9999", true},  // whole numbers whatever the implied decimals
+        {"hoursCounter", "q0=R/R + En", true},
+        {"weeklyTimer", "Tage z.B. \"Mo,Di,Fr\"", true},
+        {"weeklyTimer", "=HH:MM", true},
+        {"yearlyTimer", "onD=JJJJMMTT", true},
+        {"mathError", "ref=B-Nummer", true},
+        {"mathError", "autoRst=ja/nein", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(line(c.kind).find(c.part) != std::string::npos, c.present) << line(c.kind) << " / " << c.part;
     // Every entry is two lines: the summary, then the help indented by four blanks.
     std::size_t entries = 0;
     for (std::size_t at = 0; (at = text.find("\n- ", at)) != std::string::npos; ++at) {

@@ -23,7 +23,8 @@ struct ServerRun {
 };
 
 // `readOutput` false closes the program's output at once, as an assistant that went away.
-inline ServerRun runServer(const std::string& input, bool readOutput = true) {
+// `shell` runs the program through sh -c with these commands before it (limits).
+inline ServerRun runServer(const std::string& input, bool readOutput = true, const std::string& shell = {}) {
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return {};
@@ -31,9 +32,12 @@ inline ServerRun runServer(const std::string& input, bool readOutput = true) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    char* argv[] = {const_cast<char*>(GATTERBAU_MCP_BINARY), nullptr};
+    const std::string script = shell + "; exec \"" GATTERBAU_MCP_BINARY "\"";
+    char* direct[] = {const_cast<char*>(GATTERBAU_MCP_BINARY), nullptr};
+    char* viaShell[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(script.c_str()), nullptr};
+    char** argv = shell.empty() ? direct : viaShell;
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, GATTERBAU_MCP_BINARY, &actions, nullptr, argv, environ);
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);

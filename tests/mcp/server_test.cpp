@@ -109,6 +109,42 @@ TEST(McpServer, ListsTheToolsAsRecorded) {
     EXPECT_NE(fileProperty()["description"].get<std::string>().find(".gatterbau"), std::string::npos);
 }
 
+TEST(McpServer, WrapsWhatAToolReturnsOrThrows) {
+    const auto tool = [](const char* name, mcp::Run run) { return Tool{name, "", obj(Json::object(), {}), std::move(run)}; };
+    Server server({
+        tool("bild", [](const Json&, Session&) { return Json::parse(R"([{"type":"image","data":"AA==","mimeType":"image/png"}])"); }),
+        tool("zahl", [](const Json&, Session&) { return Json(42); }),
+        tool("liste", [](const Json&, Session&) { return Json::parse(R"([{"a":1},2])"); }),
+        tool("fehler", [](const Json&, Session&) -> Json { throw Fehler("Geht nicht."); }),
+        tool("anderer", [](const Json&, Session&) -> Json { throw std::runtime_error("kaputt"); }),
+        tool("echo", [](const Json& args, Session&) { return Json(args.dump()); }),
+    });
+    const struct {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {R"({"name":"bild"})", R"({"content":[{"type":"image","data":"AA==","mimeType":"image/png"}]})"},
+        {R"({"name":"zahl"})", R"({"content":[{"type":"text","text":"42"}]})"},
+        {R"({"name":"liste"})", R"({"content":[{"type":"text","text":"[{\"a\":1},2]"}]})"},
+        {R"({"name":"fehler"})", R"({"content":[{"type":"text","text":"Geht nicht."}],"isError":true})"},
+        {R"({"name":"anderer"})", R"({"content":[{"type":"text","text":"kaputt"}],"isError":true})"},
+        {R"({"name":"echo","arguments":{"x":"1"}})", R"({"content":[{"type":"text","text":"{\"x\":\"1\"}"}]})"},
+        {R"({"name":"echo","arguments":"x"})", R"({"content":[{"type":"text","text":"{}"}]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const auto answer = server.answerLine(std::string(R"({"id":1,"method":"tools/call","params":)") + c.call + "}");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(Json::parse(*answer)["result"], Json::parse(c.result));
+    }
+
+    // A notification runs its tool; only the answer is dropped.
+    int runs = 0;
+    Server counting({tool("zaehlen", [&](const Json&, Session&) { return Json(++runs); })});
+    EXPECT_FALSE(counting.answerLine(R"({"method":"tools/call","params":{"name":"zaehlen"}})"));
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(McpServer, ToolsNotYetBuiltSaySo) {
     Server server;
     const Json answer = Json::parse(*server.answerLine(
@@ -156,6 +192,22 @@ TEST(McpServerProgram, AnswersLineByLineAndEndsWithStatusZero) {
     EXPECT_EQ(lines[1]["result"]["tools"].size(), 20u);
     EXPECT_EQ(lines[2]["id"], 3);
     EXPECT_EQ(run.output.back(), '\n');
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GATTERBAU_SANITIZED 1
+#endif
+
+TEST(McpServerProgram, ALineTooLargeForMemoryIsDroppedAndTheNextServed) {
+#ifdef GATTERBAU_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    const std::string input = R"({"id":1,"method":"ping","params":{"x":")" + std::string(300 << 20, 'a') +
+                              "\"}}\n" R"({"id":2,"method":"ping"})" "\n";
+    const auto run = runServer(input, true, "ulimit -v 400000");
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, R"({"id":2,"jsonrpc":"2.0","result":{}})" "\n");
 }
 
 TEST(McpServerProgram, EndsQuietlyWhenTheAssistantIsGone) {

@@ -29,7 +29,7 @@ TEST(TextCase, AnyScriptWhateverTheUserLocale) {
 
 TEST(TextCase, LettersOfEveryScript) {
     for (char32_t c : {U'a', U'Z', U'ä', U'ß', U'Ж', U'λ', U'漢'}) EXPECT_TRUE(isLetter(c)) << int(c);
-    for (char32_t c : {U'1', U'#', U' ', U'-', U'€', U'▲'}) EXPECT_FALSE(isLetter(c)) << int(c);
+    for (char32_t c : {U'1', U'#', U' ', U'-', U'€', U'▲', U'٣', U'३', U'３', U'𝟘'}) EXPECT_FALSE(isLetter(c)) << int(c);
 }
 
 }  // namespace

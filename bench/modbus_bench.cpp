@@ -1,45 +1,61 @@
-// 20,000 reads of 64 holding registers from libmodbus's own server over one connection: our
-// client beside libmodbus's client in the same run.
+// Our client against libmodbus's client, both reading 64 holding registers from libmodbus's own
+// server over one connection, in five interleaved rounds of 10,000 reads each. ratio_* is ours
+// over libmodbus's requests per second.
 
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
+#include <memory>
+
+#include "interleaved.hpp"
 #include "modbus/modbus_client.hpp"
 #include "support/reference_modbus_server.hpp"
 
 namespace {
 
 using namespace gatterbau;
+using bench::Request;
 
-constexpr int kReads = 20000;
+constexpr int kRounds = 5;
+constexpr int kReads = 10000;
 
-testing::ReferenceModbusServer& server() {
-    static testing::ReferenceModbusServer instance;
-    return instance;
-}
-
-void BM_GatterbauClientRead64(benchmark::State& state) {
-    ModbusClient client("127.0.0.1", server().port(), 1);
-    client.connect(3);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(client.read(LogoOperand::Table::holdingRegister, 0, 64));
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_GatterbauClientRead64)->Iterations(kReads)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void BM_LibmodbusClientRead64(benchmark::State& state) {
-    modbus_t* context = modbus_new_tcp("127.0.0.1", server().port());
-    if (!context || modbus_connect(context) != 0) {
-        state.SkipWithError("libmodbus client cannot connect");
-        return;
+Request ourClient(std::uint16_t port) {
+    auto client = std::make_shared<ModbusClient>("127.0.0.1", port, 1);
+    try {
+        client->connect(3);
+    } catch (const ModbusError&) {
+        return {};
     }
-    std::uint16_t registers[64];
-    for (auto _ : state) benchmark::DoNotOptimize(modbus_read_registers(context, 0, 64, registers));
-    state.SetItemsProcessed(state.iterations());
-    modbus_close(context);
-    modbus_free(context);
+    return [client] {
+        try {
+            return client->read(LogoOperand::Table::holdingRegister, 0, 64).size() == 64;
+        } catch (const ModbusError&) {
+            return false;
+        }
+    };
 }
-BENCHMARK(BM_LibmodbusClientRead64)->Iterations(kReads)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+Request libmodbusClient(std::uint16_t port) {
+    std::shared_ptr<modbus_t> context(modbus_new_tcp("127.0.0.1", port), [](modbus_t* c) {
+        if (!c) return;
+        modbus_close(c);
+        modbus_free(c);
+    });
+    if (!context || modbus_connect(context.get()) != 0) return {};
+    return [context] {
+        std::uint16_t registers[64];
+        return modbus_read_registers(context.get(), 0, 64, registers) == 64;
+    };
+}
+
+void BM_OursOverLibmodbusRead64(benchmark::State& state) {
+    testing::ReferenceModbusServer server;
+    const std::uint16_t port = server.port();
+    bench::interleave(state, kRounds,
+                      {"ours", [port] { return bench::measure(1, kReads, [port] { return ourClient(port); }); }},
+                      {"libmodbus", [port] { return bench::measure(1, kReads, [port] { return libmodbusClient(port); }); }});
+}
+BENCHMARK(BM_OursOverLibmodbusRead64)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

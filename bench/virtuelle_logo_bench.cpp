@@ -1,14 +1,18 @@
-// The virtual device running a 50-block plan beside libmodbus's own server, both asked by our
-// client over one connection: 20,000 requests alternating 20 coils (Q) and 64 holding registers
-// (AM). Reports requests per second and the 99th-percentile latency.
+// The virtual device running a 50-block plan against libmodbus's own server, both asked by
+// libmodbus's client: 64 holding registers (AM1 ... AM64, function 3) or 20 coils (Q1 ... Q20,
+// function 1), over one connection or eight at once, 16,000 requests a run, in five interleaved
+// rounds. ratio_* is the device's requests per second over the server's.
+//
+// Targets: median ratio at least 0.9 on every pairing and at least 1.0 for the coils; p99 of the
+// device under 1 ms.
 
 #include <benchmark/benchmark.h>
+#include <modbus.h>
 
-#include <algorithm>
-#include <chrono>
+#include <memory>
 #include <vector>
 
-#include "modbus/modbus_client.hpp"
+#include "interleaved.hpp"
 #include "modbus/virtuelle_logo.hpp"
 #include "support/diagram_builder.hpp"
 #include "support/reference_modbus_server.hpp"
@@ -16,9 +20,12 @@
 namespace {
 
 using namespace gatterbau;
-using Clock = std::chrono::steady_clock;
+using bench::Request;
 
-constexpr int kRequests = 20000;
+constexpr int kRounds = 5;
+constexpr int kRequests = 16000;
+
+enum Read { registers64, coils20 };
 
 // Ten inputs, twenty gates and timers between them, twenty outputs.
 Diagram plan50() {
@@ -39,44 +46,49 @@ Diagram plan50() {
     return b.diagram();
 }
 
-void requests(benchmark::State& state, std::uint16_t port) {
-    ModbusClient client("127.0.0.1", port, 1);
-    client.connect(3);
-    std::vector<double> latencies;
-    latencies.reserve(kRequests);
-    bool coils = true;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        if (coils)
-            benchmark::DoNotOptimize(client.read(LogoOperand::Table::coil, 8192, 20));
-        else
-            benchmark::DoNotOptimize(client.read(LogoOperand::Table::holdingRegister, 528, 64));
-        latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        coils = !coils;
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["requests_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                          benchmark::Counter::kIsRate);
-    if (!latencies.empty()) {
-        const auto p99 = latencies.begin() + static_cast<std::ptrdiff_t>(latencies.size() * 99 / 100);
-        std::nth_element(latencies.begin(), p99, latencies.end());
-        state.counters["p99_us"] = *p99;
-    }
+Request libmodbusClient(std::uint16_t port, Read read) {
+    std::shared_ptr<modbus_t> context(modbus_new_tcp("127.0.0.1", port), [](modbus_t* c) {
+        if (!c) return;
+        modbus_close(c);
+        modbus_free(c);
+    });
+    if (!context || modbus_connect(context.get()) != 0) return {};
+    if (read == registers64)
+        return [context] {
+            std::uint16_t registers[64];
+            return modbus_read_registers(context.get(), 528, 64, registers) == 64;
+        };
+    return [context] {
+        std::uint8_t coils[20];
+        return modbus_read_bits(context.get(), 8192, 20, coils) == 20;
+    };
 }
 
-void BM_VirtuelleLogo(benchmark::State& state) {
+// state.range(0): connections; state.range(1): what is read.
+void BM_DeviceOverLibmodbusServer(benchmark::State& state) {
+    const int connections = static_cast<int>(state.range(0));
+    const auto read = static_cast<Read>(state.range(1));
     VirtuelleLogo logo(plan50());
-    const std::uint16_t port = logo.start(0);
+    const std::uint16_t devicePort = logo.start(0);
     for (int k = 1; k <= 10; k += 2) logo.setInput(LogoOperand::i(k), 1);
-    requests(state, port);
-}
-BENCHMARK(BM_VirtuelleLogo)->Iterations(kRequests)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void BM_LibmodbusServer(benchmark::State& state) {
     testing::ReferenceModbusServer server;
-    requests(state, server.port());
+    const std::uint16_t serverPort = server.port();
+
+    const auto runOn = [connections, read](std::uint16_t port) {
+        return [connections, read, port] {
+            return bench::measure(connections, kRequests / connections,
+                                  [port, read] { return libmodbusClient(port, read); });
+        };
+    };
+    bench::interleave(state, kRounds, {"logo", runOn(devicePort)}, {"libmodbus", runOn(serverPort)});
+    state.SetLabel(read == registers64 ? "FC3 x 64 registers" : "FC1 x 20 coils");
 }
-BENCHMARK(BM_LibmodbusServer)->Iterations(kRequests)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceOverLibmodbusServer)
+    ->ArgsProduct({{1, 8}, {registers64, coils20}})
+    ->ArgNames({"connections", "read"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

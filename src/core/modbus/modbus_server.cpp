@@ -1,5 +1,6 @@
 #include "modbus/modbus_server.hpp"
 
+#include <asio/dispatch.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
@@ -42,7 +43,7 @@ Bytes serve(std::span<const std::uint8_t> request, ModbusStore& store) {
     const auto address = static_cast<std::uint16_t>(bigEndian(request.subspan(1, 2)));
     const auto quantity = static_cast<std::uint16_t>(bigEndian(request.subspan(3, 2)));
     // Writes are answered with the function code, the address and the quantity or value.
-    const Bytes echo(request.begin(), request.begin() + 5);
+    const auto echo = [&] { return Bytes(request.begin(), request.begin() + 5); };
     Bytes out{function};
 
     switch (function) {
@@ -74,10 +75,10 @@ Bytes serve(std::span<const std::uint8_t> request, ModbusStore& store) {
         case 5:
             if (quantity != 0xFF00 && quantity != 0x0000) return exceptionReply(function, 3);
             if (!store.writeBits(address, {quantity == 0xFF00})) return exceptionReply(function, 2);
-            return echo;
+            return echo();
         case 6:
             if (!store.writeRegisters(address, {static_cast<std::int16_t>(quantity)})) return exceptionReply(function, 2);
-            return echo;
+            return echo();
         case 15: {
             if (request.size() < 6 || request.size() < 6 + std::size_t{request[5]} ||
                 (request.size() - 6) * 8 < quantity)
@@ -85,7 +86,7 @@ Bytes serve(std::span<const std::uint8_t> request, ModbusStore& store) {
             std::vector<bool> bits(quantity);
             for (std::size_t i = 0; i < quantity; ++i) bits[i] = (request[6 + i / 8] >> (i % 8)) & 1;
             if (!store.writeBits(address, bits)) return exceptionReply(function, 2);
-            return echo;
+            return echo();
         }
         case 16: {
             if (request.size() < 6 + 2 * std::size_t{quantity}) return exceptionReply(function, 3);
@@ -93,7 +94,7 @@ Bytes serve(std::span<const std::uint8_t> request, ModbusStore& store) {
             for (std::size_t i = 0; i < quantity; ++i)
                 words[i] = static_cast<std::int16_t>(bigEndian(request.subspan(6 + 2 * i, 2)));
             if (!store.writeRegisters(address, words)) return exceptionReply(function, 2);
-            return echo;
+            return echo();
         }
         default: return exceptionReply(function, 1);
     }
@@ -103,45 +104,62 @@ Bytes serve(std::span<const std::uint8_t> request, ModbusStore& store) {
 
 namespace {
 
-// One accepted connection: reads frame by frame on the io_context's thread; replies wait in a
-// queue so that pipelined requests get whole replies in order.
+// One accepted connection on the io_context's thread. Reads whatever the peer has sent and
+// serves every whole frame of it, so that a request costs one receive rather than one for its
+// header and one for its PDU; replies wait in a queue so that pipelined requests get whole
+// replies in order.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, std::weak_ptr<const ModbusServer::Handler> handle)
         : socket_(std::move(socket)), handle_(std::move(handle)) {}
 
-    void readHeader() {
-        asio::async_read(socket_, asio::buffer(header_),
-                         [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
-                             self->onHeader(ec, n);
-                         });
+    void read() {
+        // Whatever is left is the start of a frame, shorter than the longest one.
+        std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
+                  buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+        end_ -= begin_;
+        begin_ = 0;
+        socket_.async_read_some(asio::buffer(buffer_.data() + end_, buffer_.size() - end_),
+                                [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                                    if (ec) return self->close();
+                                    self->end_ += n;
+                                    self->serveFrames();
+                                });
+    }
+
+    void close() {
+        asio::error_code ignored;
+        socket_.close(ignored);
     }
 
 private:
-    void onHeader(const asio::error_code& ec, std::size_t n) {
-        if (ec || n != header_.size() || handle_.expired()) return close();
-        const auto rest = ModbusFrame::followingBytes(header_);
-        if (!rest) return close();
-        pdu_.resize(*rest);
-        asio::async_read(socket_, asio::buffer(pdu_),
-                         [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
-                             self->onPdu(ec, n);
-                         });
-    }
-
-    void onPdu(const asio::error_code& ec, std::size_t n) {
-        if (ec || n != pdu_.size()) return close();
-        const auto handle = handle_.lock();
-        if (!handle) return close();
-        const auto field = [this](std::size_t at) {
-            return static_cast<std::uint16_t>(bigEndian(std::span(header_).subspan(at, 2)));
-        };
-        // The reply keeps the request's transaction, protocol and unit.
-        send(ModbusFrame::adu(field(0), header_[6], (*handle)(pdu_), field(2)));
-        // A peer that sends requests but reads no replies is read no further until its replies
-        // drain, so that they cannot pile up without bound.
-        if (outbox_.size() < kMaxWaitingReplies) readHeader();
-        else paused_ = true;
+    void serveFrames() {
+        for (;;) {
+            // A peer that sends requests but reads no replies is read no further until its
+            // replies drain, so that they cannot pile up without bound.
+            if (outbox_.size() >= kMaxWaitingReplies) {
+                paused_ = true;
+                return;
+            }
+            const std::span<const std::uint8_t> waiting(buffer_.data() + begin_, end_ - begin_);
+            if (waiting.size() < kHeaderSize) break;
+            const auto header = waiting.first(kHeaderSize);
+            const auto rest = ModbusFrame::followingBytes(header);
+            if (!rest) return close();
+            if (waiting.size() < kHeaderSize + *rest) break;
+            // A server dropped off the io_context's thread has not closed us yet. The whole frame
+            // is read first, so that the peer sees a plain close rather than a reset.
+            const auto handle = handle_.lock();
+            if (!handle) return close();
+            const auto field = [&](std::size_t at) {
+                return static_cast<std::uint16_t>(bigEndian(header.subspan(at, 2)));
+            };
+            // The reply keeps the request's transaction, protocol and unit.
+            const Bytes response = (*handle)(waiting.subspan(kHeaderSize, *rest));
+            send(ModbusFrame::adu(field(0), header[6], response, field(2)));
+            begin_ += kHeaderSize + *rest;
+        }
+        read();
     }
 
     void send(Bytes reply) {
@@ -158,20 +176,19 @@ private:
                               if (!self->outbox_.empty()) self->writeNext();
                               if (self->paused_ && self->outbox_.size() < kMaxWaitingReplies) {
                                   self->paused_ = false;
-                                  self->readHeader();
+                                  self->serveFrames();
                               }
                           });
     }
 
-    void close() {
-        asio::error_code ignored;
-        socket_.close(ignored);
-    }
+    static constexpr std::size_t kHeaderSize = 7;
 
     tcp::socket socket_;
     std::weak_ptr<const ModbusServer::Handler> handle_;
-    std::array<std::uint8_t, 7> header_{};
-    Bytes pdu_;
+    // Received bytes; those from begin_ to end_ are not served yet.
+    std::array<std::uint8_t, 4096> buffer_{};
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
     std::deque<Bytes> outbox_;
     bool paused_ = false;  // no read pending while too many replies wait
 };
@@ -191,6 +208,8 @@ struct ModbusServer::Listener : std::enable_shared_from_this<Listener> {
     // listening period neither serves its connection nor arms a second accept.
     std::uint64_t generation = 0;
     std::atomic<std::uint16_t> port{0};
+    // The connections accepted so far, closed when the server goes.
+    std::vector<std::weak_ptr<Connection>> connections;
 
     Listener(asio::io_context& context, std::uint16_t port) : context(context), requestedPort(port) {}
 
@@ -208,7 +227,10 @@ struct ModbusServer::Listener : std::enable_shared_from_this<Listener> {
         if (!ec) {
             asio::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Connection>(std::move(socket), handle)->readHeader();
+            auto connection = std::make_shared<Connection>(std::move(socket), handle);
+            std::erase_if(connections, [](const auto& c) { return c.expired(); });
+            connections.push_back(connection);
+            connection->read();
             return accept();
         }
         // Errors such as too many open files end only this accept, not the listener; an accept
@@ -219,6 +241,14 @@ struct ModbusServer::Listener : std::enable_shared_from_this<Listener> {
             if (!ec && from == self->generation && self->acceptor.is_open()) self->accept();
         });
     }
+
+    // On the io_context's thread, where the connections read and write.
+    void closeConnections() {
+        std::lock_guard lock(mutex);
+        for (const auto& weak : connections)
+            if (const auto connection = weak.lock()) connection->close();
+        connections.clear();
+    }
 };
 
 ModbusServer::ModbusServer(asio::io_context& context, std::uint16_t port, Handler handle)
@@ -227,7 +257,12 @@ ModbusServer::ModbusServer(asio::io_context& context, std::uint16_t port, Handle
     listener_->handle = handle_;
 }
 
-ModbusServer::~ModbusServer() { stop(); }
+ModbusServer::~ModbusServer() {
+    stop();
+    // A peer's next request finds its connection closed instead of waiting for an answer no one
+    // gives. Dropped on the io_context's thread, the connections close before this returns.
+    asio::dispatch(listener_->context, [listener = listener_] { listener->closeConnections(); });
+}
 
 void ModbusServer::start() {
     Listener& l = *listener_;

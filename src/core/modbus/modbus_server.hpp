@@ -44,9 +44,11 @@ public:
     // listener and every connection, so requests are handled one at a time in arrival order.
     // Binds nothing yet.
     ModbusServer(asio::io_context& context, std::uint16_t port, Handler handle);
-    // Stops. Destroyed on another thread than the io_context's, a handler call under way there
-    // still runs to its end after the destructor returned; an owner whose handler uses state
-    // that ends with the server destroys it on the io_context's thread.
+    // Stops and closes the open connections, so that a peer's next request finds its
+    // connection closed. Destroyed on the io_context's thread, the connections are closed when it
+    // returns; on another thread they close as soon as that thread gets to it, and a handler call
+    // under way there still runs to its end: an owner whose handler uses state that ends with the
+    // server destroys it on the io_context's thread.
     ~ModbusServer();
     ModbusServer(const ModbusServer&) = delete;
     ModbusServer& operator=(const ModbusServer&) = delete;
@@ -57,15 +59,15 @@ public:
     // listening.
     void start();
     // Closes the listener before it returns (the port can be bound again at once); open
-    // connections are served on while the server lives and closed at their next request once it
-    // is gone. Safe from any thread, including the io_context's own thread.
+    // connections are served on while the server lives. Safe from any thread, including the
+    // io_context's own thread.
     void stop();
     std::uint16_t port() const;  // 0 until started
 
 private:
     struct Listener;
     std::shared_ptr<Listener> listener_;
-    // Connections hold it weakly: once the server is gone they close at their next header.
+    // Connections hold it weakly: one that outlives the server closes at its next request.
     std::shared_ptr<const Handler> handle_;
 };
 

@@ -4,6 +4,7 @@
 #include <asio/post.hpp>
 #include <future>
 #include <limits>
+#include <numeric>
 #include <string>
 
 #include "util/number_text.hpp"
@@ -20,6 +21,8 @@ constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kAnalogInputMax = 1000;
 constexpr std::int64_t kLastVByte = static_cast<std::int64_t>(VirtuelleLogo::kVMemorySize) - 1;
+// Values reserved ahead for a read: Modbus asks for 2000 bits at most.
+constexpr std::int64_t kMaxReserved = 2000;
 
 // The simulator's named value of a terminal or flag, as Block::address forms it ("Q:Q3").
 std::string keyOf(const LogoOperand& operand) {
@@ -37,13 +40,47 @@ std::string keyOf(const LogoOperand& operand) {
     return area + numberText(operand.number);
 }
 
-// The operand of a field of `size` operands at `address`, counted from where
-// LogoOperand::modbus publishes the field's `first`; none outside the field.
-std::optional<LogoOperand> fieldOperand(LogoOperand first, std::int64_t size, std::int64_t address) {
-    const std::int64_t offset = address - first.modbus().address;
-    if (offset < 0 || offset >= size) return std::nullopt;
-    first.number += offset;
-    return first;
+// How many operands of each kind have a named value, by LogoOperand::Case; V and VW have none.
+constexpr std::array<std::int64_t, 8> kNamedCount = {24, 20, 64, 0, 8, 8, 64, 0};
+
+static_assert(std::accumulate(kNamedCount.begin(), kNamedCount.end(), std::int64_t{0}) ==
+              static_cast<std::int64_t>(VirtuelleLogo::kNamedOperands));
+
+std::int64_t namedCount(Case kind) { return kNamedCount[static_cast<std::size_t>(kind)]; }
+
+// Where the operands of one kind lie in the slot cache: the kinds one after the other.
+std::optional<std::size_t> namedIndex(const LogoOperand& operand) {
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(operand.kind); ++k)
+        first += static_cast<std::size_t>(kNamedCount[k]);
+    if (operand.number < 1 || operand.number > namedCount(operand.kind)) return std::nullopt;
+    return first + static_cast<std::size_t>(operand.number - 1);
+}
+
+// The operands 1 ... size of one kind, from where LogoOperand::modbus publishes the first.
+struct Field {
+    LogoOperand first;
+    std::int64_t size = namedCount(first.kind);
+    std::int64_t start = first.modbus().address;
+
+    std::optional<LogoOperand> at(std::int64_t address) const {
+        const std::int64_t offset = address - start;
+        if (offset < 0 || offset >= size) return std::nullopt;
+        LogoOperand operand = first;
+        operand.number += offset;
+        return operand;
+    }
+};
+
+// Worked out once: a request maps every address it asks for.
+struct Fields {
+    Field i{LogoOperand::i(1)}, q{LogoOperand::q(1)}, m{LogoOperand::m(1)};
+    Field ai{LogoOperand::ai(1)}, aq{LogoOperand::aq(1)}, am{LogoOperand::am(1)};
+};
+
+const Fields& fields() {
+    static const Fields instance;
+    return instance;
 }
 
 bool vByteExists(std::int64_t byte) { return byte >= 0 && byte <= kLastVByte; }
@@ -58,17 +95,18 @@ VirtuelleLogo::VirtuelleLogo(Diagram diagram)
 VirtuelleLogo::~VirtuelleLogo() { stop(); }
 
 std::optional<LogoOperand> VirtuelleLogo::operandAt(Table table, std::int64_t a) {
+    const Fields& f = fields();
     switch (table) {
-        case Table::discreteInput: return fieldOperand(LogoOperand::i(1), 24, a);
+        case Table::discreteInput: return f.i.at(a);
         case Table::coil:
-            if (auto q = fieldOperand(LogoOperand::q(1), 20, a)) return q;
-            if (auto m = fieldOperand(LogoOperand::m(1), 64, a)) return m;
+            if (auto q = f.q.at(a)) return q;
+            if (auto m = f.m.at(a)) return m;
             if (a >= 0 && a <= 8 * kLastVByte + 7) return LogoOperand::v(a / 8, a % 8);
             return std::nullopt;
-        case Table::inputRegister: return fieldOperand(LogoOperand::ai(1), 8, a);
+        case Table::inputRegister: return f.ai.at(a);
         case Table::holdingRegister:
-            if (auto aq = fieldOperand(LogoOperand::aq(1), 8, a)) return aq;
-            if (auto am = fieldOperand(LogoOperand::am(1), 64, a)) return am;
+            if (auto aq = f.aq.at(a)) return aq;
+            if (auto am = f.am.at(a)) return am;
             // VW850 has no register: its low byte would lie beyond the V memory.
             if (a >= 0 && a <= 424) return LogoOperand::vw(2 * a);
             return std::nullopt;
@@ -90,14 +128,26 @@ std::optional<std::vector<LogoOperand>> VirtuelleLogo::operandsAt(Table table, s
     return operands;
 }
 
+double VirtuelleLogo::named(const LogoOperand& operand) const {
+    const auto index = namedIndex(operand);
+    if (!index) return sim_.value(keyOf(operand));
+    const AddressMap& values = sim_.addr();
+    NamedSlot& cached = slots_[*index];
+    if (!cached.slot && cached.checkedAt != values.slotCount()) {
+        cached.checkedAt = values.slotCount();
+        cached.slot = values.find(keyOf(operand));
+    }
+    return cached.slot ? values.value(*cached.slot) : 0;
+}
+
 std::int64_t VirtuelleLogo::read(const LogoOperand& operand) const {
     switch (operand.kind) {
         case Case::i:
         case Case::q:
-        case Case::m: return truncClamped(sim_.value(keyOf(operand)), kInt64Min, kInt64Max);
+        case Case::m: return truncClamped(named(operand), kInt64Min, kInt64Max);
         case Case::ai:
         case Case::aq:
-        case Case::am: return roundClamped(sim_.value(keyOf(operand)), kInt64Min, kInt64Max);
+        case Case::am: return roundClamped(named(operand), kInt64Min, kInt64Max);
         case Case::v:
             if (!vByteExists(operand.number) || operand.bit < 0 || operand.bit > 7) return 0;
             return (vm_[operand.number] >> operand.bit) & 1;
@@ -158,23 +208,30 @@ double VirtuelleLogo::time() {
     return sim_.time();
 }
 
-std::optional<std::vector<bool>> VirtuelleLogo::readBits(Table table, std::uint16_t start, std::int64_t count) {
-    const auto operands = operandsAt(table, start, count);
-    if (!operands) return std::nullopt;
-    std::vector<bool> bits(operands->size());
+template <class T, class Convert>
+std::optional<std::vector<T>> VirtuelleLogo::readEach(Table table, std::int64_t start, std::int64_t count,
+                                                      Convert convert) const {
+    if (count < 0) return std::nullopt;
+    std::vector<T> values;
+    // A read changes nothing, so the addresses are mapped as they are read; the first gap ends
+    // the loop, so a huge count costs no more than the map holds.
+    values.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, kMaxReserved)));
     std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = read((*operands)[i]) != 0;
-    return bits;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const auto operand = operandAt(table, start + i);
+        if (!operand) return std::nullopt;
+        values.push_back(convert(read(*operand)));
+    }
+    return values;
+}
+
+std::optional<std::vector<bool>> VirtuelleLogo::readBits(Table table, std::uint16_t start, std::int64_t count) {
+    return readEach<bool>(table, start, count, [](std::int64_t value) { return value != 0; });
 }
 
 std::optional<std::vector<std::int16_t>> VirtuelleLogo::readRegisters(Table table, std::uint16_t start,
                                                                       std::int64_t count) {
-    const auto operands = operandsAt(table, start, count);
-    if (!operands) return std::nullopt;
-    std::vector<std::int16_t> words(operands->size());
-    std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < words.size(); ++i) words[i] = ModbusFrame::registerValue(read((*operands)[i]));
-    return words;
+    return readEach<std::int16_t>(table, start, count, ModbusFrame::registerValue);
 }
 
 bool VirtuelleLogo::writeBits(std::uint16_t start, const std::vector<bool>& values) {
@@ -212,7 +269,8 @@ std::uint16_t VirtuelleLogo::start(std::uint16_t port) {
             scheduleTick(generation_);
         });
     } else {
-        // A running device keeps its tick; the old listener closes as its server goes.
+        // A running device keeps its tick; the old listener and its connections close as their
+        // server goes.
         onContext([this, &server] { server_ = std::move(server); });
     }
     port_ = bound;

@@ -32,6 +32,8 @@ public:
     static constexpr std::size_t kVMemorySize = 851;
     static constexpr std::int64_t kMaxCyclesPerTick = 500;
     static constexpr std::chrono::milliseconds kTick{10};
+    // I1 ... I24, Q1 ... Q20, M1 ... M64, AI1 ... AI8, AQ1 ... AQ8, AM1 ... AM64.
+    static constexpr std::size_t kNamedOperands = 24 + 20 + 64 + 8 + 8 + 64;
 
     // Builds the simulator with the current date as its clock; starts nothing.
     explicit VirtuelleLogo(Diagram diagram);
@@ -42,10 +44,10 @@ public:
     // Listens on 127.0.0.1:port (0 = any free port) and lets the simulator follow real time;
     // returns the bound port. Throws ModbusError "Port belegt oder gesperrt: ..."; a failed start
     // leaves the device as it was. On a running device the listener is replaced and the tick goes
-    // on; connections of the old listener are closed at their next request.
+    // on; connections of the old listener are closed.
     std::uint16_t start(std::uint16_t port);
-    // Stops the tick and closes the listener before it returns. Connections still open get no
-    // answer until the next start and are closed at their next request then.
+    // Stops the tick and closes the listener and every open connection before it returns, so
+    // that a client's next request finds its connection closed.
     void stop();
 
     // I: on when not 0; AI: clamped to 0 ... 1000; any other operand is written as over Modbus.
@@ -75,9 +77,16 @@ private:
     // The caller holds the mutex.
     std::int64_t read(const LogoOperand& operand) const;
     bool write(const LogoOperand& operand, std::int64_t value);
+    // The simulator's named value of an I, Q, M, AI, AQ or AM operand, 0 when it has none.
+    double named(const LogoOperand& operand) const;
     // The operands of `count` addresses from `start`, or none when one of them has none.
     static std::optional<std::vector<LogoOperand>> operandsAt(LogoOperand::Table table, std::int64_t start,
                                                               std::int64_t count);
+    // `count` values from `start` on, each read and converted; none when an address has no
+    // operand. Takes the mutex itself.
+    template <class T, class Convert>
+    std::optional<std::vector<T>> readEach(LogoOperand::Table table, std::int64_t start, std::int64_t count,
+                                           Convert convert) const;
 
     // On the io_context's thread.
     void scheduleTick(std::uint64_t generation);
@@ -85,8 +94,16 @@ private:
     // Runs `action` on the io_context's thread and waits for it.
     void onContext(const std::function<void()>& action);
 
+    // The named values' slots in the simulator, found once each, so that a request hashes no
+    // key per value. Slots are never removed or renumbered; a key without one gets one only when
+    // something sets it, which a grown slot count shows, so a miss is looked up again only then.
+    struct NamedSlot {
+        std::optional<AddressMap::Slot> slot;
+        std::size_t checkedAt = static_cast<std::size_t>(-1);  // slot count at the last miss
+    };
     mutable std::mutex mutex_;
     Simulator sim_;
+    mutable std::array<NamedSlot, kNamedOperands> slots_{};  // guarded by the mutex
     std::array<std::uint8_t, kVMemorySize> vm_{};
     std::atomic<std::uint16_t> port_{0};
 

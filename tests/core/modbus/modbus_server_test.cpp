@@ -346,6 +346,28 @@ TEST_F(ModbusServerTest, StopFreesThePortAtOnceAndOpenConnectionsLiveWithTheServ
     EXPECT_TRUE(open.closedByServer());
 }
 
+// Dropped on its own thread or on another, a server closes the connections it had without
+// waiting for their next request.
+TEST_F(ModbusServerTest, DroppingTheServerClosesItsOpenConnections) {
+    for (const bool onOwnThread : {true, false}) {
+        const ModbusServer& server = startedServer();
+        RawClient open(server.port());
+        open.write(frame(1, 0, 1, kReadRegister100));
+        EXPECT_EQ(open.readFrame(), frame(1, 0, 1, kRegister100));
+        if (onOwnThread) {
+            std::promise<void> dropped;
+            asio::post(context_, [&] {
+                servers_.clear();
+                dropped.set_value();
+            });
+            dropped.get_future().wait();
+        } else {
+            servers_.clear();
+        }
+        EXPECT_TRUE(open.closedByServer()) << (onOwnThread ? "own thread" : "other thread");
+    }
+}
+
 TEST_F(ModbusServerTest, StopFromTheServersOwnThreadAndStartAgain) {
     ModbusServer& server = startedServer();
     std::promise<void> stopped;

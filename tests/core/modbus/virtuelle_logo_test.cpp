@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -177,6 +178,31 @@ TEST(VirtuelleLogoModbus, OutputsAndFlagsTakeWritesAsTheyCome) {
     EXPECT_EQ(client.read(Table::coil, 8256, 1), Values{1});
 }
 
+// A named value read while nothing has set it is read afresh once something sets it, over Modbus
+// and through value alike, for every kind of named operand.
+TEST(VirtuelleLogoValues, AValueReadBeforeAnythingSetsItIsSeenOnceSet) {
+    struct Case {
+        LogoOperand operand;
+        Table table;
+        std::uint16_t address;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        {LogoOperand::i(24), Table::discreteInput, 23, 1},      {LogoOperand::q(20), Table::coil, 8211, 1},
+        {LogoOperand::m(64), Table::coil, 8319, 1},             {LogoOperand::ai(8), Table::inputRegister, 7, 500},
+        {LogoOperand::aq(8), Table::holdingRegister, 519, -7},  {LogoOperand::am(64), Table::holdingRegister, 591, 1234},
+    };
+    Running device(Diagram{});
+    for (const Case& c : cases) {
+        const std::string what = c.operand.description();
+        EXPECT_EQ(device.client.read(c.table, c.address, 1), Values{0}) << what;
+        EXPECT_EQ(device.logo.value(c.operand), 0) << what;
+        device.logo.setInput(c.operand, c.value);
+        EXPECT_EQ(device.client.read(c.table, c.address, 1), Values{c.value}) << what;
+        EXPECT_EQ(device.logo.value(c.operand), c.value) << what;
+    }
+}
+
 TEST(VirtuelleLogo, SetInputHoldsInputsInTheirRange) {
     struct Case {
         LogoOperand operand;
@@ -264,9 +290,9 @@ TEST(VirtuelleLogoStart, StopHaltsTimeAndTheSamePortServesAgainAtOnce) {
     VirtuelleLogo logo(Diagram{});
     const std::uint16_t port = logo.start(0);
     waitForCycles(logo, 0.03);
-    ModbusClient stale("127.0.0.1", port, 1);
-    stale.connect(3);
-    stale.write(LogoOperand::m(5), 1);
+    ModbusClient first("127.0.0.1", port, 1);
+    first.connect(3);
+    first.write(LogoOperand::m(5), 1);
     logo.stop();
     const double stoppedAt = logo.time();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -278,8 +304,6 @@ TEST(VirtuelleLogoStart, StopHaltsTimeAndTheSamePortServesAgainAtOnce) {
     client.connect(3);
     EXPECT_EQ(client.read(Table::coil, 8260, 1), Values{1});
     waitForCycles(logo, stoppedAt + 0.03);
-    // A connection of the stopped run is closed at its next request, not left hanging.
-    EXPECT_THROW(stale.read(Table::coil, 8260, 1), ModbusError);
 
     // A second start on a running device moves the listener and keeps one tick.
     const std::uint16_t moved = logo.start(0);
@@ -290,13 +314,28 @@ TEST(VirtuelleLogoStart, StopHaltsTimeAndTheSamePortServesAgainAtOnce) {
     logo.stop();
 }
 
-TEST(VirtuelleLogoStart, ReleasingARunningDeviceClosesItsConnections) {
-    auto logo = std::make_unique<VirtuelleLogo>(Diagram{});
-    ModbusClient client("127.0.0.1", logo->start(0), 1);
-    client.connect(3);
-    EXPECT_EQ(client.read(Table::coil, 8192, 1), Values{0});
-    logo.reset();
-    EXPECT_THROW(client.read(Table::coil, 8192, 1), ModbusError);
+// However the server goes, the connections it had end with it: their next request finds the
+// connection closed instead of waiting out the client's receive limit, which reads differently.
+TEST(VirtuelleLogoStart, ConnectionsOfAServerThatWentAreClosedAtTheirNextRequest) {
+    struct Case {
+        const char* how;
+        std::function<void(std::unique_ptr<VirtuelleLogo>&)> end;
+    };
+    const Case cases[] = {
+        {"stop", [](auto& logo) { logo->stop(); }},
+        {"stop and start again", [](auto& logo) { logo->stop(), logo->start(0); }},
+        {"second start while running", [](auto& logo) { logo->start(0); }},
+        {"release", [](auto& logo) { logo.reset(); }},
+    };
+    for (const Case& c : cases) {
+        auto logo = std::make_unique<VirtuelleLogo>(Diagram{});
+        ModbusClient client("127.0.0.1", logo->start(0), 1);
+        client.connect(3);
+        EXPECT_EQ(client.read(Table::coil, 8192, 1), Values{0}) << c.how;
+        c.end(logo);
+        EXPECT_EQ(errorOf<ModbusError>([&] { client.read(Table::coil, 8192, 1); }), "Verbindung geschlossen")
+            << c.how;
+    }
 }
 
 // Q1 follows I1 after a 1 s on-delay, observed by polling Q1 over Modbus. One stall of a loaded

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 std::string fehlerOf(const std::function<void()>& action) { return testing::errorOf<Fehler>(action); }
 
-class TempFolder : public ::testing::Test {
+class McpPlanFile : public ::testing::Test {
 protected:
     fs::path folder;
     void SetUp() override {
@@ -89,7 +89,7 @@ TEST(McpArguments, NumberTexts) {
     for (const auto& c : cases) EXPECT_EQ(fmt(c.value), c.text) << c.value;
 }
 
-TEST_F(TempFolder, LoadNamesTheFileItCannotUse) {
+TEST_F(McpPlanFile, LoadNamesTheFileItCannotUse) {
     const fs::path missing = folder / "fehlt.gatterbau";
     EXPECT_EQ(fehlerOf([&] { load(missing); }), "Datei " + missing.string() + " gibt es nicht (erst plan_neu).");
     EXPECT_EQ(fehlerOf([&] { load(folder); }), "Datei " + folder.string() + " gibt es nicht (erst plan_neu).");
@@ -103,7 +103,7 @@ TEST_F(TempFolder, LoadNamesTheFileItCannotUse) {
     }
 }
 
-TEST_F(TempFolder, SaveCreatesFoldersAndWritesTheDocumentForm) {
+TEST_F(McpPlanFile, SaveCreatesFoldersAndWritesTheDocumentForm) {
     testing::DiagramBuilder builder;
     builder.add(BlockKind::input, 1, 16, 24);
     builder.title("Ampel");

@@ -171,7 +171,8 @@ TEST(McpServer, HostileLinesGetOneAnswerOrNone) {
 
     EXPECT_FALSE(server.answerLine("{\"id\":1,\"method\":\"ping\",\"params\":{\"x\":\"\xC3\x28\"}}"));
     EXPECT_FALSE(server.answerLine("{\"id\":1,\"method\":\"pi\xFFng\"}"));
-    EXPECT_FALSE(server.answerLine(std::string("{\"id\":1,\0\"method\":\"ping\"}", 28)));
+    static constexpr char kNul[] = "{\"id\":1,\0\"method\":\"ping\"}";
+    EXPECT_FALSE(server.answerLine(std::string(kNul, sizeof kNul - 1)));
     // A number beyond a Double is no JSON the reader takes.
     EXPECT_FALSE(server.answerLine(R"({"id":1e400,"method":"ping"})"));
 }

@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kProtocolVersion = "2025-06-18";
 const std::string kEmptyText;
 const Json kEmpty = Json::object();
-const Json kNull;
 
 // Members are read in place: a request may carry large params that need no copy.
 const Json* member(const Json& object, const char* key) {
@@ -44,9 +43,7 @@ bool nestedWithin(std::string_view text, std::size_t limit) {
     return true;
 }
 
-Json errorAnswer(const Json& id, int code, std::string message) {
-    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", std::move(message)}}}};
-}
+Json errorBody(int code, std::string message) { return Json{{"code", code}, {"message", std::move(message)}}; }
 
 bool isContentList(const Json& value) {
     if (!value.is_array()) return false;
@@ -65,18 +62,21 @@ Server::Server() : tools_(makeTools()) {}
 
 Server::Server(std::vector<Tool> tools) : tools_(std::move(tools)) {}
 
-std::optional<Json> Server::handle(const Json& request) {
+std::optional<Server::Outcome> Server::respond(const Json& request) {
     const Json* idAt = member(request, "id");
     const bool hasId = idAt != nullptr;
-    const Json& id = hasId ? *idAt : kNull;
     const Json* methodAt = member(request, "method");
     const std::string& method = methodAt && methodAt->is_string() ? methodAt->get_ref<const std::string&>() : kEmptyText;
     const Json* paramsAt = member(request, "params");
     const Json& params = paramsAt && paramsAt->is_object() ? *paramsAt : kEmpty;
 
-    const auto reply = [&](Json result) -> std::optional<Json> {
+    const auto reply = [&](Json result) -> std::optional<Outcome> {
         if (!hasId) return std::nullopt;
-        return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+        return Outcome{idAt, std::move(result), false};
+    };
+    const auto error = [&](int code, std::string message) -> std::optional<Outcome> {
+        if (!hasId) return std::nullopt;
+        return Outcome{idAt, errorBody(code, std::move(message)), true};
     };
 
     if (method == "initialize") {
@@ -105,10 +105,7 @@ std::optional<Json> Server::handle(const Json& request) {
                 break;
             }
         }
-        if (!tool) {
-            if (!hasId) return std::nullopt;
-            return errorAnswer(id, -32602, "Unbekanntes Werkzeug " + name);
-        }
+        if (!tool) return error(-32602, "Unbekanntes Werkzeug " + name);
         Json result;
         try {
             Json value = tool->run(args, session_);
@@ -116,15 +113,20 @@ std::optional<Json> Server::handle(const Json& request) {
             else result = {{"content", textContent(value.is_string() ? value.get<std::string>() : value.dump())}};
         } catch (const Fehler& error) {
             result = failure(error.text);
-        } catch (const std::exception& error) {
-            result = failure(error.what());
+        } catch (const std::exception& other) {
+            result = failure(other.what());
         } catch (...) {
             result = failure("Unbekannter Fehler");
         }
         return reply(std::move(result));
     }
-    if (!hasId) return std::nullopt;
-    return errorAnswer(id, -32601, "Methode " + method + " unbekannt");
+    return error(-32601, "Methode " + method + " unbekannt");
+}
+
+std::optional<Json> Server::handle(const Json& request) {
+    auto outcome = respond(request);
+    if (!outcome) return std::nullopt;
+    return Json{{"jsonrpc", "2.0"}, {"id", *outcome->id}, {outcome->isError ? "error" : "result", std::move(outcome->body)}};
 }
 
 std::optional<std::string> Server::answerLine(std::string_view line) {
@@ -132,11 +134,14 @@ std::optional<std::string> Server::answerLine(std::string_view line) {
     try {
         Json request = Json::parse(line.begin(), line.end(), nullptr, false);
         if (request.is_discarded() || !request.is_object()) return std::nullopt;
-        auto answer = handle(request);
-        if (!answer) return std::nullopt;
-        // Texts from plan files may hold bytes that are no UTF-8; they are written as U+FFFD
-        // rather than losing the whole answer.
-        return answer->dump(-1, ' ', false, Json::error_handler_t::replace);
+        auto outcome = respond(request);
+        if (!outcome) return std::nullopt;
+        // Written around the id in place: a ping's answer is then one small text, not an object
+        // built, copied and taken apart again. Texts from plan files may hold bytes that are no
+        // UTF-8; they are written as U+FFFD rather than losing the whole answer.
+        const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+        return R"({"jsonrpc":"2.0","id":)" + text(*outcome->id) + (outcome->isError ? R"(,"error":)" : R"(,"result":)") +
+               text(outcome->body) + "}";
     } catch (const std::bad_alloc&) {
         // A line too large to read is dropped like one that is no JSON; the next one is served.
         return std::nullopt;

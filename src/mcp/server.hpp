@@ -37,6 +37,14 @@ public:
     const std::vector<Tool>& tools() const { return tools_; }
 
 private:
+    // What an answer holds besides the protocol's fixed members.
+    struct Outcome {
+        const Json* id;  // inside the request
+        Json body;
+        bool isError;
+    };
+    std::optional<Outcome> respond(const Json& request);
+
     Session session_;
     std::vector<Tool> tools_;
 };

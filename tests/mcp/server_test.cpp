@@ -208,7 +208,9 @@ TEST(McpServerProgram, ALineTooLargeForMemoryIsDroppedAndTheNextServed) {
     const auto run = runServer(input, true, "ulimit -v 400000");
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, R"({"id":2,"jsonrpc":"2.0","result":{}})" "\n");
+    ASSERT_FALSE(run.output.empty());
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1);
+    EXPECT_EQ(Json::parse(run.output), Json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
 }
 
 TEST(McpServerProgram, EndsQuietlyWhenTheAssistantIsGone) {

@@ -17,16 +17,6 @@ namespace gatterbau::mcp {
 
 namespace {
 
-const Json* member(const Json& args, std::string_view key) {
-    if (!args.is_object()) return nullptr;
-    const auto found = args.find(key);
-    return found == args.end() ? nullptr : &*found;
-}
-
-bool endsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 // "~" and "~/x" are the user's home folder, "~name/x" another user's; an unknown user leaves
 // the text as it is.
 std::string expandTilde(const std::string& text) {
@@ -49,6 +39,12 @@ std::string expandTilde(const std::string& text) {
 }
 
 }  // namespace
+
+const Json* member(const Json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
 
 std::optional<std::string> str(const Json& args, std::string_view key) {
     const Json* v = member(args, key);
@@ -78,7 +74,7 @@ std::filesystem::path path(const Json& args) {
     // The system cuts a path at a NUL: "x\0.json" would name the file "x".
     if (p.find('\0') != std::string::npos) throw Fehler("Der Pfad in „datei“ enthält ein Nullzeichen.");
     if (p.front() == '~') p = expandTilde(p);
-    if (!endsWith(p, ".gatterbau") && !endsWith(p, ".json")) p += ".gatterbau";
+    if (!p.ends_with(".gatterbau") && !p.ends_with(".json")) p += ".gatterbau";
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(p, ec);
     return ec ? std::filesystem::path(p) : absolute;
@@ -113,6 +109,15 @@ void save(const Diagram& diagram, const std::filesystem::path& file) {
     } catch (const DocumentError& error) {
         throw Fehler(error.description);
     }
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += separator;
+        text += parts[i];
+    }
+    return text;
 }
 
 std::string fmt(double value) {

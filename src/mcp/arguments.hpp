@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,9 @@ struct Fehler : std::exception {
     explicit Fehler(std::string text) : text(std::move(text)) {}
     const char* what() const noexcept override { return text.c_str(); }
 };
+
+// A member of an object read in place, or null when `object` is no object or lacks it.
+const Json* member(const Json& object, std::string_view key);
 
 // Arguments are read leniently: a value of the wrong JSON type counts as missing.
 // The value when it is a text (also an empty one).
@@ -40,6 +44,9 @@ std::filesystem::path path(const Json& args);
 Diagram load(const std::filesystem::path& file);
 // Creates missing folders, then writes atomically; the old file stays on any failure.
 void save(const Diagram& diagram, const std::filesystem::path& file);
+
+// The parts with `separator` between them: the lists that answers and errors name.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 
 // Three decimals at most, trailing zeros dropped, decimal comma: 2,5 · 3 · 0,124 · -0.
 std::string fmt(double value);

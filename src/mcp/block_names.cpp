@@ -43,12 +43,6 @@ std::optional<std::int64_t> functionBlockNumber(std::string_view upper) {
     return parseInt64(upper.substr(1));
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? ", " : "") + parts[i];
-    return text;
-}
-
 Fehler unreadable(std::string_view text, const ParamSpec& row) {
     return Fehler("Wert " + inQuotes(text) + " für " + row.key + " unverständlich.");
 }
@@ -168,7 +162,7 @@ void applyParams(Block& block, const Json& object) {
             std::vector<std::string> possible;
             for (const auto& p : row.params) possible.push_back(p.key + " (" + p.label + ")");
             throw Fehler(block.label() + " (" + row.title + ") hat keinen Parameter " + inQuotes(name) +
-                         ". Möglich: " + joined(possible));
+                         ". Möglich: " + joined(possible, ", "));
         }
         const auto type = spec->type.kind;
         // Clock times and weekdays are words themselves ("Mo,Di"), never references or options.
@@ -238,7 +232,7 @@ std::size_t find(const Diagram& diagram, std::string_view name) {
         if (!blocks[i].comment.empty() && equalIgnoringCase(blocks[i].comment, s)) return i;
     std::vector<std::string> labels;
     for (const auto& block : blocks) labels.push_back(block.label());
-    throw Fehler("Baustein " + inQuotes(name) + " nicht gefunden. Vorhanden: " + joined(labels));
+    throw Fehler("Baustein " + inQuotes(name) + " nicht gefunden. Vorhanden: " + joined(labels, ", "));
 }
 
 std::pair<std::size_t, std::size_t> pin(const Diagram& diagram, std::string_view text, bool input) {
@@ -264,13 +258,13 @@ std::pair<std::size_t, std::size_t> pin(const Diagram& diagram, std::string_view
     if (auto n = parseInt64(*pinPart); n && *n >= 1 && static_cast<std::uint64_t>(*n) <= pins.size())
         return {index, static_cast<std::size_t>(*n - 1)};
     throw Fehler(block.label() + (input ? " hat keinen Eingang " : " hat keinen Ausgang ") +
-                 inQuotes(*pinPart) + ". Möglich: " + joined(names));
+                 inQuotes(*pinPart) + ". Möglich: " + joined(names, ", "));
 }
 
 std::string pinName(const Block& block, std::size_t index, bool input) {
     const KindInfo& row = info(block.kind);
     const auto& pins = input ? row.inputs : row.outputs;
-    if (index >= pins.size()) return std::to_string(index + 1);
+    if (index >= pins.size()) return numberText(static_cast<std::int64_t>(index) + 1);
     const std::string& name = pins[index].name;
     if (!name.empty()) return name;
     return input ? "in" : "out";

@@ -27,11 +27,7 @@ const char* heading(Category category) {
 std::string valueForm(const ParamType& type) {
     switch (type.kind) {
         case ParamType::Case::number: return Format::num(type.min, 0) + "…" + Format::num(type.max, 0);
-        case ParamType::Case::choice: {
-            std::string out;
-            for (const auto& option : type.options) out += (out.empty() ? "" : "/") + option;
-            return out;
-        }
+        case ParamType::Case::choice: return joined(type.options, "/");
         case ParamType::Case::time: return "Zeit";
         case ParamType::Case::toggle: return "ja/nein";
         case ParamType::Case::days: return "Tage z.B. \"Mo,Di,Fr\"";
@@ -43,13 +39,10 @@ std::string valueForm(const ParamType& type) {
 }
 
 std::string pins(const std::vector<PinSpec>& list, const char* unnamed) {
-    std::string out;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i > 0) out += ",";
-        out += list[i].name.empty() ? unnamed : list[i].name;
-        if (list[i].type == SignalType::analog) out += "(A)";
-    }
-    return out;
+    std::vector<std::string> texts;
+    for (const auto& pin : list)
+        texts.push_back((pin.name.empty() ? unnamed : pin.name) + (pin.type == SignalType::analog ? "(A)" : ""));
+    return joined(texts, ",");
 }
 
 std::string entry(BlockKind kind) {
@@ -60,9 +53,9 @@ std::string entry(BlockKind kind) {
     if (!row.inputs.empty()) out += " | ein: " + pins(row.inputs, "in");
     if (!row.outputs.empty()) out += " | aus: " + pins(row.outputs, "");
     if (!row.params.empty()) {
-        out += " | param: ";
-        for (std::size_t i = 0; i < row.params.size(); ++i)
-            out += (i > 0 ? "; " : "") + row.params[i].key + "=" + valueForm(row.params[i].type);
+        std::vector<std::string> params;
+        for (const auto& param : row.params) params.push_back(param.key + "=" + valueForm(param.type));
+        out += " | param: " + joined(params, "; ");
     }
     return out + "\n    " + row.help;
 }

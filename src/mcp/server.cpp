@@ -8,7 +8,6 @@
 
 #include "util/file_io.hpp"
 
-
 namespace gatterbau::mcp {
 
 namespace {
@@ -17,10 +16,16 @@ constexpr const char* kProtocolVersion = "2025-06-18";
 const std::string kEmptyText;
 const Json kEmpty = Json::object();
 
-// Members are read in place: a request may carry large params that need no copy.
-const Json* member(const Json& object, const char* key) {
-    const auto at = object.find(key);
-    return at == object.end() ? nullptr : &*at;
+// Read in place: a request may carry large params that need no copy. The wrong type counts as
+// missing, as in tool arguments.
+const std::string& textMember(const Json& object, const char* key) {
+    const Json* value = member(object, key);
+    return value && value->is_string() ? value->get_ref<const std::string&>() : kEmptyText;
+}
+
+const Json& objectMember(const Json& object, const char* key) {
+    const Json* value = member(object, key);
+    return value && value->is_object() ? *value : kEmpty;
 }
 
 // The deepest nesting of brackets outside strings; stops counting past the limit.
@@ -62,13 +67,11 @@ Server::Server() : tools_(makeTools()) {}
 
 Server::Server(std::vector<Tool> tools) : tools_(std::move(tools)) {}
 
-std::optional<Server::Outcome> Server::respond(const Json& request) {
+std::optional<Server::Outcome> Server::handle(const Json& request) {
     const Json* idAt = member(request, "id");
     const bool hasId = idAt != nullptr;
-    const Json* methodAt = member(request, "method");
-    const std::string& method = methodAt && methodAt->is_string() ? methodAt->get_ref<const std::string&>() : kEmptyText;
-    const Json* paramsAt = member(request, "params");
-    const Json& params = paramsAt && paramsAt->is_object() ? *paramsAt : kEmpty;
+    const std::string& method = textMember(request, "method");
+    const Json& params = objectMember(request, "params");
 
     const auto reply = [&](Json result) -> std::optional<Outcome> {
         if (!hasId) return std::nullopt;
@@ -94,10 +97,8 @@ std::optional<Server::Outcome> Server::respond(const Json& request) {
         return reply({{"tools", std::move(list)}});
     }
     if (method == "tools/call") {
-        const Json* nameAt = member(params, "name");
-        const std::string& name = nameAt && nameAt->is_string() ? nameAt->get_ref<const std::string&>() : kEmptyText;
-        const Json* argsAt = member(params, "arguments");
-        const Json& args = argsAt && argsAt->is_object() ? *argsAt : kEmpty;
+        const std::string& name = textMember(params, "name");
+        const Json& args = objectMember(params, "arguments");
         const Tool* tool = nullptr;
         for (const Tool& candidate : tools_) {
             if (candidate.name == name) {
@@ -123,18 +124,12 @@ std::optional<Server::Outcome> Server::respond(const Json& request) {
     return error(-32601, "Methode " + method + " unbekannt");
 }
 
-std::optional<Json> Server::handle(const Json& request) {
-    auto outcome = respond(request);
-    if (!outcome) return std::nullopt;
-    return Json{{"jsonrpc", "2.0"}, {"id", *outcome->id}, {outcome->isError ? "error" : "result", std::move(outcome->body)}};
-}
-
 std::optional<std::string> Server::answerLine(std::string_view line) {
     if (line.empty() || !nestedWithin(line, kMaxNesting)) return std::nullopt;
     try {
         Json request = Json::parse(line.begin(), line.end(), nullptr, false);
         if (request.is_discarded() || !request.is_object()) return std::nullopt;
-        auto outcome = respond(request);
+        auto outcome = handle(request);
         if (!outcome) return std::nullopt;
         // Written around the id in place: a ping's answer is then one small text, not an object
         // built, copied and taken apart again. Texts from plan files may hold bytes that are no

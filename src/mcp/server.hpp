@@ -28,13 +28,9 @@ public:
     // With a table of its own, for tests of the dispatcher.
     explicit Server(std::vector<Tool> tools);
 
-    // The answer to one request, or nothing for a notification.
-    std::optional<Json> handle(const Json& request);
     // One input line (without its line end): the answer as compact JSON, or nothing when the
     // line is empty, no JSON object, too deeply nested, or a notification.
     std::optional<std::string> answerLine(std::string_view line);
-
-    const std::vector<Tool>& tools() const { return tools_; }
 
 private:
     // What an answer holds besides the protocol's fixed members.
@@ -43,7 +39,8 @@ private:
         Json body;
         bool isError;
     };
-    std::optional<Outcome> respond(const Json& request);
+    // Carries out one request; nothing when it gets no answer (a notification).
+    std::optional<Outcome> handle(const Json& request);
 
     Session session_;
     std::vector<Tool> tools_;

@@ -6,6 +6,7 @@
 #include "modbus/logo_defaults.hpp"
 #include "modbus/virtuelle_logo.hpp"
 #include "util/german_text.hpp"
+#include "util/number_text.hpp"
 
 namespace gatterbau::mcp {
 
@@ -45,8 +46,8 @@ std::string logoLesenText() {
     const std::string host = kLogoWerksadresse;
     return "Liest eine echte LOGO! 8 (ab 8.FS4, Modbus TCP freigegeben) oder die simulierte LOGO! online: "
            "Eingänge I, Ausgänge Q, Merker M, AI/AQ/AM. adresse = IP (\"" +
-           host + "\", \"" + host +
-           ":502\") oder \"virtuell\". Optional operanden: [\"V2.3\", \"VW10\"] zusätzlich lesen.";
+           host + "\", \"" + host + ":" + numberText(std::int64_t{kLogoModbusPort}) +
+           "\") oder \"virtuell\". Optional operanden: [\"V2.3\", \"VW10\"] zusätzlich lesen.";
 }
 
 }  // namespace

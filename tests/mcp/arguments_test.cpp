@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fehlerOf(const std::function<void()>& action) { return testing::errorOf<Fehler>(action); }
+using testing::errorOf;
 
 class McpPlanFile : public ::testing::Test {
 protected:
@@ -52,7 +52,7 @@ TEST(McpArguments, ReadValuesLeniently) {
     EXPECT_EQ(str(Json::array(), "i"), std::nullopt);
     EXPECT_EQ(need(args, "e"), "abc");
     for (const char* key : {"i", "j", "fehlt"})
-        EXPECT_EQ(fehlerOf([&] { need(args, key); }), std::string("Parameter „") + key + "“ fehlt.");
+        EXPECT_EQ(errorOf<Fehler>([&] { need(args, key); }), std::string("Parameter „") + key + "“ fehlt.");
 }
 
 TEST(McpArguments, PlanFileNames) {
@@ -73,9 +73,9 @@ TEST(McpArguments, PlanFileNames) {
     };
     for (const auto& c : cases) EXPECT_EQ(path(Json{{"datei", c.datei}}), c.file) << c.datei;
     for (const Json& args : {Json::object(), Json{{"datei", ""}}, Json{{"datei", 3}}})
-        EXPECT_EQ(fehlerOf([&] { path(args); }), "Parameter „datei“ fehlt.");
+        EXPECT_EQ(errorOf<Fehler>([&] { path(args); }), "Parameter „datei“ fehlt.");
     // The system would cut the name at the NUL and write "x" instead of "x.json".
-    EXPECT_EQ(fehlerOf([&] { path(Json{{"datei", std::string("x\0.json", 7)}}); }),
+    EXPECT_EQ(errorOf<Fehler>([&] { path(Json{{"datei", std::string("x\0.json", 7)}}); }),
               "Der Pfad in „datei“ enthält ein Nullzeichen.");
 }
 
@@ -91,13 +91,13 @@ TEST(McpArguments, NumberTexts) {
 
 TEST_F(McpPlanFile, LoadNamesTheFileItCannotUse) {
     const fs::path missing = folder / "fehlt.gatterbau";
-    EXPECT_EQ(fehlerOf([&] { load(missing); }), "Datei " + missing.string() + " gibt es nicht (erst plan_neu).");
-    EXPECT_EQ(fehlerOf([&] { load(folder); }), "Datei " + folder.string() + " gibt es nicht (erst plan_neu).");
+    EXPECT_EQ(errorOf<Fehler>([&] { load(missing); }), "Datei " + missing.string() + " gibt es nicht (erst plan_neu).");
+    EXPECT_EQ(errorOf<Fehler>([&] { load(folder); }), "Datei " + folder.string() + " gibt es nicht (erst plan_neu).");
 
     for (const std::string& bytes : {std::string(R"({"blocks":[]})"), std::string("\xFF\xFE{}"), std::string("[1,2"),
                                     std::string()}) {
         const fs::path file = write("kaputt.gatterbau", bytes);
-        const std::string text = fehlerOf([&] { load(file); });
+        const std::string text = errorOf<Fehler>([&] { load(file); });
         EXPECT_EQ(text.rfind("Datei " + file.string() + " ist kein Gatterbau-Plan: ", 0), 0u) << text;
         EXPECT_GT(text.size(), ("Datei " + file.string() + " ist kein Gatterbau-Plan: ").size()) << text;
     }
@@ -116,12 +116,12 @@ TEST_F(McpPlanFile, SaveCreatesFoldersAndWritesTheDocumentForm) {
     const std::string before = readFile(file);
     Diagram broken = builder.diagram();
     broken.blocks[0].params["freq"] = std::numeric_limits<double>::infinity();
-    EXPECT_NE(fehlerOf([&] { save(broken, file); }), "(kein Fehler)");
+    EXPECT_NE(errorOf<Fehler>([&] { save(broken, file); }), "(kein Fehler)");
     EXPECT_EQ(readFile(file), before);
 
     // A file in the way of the folder: the old state stays and the error is German.
     write("block", "x");
-    const std::string text = fehlerOf([&] { save(builder.diagram(), folder / "block/plan.gatterbau"); });
+    const std::string text = errorOf<Fehler>([&] { save(builder.diagram(), folder / "block/plan.gatterbau"); });
     EXPECT_NE(text.find("kann nicht angelegt werden"), std::string::npos) << text;
     EXPECT_EQ(readFile(folder / "block"), "x");
 }

@@ -73,16 +73,16 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-template <class Map>
-std::string mapCase(std::string_view text, Map map) {
+// ASCII letters in [first, last] flip case by one bit, without a table: most names are ASCII,
+// and they map so even where the Unicode locale is missing.
+std::string mapCase(std::string_view text, wint_t (*map)(wint_t, locale_t), char first, char last) {
     std::string out;
     out.reserve(text.size());
     const locale_t locale = unicodeLocale();
     for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            // ASCII needs no table, and most names are ASCII.
-            out.push_back(static_cast<char>(map(byte, locale_t(0))));
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out.push_back(c >= first && c <= last ? static_cast<char>(c ^ 0x20) : c);
             ++i;
             continue;
         }
@@ -96,19 +96,9 @@ std::string mapCase(std::string_view text, Map map) {
 
 }  // namespace
 
-std::string lowercased(std::string_view text) {
-    return mapCase(text, [](wint_t c, locale_t locale) -> wint_t {
-        if (!locale) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        return ::towlower_l(c, locale);
-    });
-}
+std::string lowercased(std::string_view text) { return mapCase(text, ::towlower_l, 'A', 'Z'); }
 
-std::string uppercased(std::string_view text) {
-    return mapCase(text, [](wint_t c, locale_t locale) -> wint_t {
-        if (!locale) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-        return ::towupper_l(c, locale);
-    });
-}
+std::string uppercased(std::string_view text) { return mapCase(text, ::towupper_l, 'a', 'z'); }
 
 bool isLetter(char32_t c) {
     if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

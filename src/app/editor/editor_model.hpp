@@ -1,0 +1,2 @@
+#pragma once
+// The state of one document window: selection, gestures, simulation, route cache.

@@ -1,0 +1,2 @@
+#pragma once
+// One block as the canvas, the inspector and the exports draw it.

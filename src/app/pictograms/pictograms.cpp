@@ -1,0 +1,1 @@
+#include "pictograms/pictograms.hpp"

@@ -1,0 +1,2 @@
+#pragma once
+// The small drawing inside every function block, and the lamp and switch of terminals.

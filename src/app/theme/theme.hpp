@@ -1,0 +1,2 @@
+#pragma once
+// The named colours of every view, light and dark.

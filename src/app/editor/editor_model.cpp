@@ -1,1 +1,220 @@
 #include "editor/editor_model.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <QMimeData>
+#include <QTimer>
+
+#include "model/geo.hpp"
+#include "util/hashing.hpp"
+
+namespace gatterbau {
+
+namespace {
+
+// Qt's own == on sizes and rectangles is fuzzy; a setter must see every change.
+bool sameSize(QSizeF a, QSizeF b) { return a.width() == b.width() && a.height() == b.height(); }
+
+bool sameRect(const std::optional<QRectF>& a, const std::optional<QRectF>& b) {
+    if (!a || !b) return !a && !b;
+    return a->x() == b->x() && a->y() == b->y() && a->width() == b->width() && a->height() == b->height();
+}
+
+// CGRect's containment: the low edges belong to the rectangle, the high ones do not.
+bool contains(const Rect& r, QPointF p) {
+    return p.x() >= r.minX() && p.x() < r.maxX() && p.y() >= r.minY() && p.y() < r.maxY();
+}
+
+// On the grid, never left of or above 0; a coordinate that is not a number goes to 0.
+double snapOnCanvas(double value) {
+    const double snapped = Geo::snap(value);
+    return std::isnan(snapped) ? 0.0 : std::max(0.0, snapped);
+}
+
+double distance(Point a, QPointF p) { return std::hypot(a.x - p.x(), a.y - p.y()); }
+
+// Distance from p to the segment a–b; a zero-length segment measures from a.
+double segmentDistance(QPointF p, Point a, Point b) {
+    const double vx = b.x - a.x;
+    const double vy = b.y - a.y;
+    const double length2 = vx * vx + vy * vy;
+    double t = 0;
+    if (length2 != 0) t = std::clamp(((p.x() - a.x) * vx + (p.y() - a.y) * vy) / length2, 0.0, 1.0);
+    return std::hypot(p.x() - (a.x + t * vx), p.y() - (a.y + t * vy));
+}
+
+}  // namespace
+
+std::optional<EditorModel::Clip> EditorModel::lastClip;
+
+EditorModel::EditorModel(QObject* parent) : QObject(parent) {}
+
+EditorModel::~EditorModel() = default;
+
+// --- Observed fields ---
+
+void EditorModel::setSelection(std::set<Uuid> value) {
+    const bool changed = value != selection_;
+    selection_ = std::move(value);
+    if (changed) emit selectionChanged();
+}
+
+void EditorModel::setSelectedWire(std::optional<Uuid> value) {
+    const bool changed = value != selectedWire_;
+    selectedWire_ = value;
+    if (changed) emit selectedWireChanged();
+}
+
+void EditorModel::setZoom(double value) {
+    const bool changed = !(value == zoom_);
+    zoom_ = value;
+    if (changed) emit zoomChanged();
+}
+
+void EditorModel::setDragOffset(QSizeF value) {
+    const bool changed = !sameSize(value, dragOffset_);
+    dragOffset_ = value;
+    if (changed) emit dragOffsetChanged();
+}
+
+void EditorModel::setPendingWire(std::optional<PendingWire> value) {
+    pendingWire_ = value;
+    emit pendingWireChanged();
+}
+
+void EditorModel::setMarquee(std::optional<QRectF> value) {
+    const bool changed = !sameRect(value, marquee_);
+    marquee_ = value;
+    if (changed) emit marqueeChanged();
+}
+
+void EditorModel::setHoverPin(std::optional<PinHit> value) {
+    hoverPin_ = value;
+    emit hoverPinChanged();
+}
+
+#define GATTERBAU_FLAG_SETTER(setter, field, signal) \
+    void EditorModel::setter(bool value) {           \
+        const bool changed = value != field;         \
+        field = value;                               \
+        if (changed) emit signal();                  \
+    }
+
+GATTERBAU_FLAG_SETTER(setShowInspector, showInspector_, showInspectorChanged)
+GATTERBAU_FLAG_SETTER(setShowLogo, showLogo_, showLogoChanged)
+GATTERBAU_FLAG_SETTER(setShowOnline, showOnline_, showOnlineChanged)
+GATTERBAU_FLAG_SETTER(setShowTruthTable, showTruthTable_, showTruthTableChanged)
+GATTERBAU_FLAG_SETTER(setSimulating, simulating_, simulatingChanged)
+GATTERBAU_FLAG_SETTER(setRunning, running_, runningChanged)
+
+#undef GATTERBAU_FLAG_SETTER
+
+void EditorModel::setLibraryDrag(std::optional<LibraryDrag> value) {
+    libraryDrag_ = value;
+    emit libraryDragChanged();
+}
+
+void EditorModel::setSpeed(double value) {
+    if (!std::isfinite(value) || value < 0) return;
+    const bool changed = value != speed_;
+    speed_ = value;
+    if (changed) emit speedChanged();
+}
+
+void EditorModel::raiseFrame() {
+    ++frame_;
+    emit frameChanged();
+}
+
+// --- Editing ---
+
+void EditorModel::selectAll(const Diagram& diagram) {
+    std::set<Uuid> all;
+    for (const Block& block : diagram.blocks) all.insert(block.id);
+    setSelection(std::move(all));
+}
+
+void EditorModel::moveSelection(QSizeF by, Diagram& diagram) {
+    if (selection_.empty()) return;
+    for (Block& block : diagram.blocks) {
+        if (!selection_.contains(block.id)) continue;
+        block.x = snapOnCanvas(block.x + by.width());
+        block.y = snapOnCanvas(block.y + by.height());
+    }
+}
+
+void EditorModel::deleteSelection(Diagram& diagram) {
+    if (selectedWire_) {
+        const Uuid id = *selectedWire_;
+        std::erase_if(diagram.wires, [&](const Wire& wire) { return wire.id == id; });
+        setSelectedWire(std::nullopt);
+    }
+    diagram.remove(selection_);
+    setSelection({});
+}
+
+Block EditorModel::add(BlockKind kind, QPointF at, Diagram& diagram) {
+    const Size size = Geo::size(kind);
+    const double x = Geo::snap(at.x() - size.width * 0.5);
+    const double y = Geo::snap(at.y() - size.height * 0.5);
+    Block block = diagram.add(kind, x, y);
+    setSelection({block.id});
+    setSelectedWire(std::nullopt);
+    return block;
+}
+
+std::optional<PinHit> EditorModel::pin(QPointF point, const Diagram& diagram, double radius) {
+    std::optional<PinHit> best;
+    double bestDistance = 0;
+    const double grow = Geo::stub + radius;
+    auto consider = [&](Point anchor, const Uuid& id, std::int64_t index, bool output) {
+        const double d = distance(anchor, point);
+        if (d < radius && (!best || d < bestDistance)) {
+            best = PinHit{PinRef(id, index), output};
+            bestDistance = d;
+        }
+    };
+    for (const Block& block : diagram.blocks) {
+        const Rect frame = Geo::frame(block);
+        const Rect area{frame.x - grow, frame.y - grow, frame.width + 2 * grow, frame.height + 2 * grow};
+        if (!contains(area, point)) continue;
+        const KindInfo& row = info(block.kind);
+        const auto inputs = static_cast<std::int64_t>(row.inputs.size());
+        const auto outputs = static_cast<std::int64_t>(row.outputs.size());
+        for (std::int64_t i = 0; i < inputs; ++i) consider(Geo::inputPoint(block, i), block.id, i, false);
+        for (std::int64_t i = 0; i < outputs; ++i) consider(Geo::outputPoint(block, i), block.id, i, true);
+    }
+    return best;
+}
+
+std::optional<Wire> EditorModel::wire(QPointF point, const Diagram& diagram) {
+    const Router::Result& result = routes(diagram);
+    for (auto wire = diagram.wires.rbegin(); wire != diagram.wires.rend(); ++wire) {
+        const auto path = result.paths.find(wire->id);
+        if (path == result.paths.end()) continue;
+        const std::vector<Point>& points = path->second;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            if (segmentDistance(point, points[i - 1], points[i]) < wireHitDistance) return *wire;
+    }
+    return std::nullopt;
+}
+
+const Router::Result& EditorModel::routes(const Diagram& diagram) {
+    std::size_t key = std::hash<Diagram>{}(diagram);
+    for (const Uuid& id : selection_) hashCombine(key, std::hash<Uuid>{}(id));
+    hashCombine(key, selection_.size());
+    hashCombine(key, hashDouble(dragOffset_.width()));
+    hashCombine(key, hashDouble(dragOffset_.height()));
+    if (routeKey_ != key) {
+        const bool dragging = dragOffset_.width() != 0 || dragOffset_.height() != 0;
+        static const std::set<Uuid> none;
+        routeCache_ = Router::route(diagram, dragging ? selection_ : none,
+                                    Size{dragOffset_.width(), dragOffset_.height()});
+        routeKey_ = key;
+    }
+    return routeCache_;
+}
+
+}  // namespace gatterbau

@@ -1,1 +1,0 @@
-#include "pictograms/pictograms.hpp"

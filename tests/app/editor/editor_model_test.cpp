@@ -1,0 +1,324 @@
+// The window's editor model: change signals, moving, deleting, adding, hit tests, route cache.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include <QSignalSpy>
+
+#include "editor/editor_model.hpp"
+#include "model/geo.hpp"
+#include "support/diagram_builder.hpp"
+
+namespace gatterbau {
+namespace {
+
+using testing::DiagramBuilder;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(EditorModelFields, StartWithTheirInitialValues) {
+    EditorModel model;
+    EXPECT_TRUE(model.selection().empty());
+    EXPECT_FALSE(model.selectedWire());
+    EXPECT_EQ(model.zoom(), 1.0);
+    EXPECT_EQ(model.dragOffset(), QSizeF(0, 0));
+    EXPECT_FALSE(model.pendingWire() || model.marquee() || model.hoverPin() || model.libraryDrag());
+    EXPECT_TRUE(model.showInspector());
+    EXPECT_FALSE(model.showLogo() || model.showOnline() || model.showTruthTable());
+    EXPECT_FALSE(model.simulating() || model.running());
+    EXPECT_EQ(model.speed(), 1.0);
+    EXPECT_EQ(model.frame(), 0);
+    EXPECT_EQ(model.simCore(), nullptr);
+    EXPECT_EQ(model.loop(), nullptr);
+    EXPECT_FALSE(model.routeKey());
+    EXPECT_EQ(model.routeCache(), Router::Result());
+}
+
+// Assigning the value a field holds is silent; a change, however small, signals. The tuple
+// fields have no equality and signal every time.
+TEST(EditorModelFields, SignalOnlyWhenTheValueChanged) {
+    const Uuid a = Uuid::random();
+    const PinHit hit{PinRef(a, 0), true};
+    struct Case {
+        const char* name;
+        void (EditorModel::*signal)();
+        std::function<void(EditorModel&)> first;   // signals (a change from the initial value)
+        std::function<void(EditorModel&)> second;  // the assignment whose signal is checked
+        bool notifies;
+    };
+    const Case cases[] = {
+        {"same selection", &EditorModel::selectionChanged, [&](EditorModel& m) { m.setSelection({a}); },
+         [&](EditorModel& m) { m.setSelection({a}); }, false},
+        {"other selection", &EditorModel::selectionChanged, [&](EditorModel& m) { m.setSelection({a}); },
+         [&](EditorModel& m) { m.setSelection({}); }, true},
+        {"same wire", &EditorModel::selectedWireChanged, [&](EditorModel& m) { m.setSelectedWire(a); },
+         [&](EditorModel& m) { m.setSelectedWire(a); }, false},
+        {"wire cleared", &EditorModel::selectedWireChanged, [&](EditorModel& m) { m.setSelectedWire(a); },
+         [&](EditorModel& m) { m.setSelectedWire(std::nullopt); }, true},
+        {"same zoom", &EditorModel::zoomChanged, [](EditorModel& m) { m.setZoom(2); },
+         [](EditorModel& m) { m.setZoom(2); }, false},
+        {"zoom by 1e-13", &EditorModel::zoomChanged, [](EditorModel& m) { m.setZoom(2); },
+         [](EditorModel& m) { m.setZoom(2 + 1e-13); }, true},
+        {"NaN zoom again", &EditorModel::zoomChanged, [](EditorModel& m) { m.setZoom(nan); },
+         [](EditorModel& m) { m.setZoom(nan); }, true},
+        {"same offset", &EditorModel::dragOffsetChanged, [](EditorModel& m) { m.setDragOffset({8, 16}); },
+         [](EditorModel& m) { m.setDragOffset({8, 16}); }, false},
+        {"offset by 1e-13", &EditorModel::dragOffsetChanged, [](EditorModel& m) { m.setDragOffset({8, 16}); },
+         [](EditorModel& m) { m.setDragOffset({8, 16 + 1e-13}); }, true},
+        {"same marquee", &EditorModel::marqueeChanged, [](EditorModel& m) { m.setMarquee(QRectF(1, 2, 3, 4)); },
+         [](EditorModel& m) { m.setMarquee(QRectF(1, 2, 3, 4)); }, false},
+        {"marquee by 1e-13", &EditorModel::marqueeChanged,
+         [](EditorModel& m) { m.setMarquee(QRectF(1, 2, 3, 4)); },
+         [](EditorModel& m) { m.setMarquee(QRectF(1, 2, 3 + 1e-13, 4)); }, true},
+        {"no marquee twice", &EditorModel::marqueeChanged, [](EditorModel& m) { m.setMarquee(QRectF(1, 2, 3, 4)); },
+         [](EditorModel& m) {
+             m.setMarquee(std::nullopt);
+             m.setMarquee(std::nullopt);
+         },
+         true},
+        {"same flag", &EditorModel::showLogoChanged, [](EditorModel& m) { m.setShowLogo(true); },
+         [](EditorModel& m) { m.setShowLogo(true); }, false},
+        {"same speed", &EditorModel::speedChanged, [](EditorModel& m) { m.setSpeed(10); },
+         [](EditorModel& m) { m.setSpeed(10); }, false},
+        {"same hover pin", &EditorModel::hoverPinChanged, [&](EditorModel& m) { m.setHoverPin(hit); },
+         [&](EditorModel& m) { m.setHoverPin(hit); }, true},
+        {"same pending wire", &EditorModel::pendingWireChanged,
+         [&](EditorModel& m) { m.setPendingWire(PendingWire{hit.pin, true, {1, 2}, {3, 4}}); },
+         [&](EditorModel& m) { m.setPendingWire(PendingWire{hit.pin, true, {1, 2}, {3, 4}}); }, true},
+        {"no library drag twice", &EditorModel::libraryDragChanged,
+         [](EditorModel& m) { m.setLibraryDrag(std::nullopt); },
+         [](EditorModel& m) { m.setLibraryDrag(std::nullopt); }, true},
+    };
+    for (const Case& c : cases) {
+        EditorModel model;
+        QSignalSpy spy(&model, c.signal);
+        c.first(model);
+        EXPECT_EQ(spy.count(), 1) << c.name;
+        c.second(model);
+        EXPECT_EQ(spy.count() > 1, c.notifies) << c.name;
+    }
+}
+
+TEST(EditorModelFields, SpeedThatTheSimulatorCannotTakeIsIgnored) {
+    EditorModel model;
+    QSignalSpy spy(&model, &EditorModel::speedChanged);
+    for (double bad : {nan, -1.0, std::numeric_limits<double>::infinity()}) model.setSpeed(bad);
+    EXPECT_EQ(model.speed(), 1.0);
+    EXPECT_EQ(spy.count(), 0);
+    model.setSpeed(0);
+    EXPECT_EQ(model.speed(), 0.0);
+}
+
+TEST(EditorModelEditing, MoveSnapsSelectedBlocksAbsolutelyOntoTheGridNeverBelowZero) {
+    struct Case {
+        double x, dx, expected;
+    };
+    const Case cases[] = {
+        {5, 0, 8}, {3, 0, 0}, {16, -30, 0}, {20, 0, 24},  // 20 / 8 = 2.5 rounds away from zero
+        {-4, 0, 0},                                         // -0.5 rounds to -1, then held at 0
+        {16, nan, 0}, {7, 32, 40}, {0, 1e300, 1e300},
+    };
+    for (const Case& c : cases) {
+        DiagramBuilder b;
+        const Uuid moved = b.add(BlockKind::input, 1, c.x, c.x);
+        b.add(BlockKind::output, 1, 5, 5);
+        Diagram diagram = b.diagram();
+        EditorModel model;
+        model.setSelection({moved});
+        model.moveSelection(QSizeF(c.dx, c.dx), diagram);
+        EXPECT_EQ(diagram.blocks[0].x, c.expected) << c.x << " by " << c.dx;
+        EXPECT_EQ(diagram.blocks[0].y, c.expected) << c.x << " by " << c.dx;
+        EXPECT_EQ(diagram.blocks[1].x, 5);  // not selected
+    }
+}
+
+TEST(EditorModelEditing, MoveWithNothingSelectedChangesNothing) {
+    DiagramBuilder b;
+    b.add(BlockKind::input, 1, 5, 3);
+    Diagram diagram = b.diagram();
+    EditorModel model;
+    model.moveSelection(QSizeF(8, 8), diagram);
+    EXPECT_EQ(diagram, b.diagram());
+}
+
+TEST(EditorModelEditing, DeleteRemovesTheSelectedWireAndBlocksWithTheirWires) {
+    DiagramBuilder b;
+    const Uuid i1 = b.add(BlockKind::input, 1);
+    const Uuid i2 = b.add(BlockKind::input, 2);
+    const Uuid gate = b.add(BlockKind::and_, 1);
+    const Uuid q1 = b.add(BlockKind::output, 1);
+    b.wire(i1, 0, gate, 0).wire(i2, 0, gate, 1).wire(gate, 0, q1, 0);
+    const Diagram before = b.diagram();
+
+    // Only a wire selected: that wire goes, the selection stays empty.
+    {
+        Diagram diagram = before;
+        EditorModel model;
+        model.setSelectedWire(before.wires[1].id);
+        QSignalSpy selectionSpy(&model, &EditorModel::selectionChanged);
+        model.deleteSelection(diagram);
+        EXPECT_EQ(diagram.blocks, before.blocks);
+        EXPECT_EQ(diagram.wires, (std::vector<Wire>{before.wires[0], before.wires[2]}));
+        EXPECT_FALSE(model.selectedWire());
+        EXPECT_TRUE(model.selection().empty());
+        EXPECT_EQ(selectionSpy.count(), 0);
+    }
+    // A block selected: it goes with every wire on it.
+    {
+        Diagram diagram = before;
+        EditorModel model;
+        model.setSelection({gate});
+        model.deleteSelection(diagram);
+        EXPECT_EQ(diagram.blocks.size(), 3u);
+        EXPECT_TRUE(diagram.wires.empty());
+        EXPECT_TRUE(model.selection().empty());
+    }
+}
+
+TEST(EditorModelEditing, AddCentresTheBlockOnTheGridAndSelectsOnlyIt) {
+    DiagramBuilder b;
+    b.add(BlockKind::and_, 5);
+    Diagram diagram = b.diagram();
+    EditorModel model;
+    model.setSelection({diagram.blocks[0].id});
+    model.setSelectedWire(Uuid::random());
+
+    // A 48 x 24 terminal centred at (10, 10): (10 - 24) / 8 = -1.75 -> -16; (10 - 12) / 8 -> 0.
+    const Block added = model.add(BlockKind::input, QPointF(10, 10), diagram);
+    EXPECT_EQ(added.x, -16);
+    EXPECT_EQ(added.y, 0);
+    EXPECT_EQ(diagram.blocks.back(), added);
+    EXPECT_EQ(model.selection(), std::set<Uuid>{added.id});
+    EXPECT_FALSE(model.selectedWire());
+
+    // A function block takes the next B number; (100 - 32) / 8 = 8.5 rounds away from zero.
+    const Block gate = model.add(BlockKind::onDelay, QPointF(100, 100), diagram);
+    EXPECT_EQ(gate.number, 6);
+    EXPECT_EQ(gate.x, 72);
+}
+
+TEST(EditorModelEditing, SelectAllTakesEveryBlockAndKeepsTheSelectedWire) {
+    EditorModel model;
+    const Uuid wire = Uuid::random();
+    model.setSelectedWire(wire);
+    model.selectAll(Diagram());
+    EXPECT_TRUE(model.selection().empty());
+    EXPECT_EQ(model.selectedWire(), wire);
+
+    DiagramBuilder b;
+    const Uuid one = b.add(BlockKind::input, 1);
+    const Uuid two = b.add(BlockKind::not_);
+    model.selectAll(b.diagram());
+    EXPECT_EQ(model.selection(), (std::set<Uuid>{one, two}));
+}
+
+// Two one-input gates side by side: A at (0, 0) with its input at (-8, 20) and output at (56, 20),
+// B at (80, 0) with its input at (72, 20).
+TEST(EditorModelHitTest, PinIsTheNearestStrictlyWithinTheRadiusEarlierOnATie) {
+    DiagramBuilder b;
+    const Uuid a = b.add(BlockKind::not_, 1, 0, 0);
+    const Uuid bb = b.add(BlockKind::not_, 2, 80, 0);
+    const Diagram diagram = b.diagram();
+    ASSERT_EQ(Geo::outputPoint(diagram.blocks[0], 0), (Point{56, 20}));
+    ASSERT_EQ(Geo::inputPoint(diagram.blocks[1], 0), (Point{72, 20}));
+
+    struct Case {
+        QPointF point;
+        double radius;
+        std::optional<PinHit> expected;
+    };
+    const Case cases[] = {
+        {{-8, 30}, 10, std::nullopt},               // exactly the radius away
+        {{-8, 29.9}, 10, PinHit{PinRef(a, 0), false}},
+        {{24, 20}, 40, PinHit{PinRef(a, 0), false}},  // input and output 32 away: the input
+        {{30, 20}, 40, PinHit{PinRef(a, 0), true}},   // nearer the output
+        {{64, 20}, 10, PinHit{PinRef(a, 0), true}},   // 8 from both blocks' pins: the earlier block
+        {{65, 20}, 10, PinHit{PinRef(bb, 0), false}},
+        {{64, 40}, 14, std::nullopt},
+    };
+    EditorModel model;
+    for (const Case& c : cases) {
+        const auto hit = model.pin(c.point, diagram, c.radius);
+        ASSERT_EQ(hit.has_value(), c.expected.has_value()) << c.point.x() << "," << c.point.y();
+        if (!hit) continue;
+        EXPECT_EQ(hit->pin, c.expected->pin) << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(hit->output, c.expected->output) << c.point.x() << "," << c.point.y();
+    }
+
+    // The order of the blocks decides the tie, not their place.
+    Diagram swapped = diagram;
+    std::swap(swapped.blocks[0], swapped.blocks[1]);
+    const auto hit = model.pin({64, 20}, swapped, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->pin, PinRef(bb, 0));
+}
+
+TEST(EditorModelHitTest, WireIsTheLastWithinFivePointsOfItsPath) {
+    DiagramBuilder b;
+    const Uuid i1 = b.add(BlockKind::input, 1, 0, 0);
+    const Uuid q1 = b.add(BlockKind::output, 1, 200, 0);
+    const Uuid q2 = b.add(BlockKind::output, 2, 200, 96);
+    b.wire(i1, 0, q1, 0).wire(i1, 0, q2, 0);
+    Diagram diagram = b.diagram();
+    diagram.wires.emplace_back(PinRef(Uuid::random(), 0), PinRef(q1, 0));  // no path: never hit
+
+    EditorModel model;
+    const auto& paths = model.routes(diagram).paths;
+    ASSERT_TRUE(paths.contains(diagram.wires[0].id) && paths.contains(diagram.wires[1].id));
+    ASSERT_FALSE(paths.contains(diagram.wires[2].id));
+    // Both wires leave the output at (56, 12) to the right.
+    const std::vector<Point>& first = paths.at(diagram.wires[0].id);
+    ASSERT_EQ(first.front(), (Point{56, 12}));
+    ASSERT_EQ(first[1].y, 12);
+    ASSERT_GT(first[1].x, 60);
+
+    const auto hit = model.wire({58, 12}, diagram);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->id, diagram.wires[1].id);
+    EXPECT_TRUE(model.wire({58, 16.9}, diagram));
+    EXPECT_FALSE(model.wire({58, 17}, diagram));  // exactly 5 away
+    EXPECT_FALSE(model.wire({51, 12}, diagram));  // 5 before the start
+    EXPECT_FALSE(model.wire({-100, -100}, diagram));
+}
+
+TEST(EditorModelRouteCache, RoutesAgainOnlyWhenDiagramSelectionOrOffsetChange) {
+    DiagramBuilder b;
+    const Uuid i1 = b.add(BlockKind::input, 1, 0, 0);
+    const Uuid q1 = b.add(BlockKind::output, 1, 200, 40);
+    b.wire(i1, 0, q1, 0);
+    Diagram diagram = b.diagram();
+    EditorModel model;
+    model.setSelection({q1});
+
+    // Selected, but not dragged: the router gets no moved blocks.
+    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0}));
+    const auto key = model.routeKey();
+    ASSERT_TRUE(key);
+    model.routes(diagram);
+    EXPECT_EQ(model.routeKey(), key);
+    model.setDragOffset(QSizeF(-0.0, 0.0));  // -0 is no offset
+    model.routes(diagram);
+    EXPECT_EQ(model.routeKey(), key);
+
+    std::set<std::size_t> keys{*key};
+    auto changed = [&](const char* what) {
+        const Router::Result& result = model.routes(diagram);
+        EXPECT_TRUE(keys.insert(*model.routeKey()).second) << what;
+        return result;
+    };
+    diagram.blocks[0].comment = "Taster";
+    changed("comment");
+    diagram.title = "Plan";
+    changed("title");
+    model.setSelection({});
+    changed("selection");
+    model.setSelection({q1});
+    model.setDragOffset(QSizeF(0, 32));
+    EXPECT_EQ(changed("offset"), Router::route(diagram, {q1}, Size{0, 32}));
+    model.setDragOffset(QSizeF(0, 33));
+    changed("offset again");
+}
+
+}  // namespace
+}  // namespace gatterbau

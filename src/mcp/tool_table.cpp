@@ -42,6 +42,11 @@ Run pending(std::string name, bool takesFile) {
     };
 }
 
+// A tool that needs nothing but its arguments.
+Run plain(Json (*tool)(const Json&)) {
+    return [tool](const Json& args, Session&) { return tool(args); };
+}
+
 std::string logoLesenText() {
     const std::string host = kLogoWerksadresse;
     return "Liest eine echte LOGO! 8 (ab 8.FS4, Modbus TCP freigegeben) oder die simulierte LOGO! online: "
@@ -78,7 +83,7 @@ std::vector<Tool> makeTools() {
              {"properties",
               {{"kategorie", described("string", "Optional: Konstanten & Klemmen, Grundfunktionen, Zeiten, "
                                                  "Zähler, Analog, Sonstiges")}}}},
-        [](const Json& args, Session&) { return bausteine(args); });
+        plain(bausteine));
 
     add("plan_neu",
         "Legt einen neuen leeren Schaltplan an (oder kopiert ein Beispiel 1–5: Treppenhauslicht, "
@@ -89,12 +94,14 @@ std::vector<Tool> makeTools() {
              {"autor", type("string")},
              {"beispiel", {{"type", "integer"}, {"minimum", 1}, {"maximum", 5}}},
              {"ueberschreiben", type("boolean")}},
-            {"datei"}));
+            {"datei"}),
+        plain(planNeu));
 
     add("plan_lesen",
         "Liest einen Schaltplan als Text: alle Bausteine (Bezeichnung, Art, Beschriftung, Position, "
         "Parameter, negierte und offene Eingänge) und alle Verbindungen.",
-        obj({{"datei", file}}, {"datei"}));
+        obj({{"datei", file}}, {"datei"}),
+        plain(planLesen));
 
     add("wahrheitstabelle",
         "Wahrheitstabelle des Plans: jede Kombination der digitalen Eingänge (I, NI, C, F) ab Netz-Ein "
@@ -104,7 +111,8 @@ std::vector<Tool> makeTools() {
         obj({{"datei", file}, {"nach", type("number")}}, {"datei"}));
 
     add("plan_beschriften", "Setzt Titel und/oder Autor des Plans (erscheinen im Schriftfeld des PDF).",
-        obj({{"datei", file}, {"titel", type("string")}, {"autor", type("string")}}, {"datei"}));
+        obj({{"datei", file}, {"titel", type("string")}, {"autor", type("string")}}, {"datei"}),
+        plain(planBeschriften));
 
     add("baustein_setzen",
         "Setzt einen oder mehrere Bausteine. art = Bausteinart aus `bausteine` (z.B. input, output, and, "
@@ -122,7 +130,8 @@ std::vector<Tool> makeTools() {
                           {"text", described("string", "Meldetext ({I1}, {B001}, {TIME} …)")},
                           {"negiert", listOf(type("string"), "Eingänge, die negiert werden")}},
                          {"art"}))}},
-            {"datei", "bausteine"}));
+            {"datei", "bausteine"}),
+        plain(bausteinSetzen));
 
     add("baustein_aendern",
         "Ändert einen Baustein: Beschriftung, Parameter, Meldetext, Position, Nummer/Adresse, negierte "
@@ -136,10 +145,12 @@ std::vector<Tool> makeTools() {
              {"y", type("number")},
              {"nummer", type("integer")},
              {"negiert", listOf(type("string"))}},
-            {"datei", "baustein"}));
+            {"datei", "baustein"}),
+        plain(bausteinAendern));
 
     add("baustein_loeschen", "Löscht Bausteine samt ihrer Leitungen.",
-        obj({{"datei", file}, {"bausteine", listOf(type("string"))}}, {"datei", "bausteine"}));
+        obj({{"datei", file}, {"bausteine", listOf(type("string"))}}, {"datei", "bausteine"}),
+        plain(bausteinLoeschen));
 
     add("verbinden",
         "Zieht Leitungen von Ausgängen zu Eingängen. von: \"I1\" oder \"B001.Q\"; nach: \"B002.Trg\", "
@@ -147,15 +158,18 @@ std::vector<Tool> makeTools() {
         "ersetzt); ein Ausgang darf viele Eingänge speisen.",
         obj({{"datei", file},
              {"verbindungen", listOf(obj({{"von", type("string")}, {"nach", type("string")}}, {"von", "nach"}))}},
-            {"datei", "verbindungen"}));
+            {"datei", "verbindungen"}),
+        plain(verbinden));
 
     add("trennen", "Entfernt die Leitung an einem Eingang (nach: \"B002.Trg\").",
-        obj({{"datei", file}, {"nach", type("string")}}, {"datei", "nach"}));
+        obj({{"datei", file}, {"nach", type("string")}}, {"datei", "nach"}),
+        plain(trennen));
 
     add("anordnen",
         "Ordnet alle Bausteine automatisch von links (Eingänge) nach rechts (Ausgänge) an, damit die "
         "Leitungen sauber verlegt werden. Gut nach dem Aufbau eines Plans.",
-        obj({{"datei", file}}, {"datei"}));
+        obj({{"datei", file}}, {"datei"}),
+        plain(anordnen));
 
     add("ansehen", "Zeigt den Schaltplan als Bild (so wie in der App, mit verlegten Leitungen).",
         obj({{"datei", file}, {"groesse", described("integer", "max. Kantenlänge in Pixeln, Standard 1600")}},

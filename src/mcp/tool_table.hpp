@@ -43,5 +43,14 @@ std::vector<Tool> makeTools();
 
 // The tools built so far; each returns its answer text.
 Json bausteine(const Json& args);
+Json planNeu(const Json& args);
+Json planLesen(const Json& args);
+Json planBeschriften(const Json& args);
+Json bausteinSetzen(const Json& args);
+Json bausteinAendern(const Json& args);
+Json bausteinLoeschen(const Json& args);
+Json verbinden(const Json& args);
+Json trennen(const Json& args);
+Json anordnen(const Json& args);
 
 }  // namespace gatterbau::mcp

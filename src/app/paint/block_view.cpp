@@ -1,1 +1,246 @@
 #include "paint/block_view.hpp"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/catalog.hpp"
+#include "model/geo.hpp"
+#include "model/param_summary.hpp"
+#include "pictograms/pictograms.hpp"
+#include "util/utf8.hpp"
+
+namespace gatterbau::paint {
+
+namespace {
+
+constexpr double kCaptionTop = Geo::captionOffset;  // the caption's top edge above the block
+constexpr double kFooterBelow = Geo::footerOffset;  // the footer's bottom edge below the block
+constexpr double kTextLine = Geo::textHeight;
+constexpr double kRowSpacing = 4;
+constexpr double kLampSize = 12;
+constexpr double kOutputGap = 6;  // room left of an output's label, balancing its lamp
+constexpr double kMinLabelScale = 0.6;
+
+// A blurred drop shadow, approximated by a few widening strokes of falling opacity under a fill.
+void drawShadow(QPainter& p, const QPainterPath& path, double opacity, double radius, QPointF offset) {
+    p.save();
+    p.translate(offset);
+    p.setBrush(Qt::NoBrush);
+    const int rings = std::max(1, static_cast<int>(std::ceil(radius / 2)));
+    for (int k = rings; k >= 1; --k) {
+        const double spread = radius * k / rings;
+        p.setPen(QPen(QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity / (rings + 1))), spread,
+                      Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity)));
+    p.drawPath(path);
+    p.restore();
+}
+
+QPen outlinePen(const QColor& colour, double width) {
+    QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+bool lit(const BlockViewFlags& f) { return f.outputOn && f.simulating; }
+
+void paintTerminal(QPainter& p, const Block& block, const KindInfo& row, const BlockViewFlags& f, QSizeF s,
+                   const Colors& c) {
+    const bool hasInputs = !row.inputs.empty();
+    const QPainterPath tag = tagPath(QRectF(QPointF(0, 0), s), !hasInputs);
+    drawShadow(p, tag, 0.08, 1.5, {0, 1});
+    p.setPen(Qt::NoPen);
+    p.setBrush(hasInputs ? c.connectorOut : c.connectorIn);
+    p.drawPath(tag);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(f.selected ? outlinePen(c.accent, 2) : outlinePen(withAlpha(c.ink, 0.8), 1.1));
+    p.drawPath(tag);
+
+    const bool lamp = block.kind == BlockKind::output || block.kind == BlockKind::netOutput;
+    const bool switches = block.kind == BlockKind::input || block.kind == BlockKind::cursorKey ||
+                          block.kind == BlockKind::functionKey || block.kind == BlockKind::netInput;
+    const double padding = hasInputs ? 2 : 8;
+
+    const std::string label = block.label();
+    const int size = terminalLabelSize(label);
+    const QFont& labelFont = font(Face::mono, size, QFont::Bold);
+    const QFontMetricsF& fm = metrics(Face::mono, size, QFont::Bold);
+    QString text = QString::fromStdString(label);
+
+    double others = 0;
+    if (lamp) others += kOutputGap + kRowSpacing + kRowSpacing + kLampSize;
+    if (switches) others += kRowSpacing + kSwitchGlyphSize.width();
+    const double room = std::max(0.0, s.width() - padding - others);
+    double labelWidth = fm.horizontalAdvance(text);
+    double scale = 1;
+    if (labelWidth > room && labelWidth > 0) {
+        scale = std::max(kMinLabelScale, room / labelWidth);
+        if (labelWidth * scale > room) text = fm.elidedText(text, Qt::ElideRight, room / scale);
+        labelWidth = fm.horizontalAdvance(text) * scale;
+    }
+
+    const double midY = s.height() / 2;
+    double x = (s.width() - padding - others - labelWidth) / 2;
+    if (lamp) x += kOutputGap + kRowSpacing;
+    p.save();
+    p.translate(x, midY);
+    p.scale(scale, scale);
+    p.setPen(lit(f) ? c.signal : c.ink);
+    drawTextLeft(p, labelFont, fm, 0, 0, text);
+    p.restore();
+    x += labelWidth + kRowSpacing;
+    if (lamp) drawLampGlyph(p, QRectF(x, midY - kLampSize / 2, kLampSize, kLampSize), lit(f));
+    if (switches)
+        drawSwitchGlyph(p, QRectF(QPointF(x, midY - kSwitchGlyphSize.height() / 2), kSwitchGlyphSize), lit(f));
+}
+
+void paintFunction(QPainter& p, const Block& block, const KindInfo& row, const BlockViewFlags& f, QSizeF s,
+                   const Colors& c) {
+    const bool basic = row.category == Category::basic;
+    const QRectF r(QPointF(0, 0), s);
+    QPainterPath body;
+    body.addRoundedRect(r, 3, 3);
+    if (f.selected)
+        drawShadow(p, body, 0.22, 8, {0, 4});
+    else
+        drawShadow(p, body, 0.10, 2, {0, 1});
+    p.setPen(Qt::NoPen);
+    if (c.bodyTop == c.body) {
+        p.setBrush(c.body);
+    } else {
+        QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+        gradient.setColorAt(0, c.bodyTop);
+        gradient.setColorAt(1, c.body);
+        p.setBrush(gradient);
+    }
+    p.drawPath(body);
+
+    // The border lies inside the body, as a stroke inset by half its width.
+    const double width = f.selected ? 2 : 1.1;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(f.selected ? outlinePen(c.accent, width) : outlinePen(withAlpha(c.ink, 0.85), width));
+    const double inset = width / 2;
+    p.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), 3 - inset, 3 - inset);
+
+    if (!basic && !row.inputs.empty()) {
+        const QFont& pinFont = font(Face::mono, 7, QFont::Medium);
+        const QFontMetricsF& fm = metrics(Face::mono, 7, QFont::Medium);
+        p.setPen(c.inkSoft);
+        const double n = static_cast<double>(row.inputs.size());
+        const double top = s.height() / 2 - n * Geo::pitch / 2;
+        for (std::size_t i = 0; i < row.inputs.size(); ++i) {
+            if (row.inputs[i].name.empty()) continue;
+            const double midY = top + (static_cast<double>(i) + 0.5) * Geo::pitch;
+            drawTextLeft(p, pinFont, fm, 3, midY, QString::fromStdString(row.inputs[i].name));
+        }
+    }
+
+    const QSizeF glyph(30, basic ? 22 : 20);
+    QPointF centre = r.center();
+    if (!basic && !row.inputs.empty()) centre.rx() += 7;
+    drawBlockGlyph(p, QRectF(centre - QPointF(glyph.width() / 2, glyph.height() / 2), glyph), block.kind,
+              lit(f) ? c.signal : c.ink);
+}
+
+void paintCaption(QPainter& p, const Block& block, const KindInfo& row, QSizeF s, const Colors& c) {
+    const double midY = kCaptionTop + kTextLine / 2;
+    const QFont& sans = font(Face::sans, 9);
+    const QFontMetricsF& sansMetrics = metrics(Face::sans, 9);
+    p.setPen(c.inkSoft);
+    if (row.isConnector()) {
+        if (block.comment.empty()) return;
+        const QString text = sansMetrics.elidedText(oneLine(block.comment), Qt::ElideRight, s.width());
+        drawTextLeft(p, sans, sansMetrics, 0, midY, text);
+        return;
+    }
+    const QString label = QString::fromStdString(block.label());
+    const QFontMetricsF& labelMetrics = metrics(Face::mono, 9, QFont::Bold);
+    drawTextLeft(p, font(Face::mono, 9, QFont::Bold), labelMetrics, 0, midY, label);
+    if (!block.comment.empty())
+        drawTextLeft(p, sans, sansMetrics, labelMetrics.horizontalAdvance(label) + kRowSpacing, midY,
+                     oneLine(block.comment));
+}
+
+void paintFooter(QPainter& p, const Block& block, const BlockViewFlags& f, QSizeF s, const Colors& c) {
+    const double midY = s.height() + kFooterBelow - kTextLine / 2;
+    if (f.live && f.simulating) {
+        p.setPen(c.signal);
+        drawTextLeft(p, font(Face::mono, 9, QFont::DemiBold), metrics(Face::mono, 9, QFont::DemiBold), 0, midY,
+                     oneLine(*f.live));
+        return;
+    }
+    const auto summary = ParamSummary::short_(block);
+    if (!summary) return;
+    p.setPen(c.inkSoft);
+    drawTextLeft(p, font(Face::mono, 9), metrics(Face::mono, 9), 0, midY, oneLine(*summary));
+}
+
+}  // namespace
+
+int terminalLabelSize(std::string_view label) { return characterCount(label) <= 4 ? 11 : 9; }
+
+QPainterPath tagPath(const QRectF& r, bool pointRight) {
+    const double n = r.height() / 2.4;
+    QPainterPath path;
+    if (pointRight) {
+        path.moveTo(r.left() + 3, r.top());
+        path.lineTo(r.right() - n, r.top());
+        path.lineTo(r.right(), r.center().y());
+        path.lineTo(r.right() - n, r.bottom());
+        path.lineTo(r.left() + 3, r.bottom());
+        path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - 3);
+        path.lineTo(r.left(), r.top() + 3);
+        path.quadTo(r.left(), r.top(), r.left() + 3, r.top());
+    } else {
+        path.moveTo(r.left(), r.top());
+        path.lineTo(r.right() - 3, r.top());
+        path.quadTo(r.right(), r.top(), r.right(), r.top() + 3);
+        path.lineTo(r.right(), r.bottom() - 3);
+        path.quadTo(r.right(), r.bottom(), r.right() - 3, r.bottom());
+        path.lineTo(r.left(), r.bottom());
+        path.lineTo(r.left() + n, r.center().y());
+    }
+    path.closeSubpath();
+    return path;
+}
+
+void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f, QPointF topLeft, const Colors& c) {
+    const KindInfo& row = info(block.kind);
+    const Size size = Geo::size(block.kind);
+    const QSizeF s(size.width, size.height);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.translate(topLeft);
+    if (f.selected) {
+        const QPointF centre(s.width() / 2, s.height() / 2);
+        p.translate(centre);
+        p.scale(kSelectedScale, kSelectedScale);
+        p.translate(-centre);
+    }
+    if (row.isConnector())
+        paintTerminal(p, block, row, f, s, c);
+    else
+        paintFunction(p, block, row, f, s, c);
+    if (f.chrome) {
+        paintCaption(p, block, row, s, c);
+        paintFooter(p, block, f, s, c);
+    }
+    p.restore();
+}
+
+void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f, QPointF topLeft) {
+    paintBlock(p, block, f, topLeft, Colors::current());
+}
+
+void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f) {
+    paintBlock(p, block, f, QPointF(block.x, block.y));
+}
+
+}  // namespace gatterbau::paint

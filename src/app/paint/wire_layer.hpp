@@ -1,0 +1,55 @@
+#pragma once
+// Everything between and around the blocks: the routed wires coloured by their simulated state,
+// analog value labels, junction dots, the selected wire's halo, pin stubs with their negation
+// bubbles, the ring around the hovered pin and the wire being drawn. Diagram coordinates.
+
+#include <QColor>
+
+#include <optional>
+#include <set>
+#include <span>
+
+#include "editor/editor_model.hpp"
+#include "model/document.hpp"
+#include "model/geo.hpp"
+#include "paint/paint_style.hpp"
+#include "router/router.hpp"
+#include "sim/simulator.hpp"
+
+class QPainter;
+
+namespace gatterbau::paint {
+
+// What the wire layer draws from, read off the editor model (or made up by an export or a test).
+struct WireScene {
+    const Diagram& diagram;
+    const Router::Result& routes;       // drag-aware, as the editor model caches them
+    const Simulator* sim = nullptr;     // null outside a simulation
+    const std::set<Uuid>* selection = nullptr;  // blocks shifted by `dragOffset`
+    Size dragOffset;
+    std::optional<Uuid> selectedWire;
+    std::optional<PinHit> hoverPin;
+    std::optional<PendingWire> pendingWire;
+};
+
+// The window's wire layer: routes from the editor model's cache, its simulator, selection,
+// hover pin and pending wire. A fresh editor model gives the plain picture of the exports.
+void paintWires(QPainter& painter, const Diagram& diagram, EditorModel& editor);
+void paintWires(QPainter& painter, const WireScene& scene);
+void paintWires(QPainter& painter, const WireScene& scene, const Colors& colors);
+
+// The stubs of one block's pins from their anchors to the block, with negation bubbles, for the
+// block drawn moved by `shift` (a drag). `inputs` and `outputs` are the simulated pin values
+// (empty outside a simulation); a digital pin above 0 is drawn lit.
+void paintPinStubs(QPainter& painter, const Block& block, QPointF shift, std::span<const double> inputs,
+                   std::span<const double> outputs, const Colors& colors);
+
+// The colour of the junction dot at a point: that of the first wire, in diagram order, whose
+// route passes through it.
+QColor junctionColor(Point at, const Diagram& diagram, const Router::Result& routes, const Simulator* sim,
+                     const Colors& colors);
+
+// Whether the kind draws a negation bubble on its output.
+bool negatesOutput(BlockKind kind);
+
+}  // namespace gatterbau::paint

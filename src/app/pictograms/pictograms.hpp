@@ -71,7 +71,7 @@ struct BlockGlyph {
     // Point size of the text and symbol pictograms before any shrinking.
     static constexpr double kTextSize = 15;
     // Side of the square a symbol image is drawn in (less when the frame is smaller).
-    static constexpr double kSymbolSize = 16;
+    static constexpr double kSymbolSize = 18;
 };
 
 // The pictogram of a kind in the given tint, inside frame (30 x 20 or 30 x 22 in a block).

@@ -6,6 +6,7 @@
 // glow of a lit lamp (kLampGlow points around it).
 
 #include "model/catalog.hpp"
+#include "theme/theme.hpp"
 
 #include <QColor>
 #include <QPainterPath>
@@ -83,12 +84,15 @@ void drawPicto(QPainter& painter, const QRectF& frame, const Picto& picto, const
 inline constexpr double kLampGlow = 6;
 // The lamp of an output terminal: a ring with a diagonal cross, filled and glowing when on.
 // Drawn in a square of side min(width, height) centred in frame.
+// Colours of the current appearance, or of the one given (a painter that resolved its own).
 void drawLampGlyph(QPainter& painter, const QRectF& frame, bool on);
+void drawLampGlyph(QPainter& painter, const QRectF& frame, bool on, Appearance appearance);
 
 // The natural size of the switch glyph.
 inline constexpr QSizeF kSwitchGlyphSize{12, 8};
 // The switch of an input terminal: two contact stubs and a lever, closed and red when on.
 void drawSwitchGlyph(QPainter& painter, const QRectF& frame, bool on);
+void drawSwitchGlyph(QPainter& painter, const QRectF& frame, bool on, Appearance appearance);
 
 // The names of the symbol images the pictograms use, each backed by an SVG resource.
 const std::vector<QString>& symbolNames();

@@ -25,6 +25,10 @@ QFont textFont() {
 }  // namespace glyph
 
 void drawLampGlyph(QPainter& painter, const QRectF& frame, bool on) {
+    drawLampGlyph(painter, frame, on, Theme::current());
+}
+
+void drawLampGlyph(QPainter& painter, const QRectF& frame, bool on, Appearance appearance) {
     const double size = std::min(frame.width(), frame.height());
     if (!(size > 0)) return;
     const double r = size / 2;
@@ -33,7 +37,7 @@ void drawLampGlyph(QPainter& painter, const QRectF& frame, bool on) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (on) {
         // The glow: the lamp's colour fading out over kLampGlow points around the disc.
-        const QColor lamp = Theme::lampOn();
+        const QColor lamp = Theme::lampOn.in(appearance);
         QRadialGradient glow(c, r + kLampGlow);
         const double edge = r / (r + kLampGlow);
         glow.setColorAt(0, glyph::faded(lamp, 0.9));
@@ -47,16 +51,20 @@ void drawLampGlyph(QPainter& painter, const QRectF& frame, bool on) {
         painter.drawEllipse(c, r, r);
     }
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Theme::ink(), 1));
+    painter.setPen(QPen(Theme::ink.in(appearance), 1));
     painter.drawEllipse(c, r, r);
     const double b = 0.7071 * r;
-    painter.setPen(QPen(Theme::ink(), 0.9));
+    painter.setPen(QPen(Theme::ink.in(appearance), 0.9));
     painter.drawLine(QPointF(c.x() - b, c.y() - b), QPointF(c.x() + b, c.y() + b));
     painter.drawLine(QPointF(c.x() + b, c.y() - b), QPointF(c.x() - b, c.y() + b));
     painter.restore();
 }
 
 void drawSwitchGlyph(QPainter& painter, const QRectF& frame, bool on) {
+    drawSwitchGlyph(painter, frame, on, Theme::current());
+}
+
+void drawSwitchGlyph(QPainter& painter, const QRectF& frame, bool on, Appearance appearance) {
     if (frame.isEmpty()) return;
     const double w = frame.width();
     const double h = frame.height();
@@ -65,10 +73,11 @@ void drawSwitchGlyph(QPainter& painter, const QRectF& frame, bool on) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(frame, Qt::IntersectClip);
     painter.translate(frame.topLeft());
-    painter.setPen(QPen(Theme::inkSoft(), 1, Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(Theme::inkSoft.in(appearance), 1, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(QPointF(0, y), QPointF(3, y));
     painter.drawLine(QPointF(w - 3, y), QPointF(w, y));
-    painter.setPen(QPen(on ? Theme::signal() : Theme::inkSoft(), 1.3, Qt::SolidLine, Qt::RoundCap));
+    const QColor lever = on ? Theme::signal.in(appearance) : Theme::inkSoft.in(appearance);
+    painter.setPen(QPen(lever, 1.3, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(3, y), QPointF(w - 3, on ? h - 2.5 : 1));
     painter.restore();
 }

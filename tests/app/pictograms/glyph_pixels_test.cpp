@@ -157,6 +157,11 @@ TEST_F(TerminalGlyphs, LampFollowsTheAppearance) {
         drawLampGlyph(painter, QRectF(10, 10, 20, 20), true);
     }
     EXPECT_EQ(image.pixelColor(25, 20).rgb(), Theme::lampOn.in(Appearance::dark).rgb());
+    {
+        QPainter painter(&image);  // a caller that resolved its own appearance
+        drawLampGlyph(painter, QRectF(10, 10, 20, 20), true, Appearance::light);
+    }
+    EXPECT_EQ(image.pixelColor(25, 20).rgb(), Theme::lampOn.in(Appearance::light).rgb());
 }
 
 TEST_F(TerminalGlyphs, SwitchLeverClosesInSignalColour) {

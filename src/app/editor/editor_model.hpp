@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QMimeData>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -23,7 +24,6 @@
 #include "sim/calendar.hpp"
 #include "sim/simulator.hpp"
 
-class QMimeData;
 class QTimer;
 
 namespace gatterbau {

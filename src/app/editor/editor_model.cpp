@@ -4,9 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include <QMimeData>
-#include <QTimer>
-
 #include "model/geo.hpp"
 #include "util/hashing.hpp"
 
@@ -45,6 +42,14 @@ double segmentDistance(QPointF p, Point a, Point b) {
     return std::hypot(p.x() - (a.x + t * vx), p.y() - (a.y + t * vy));
 }
 
+// Stores the value and tells whether it differs by plain == (a NaN always does).
+template <typename T>
+bool store(T& field, T value) {
+    const bool changed = !(field == value);
+    field = std::move(value);
+    return changed;
+}
+
 }  // namespace
 
 std::optional<EditorModel::Clip> EditorModel::lastClip;
@@ -56,21 +61,15 @@ EditorModel::~EditorModel() = default;
 // --- Observed fields ---
 
 void EditorModel::setSelection(std::set<Uuid> value) {
-    const bool changed = value != selection_;
-    selection_ = std::move(value);
-    if (changed) emit selectionChanged();
+    if (store(selection_, std::move(value))) emit selectionChanged();
 }
 
 void EditorModel::setSelectedWire(std::optional<Uuid> value) {
-    const bool changed = value != selectedWire_;
-    selectedWire_ = value;
-    if (changed) emit selectedWireChanged();
+    if (store(selectedWire_, value)) emit selectedWireChanged();
 }
 
 void EditorModel::setZoom(double value) {
-    const bool changed = !(value == zoom_);
-    zoom_ = value;
-    if (changed) emit zoomChanged();
+    if (store(zoom_, value)) emit zoomChanged();
 }
 
 void EditorModel::setDragOffset(QSizeF value) {
@@ -95,32 +94,38 @@ void EditorModel::setHoverPin(std::optional<PinHit> value) {
     emit hoverPinChanged();
 }
 
-#define GATTERBAU_FLAG_SETTER(setter, field, signal) \
-    void EditorModel::setter(bool value) {           \
-        const bool changed = value != field;         \
-        field = value;                               \
-        if (changed) emit signal();                  \
-    }
+void EditorModel::setShowInspector(bool value) {
+    if (store(showInspector_, value)) emit showInspectorChanged();
+}
 
-GATTERBAU_FLAG_SETTER(setShowInspector, showInspector_, showInspectorChanged)
-GATTERBAU_FLAG_SETTER(setShowLogo, showLogo_, showLogoChanged)
-GATTERBAU_FLAG_SETTER(setShowOnline, showOnline_, showOnlineChanged)
-GATTERBAU_FLAG_SETTER(setShowTruthTable, showTruthTable_, showTruthTableChanged)
-GATTERBAU_FLAG_SETTER(setSimulating, simulating_, simulatingChanged)
-GATTERBAU_FLAG_SETTER(setRunning, running_, runningChanged)
+void EditorModel::setShowLogo(bool value) {
+    if (store(showLogo_, value)) emit showLogoChanged();
+}
 
-#undef GATTERBAU_FLAG_SETTER
+void EditorModel::setShowOnline(bool value) {
+    if (store(showOnline_, value)) emit showOnlineChanged();
+}
+
+void EditorModel::setShowTruthTable(bool value) {
+    if (store(showTruthTable_, value)) emit showTruthTableChanged();
+}
 
 void EditorModel::setLibraryDrag(std::optional<LibraryDrag> value) {
     libraryDrag_ = value;
     emit libraryDragChanged();
 }
 
+void EditorModel::setSimulating(bool value) {
+    if (store(simulating_, value)) emit simulatingChanged();
+}
+
+void EditorModel::setRunning(bool value) {
+    if (store(running_, value)) emit runningChanged();
+}
+
 void EditorModel::setSpeed(double value) {
     if (!std::isfinite(value) || value < 0) return;
-    const bool changed = value != speed_;
-    speed_ = value;
-    if (changed) emit speedChanged();
+    if (store(speed_, value)) emit speedChanged();
 }
 
 void EditorModel::raiseFrame() {

@@ -116,10 +116,6 @@ void EditorModel::setClock(Date date) {
     raiseFrame();
 }
 
-}  // namespace gatterbau
-
-namespace gatterbau {
-
 const QTimer* EditorModel::loop() const { return loop_ && loop_->isActive() ? loop_ : nullptr; }
 
 }  // namespace gatterbau

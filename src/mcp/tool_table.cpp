@@ -108,7 +108,8 @@ std::vector<Tool> makeTools() {
         "gehalten, Ausgänge/Merker (Q, NQ, M) zu jedem Zeitpunkt, an dem sich ein Ausgang ändert (ergibt "
         "sich aus den Zeiten im Plan). Ohne `nach` die Liste der Zeitpunkte und die Tabelle für jeden; mit "
         "`nach` (Sekunden) nur die Tabelle zu diesem Zeitpunkt. Höchstens 10 Eingänge.",
-        obj({{"datei", file}, {"nach", type("number")}}, {"datei"}));
+        obj({{"datei", file}, {"nach", type("number")}}, {"datei"}),
+        plain(wahrheitstabelle));
 
     add("plan_beschriften", "Setzt Titel und/oder Autor des Plans (erscheinen im Schriftfeld des PDF).",
         obj({{"datei", file}, {"titel", type("string")}, {"autor", type("string")}}, {"datei"}),
@@ -190,7 +191,8 @@ std::vector<Tool> makeTools() {
              {"ablauf", listOf(type("object"))},
              {"beobachte", listOf(type("string"))},
              {"uhr", type("string")}},
-            {"datei"}));
+            {"datei"}),
+        plain(simulieren));
 
     add("logo_uebertragen",
         "Übertragung auf eine echte LOGO! 8. weg=display (Standard): Schritt-für-Schritt-Tastenanleitung "
@@ -198,17 +200,20 @@ std::vector<Tool> makeTools() {
         "→ LOGO! und Warnungen. weg=karte: Weg über die microSD-Karte. weg=lan: was über LAN/WLAN geht. "
         "Mit ziel (.txt/.md) wird die Anleitung zusätzlich gespeichert.",
         obj({{"datei", file}, {"weg", oneOf({"display", "karte", "lan"})}, {"ziel", type("string")}},
-            {"datei"}));
+            {"datei"}),
+        plain(logoUebertragen));
 
     add("lsc_exportieren",
         "Exportiert den Plan als LOGO!Soft-Comfort-Projekt (.lsc), das LOGO!Soft öffnet (und dann per LAN "
         "auf die LOGO! überträgt). Meldet, was nicht übertragen werden konnte (z. B. Bausteine ohne "
         "Vorlage, Parameter).",
-        obj({{"datei", file}, {"ziel", described("string", "Zieldatei .lsc")}}, {"datei", "ziel"}));
+        obj({{"datei", file}, {"ziel", described("string", "Zieldatei .lsc")}}, {"datei", "ziel"}),
+        plain(lscExportieren));
 
     add("logo_lesen", logoLesenText(),
         obj({{"adresse", type("string")}, {"port", type("integer")}, {"operanden", listOf(type("string"))}},
-            {"adresse"}));
+            {"adresse"}),
+        logoLesen);
 
     add("logo_schreiben",
         "Schreibt per Modbus TCP in eine LOGO! (echt oder \"virtuell\"): Q, M, V (0/1), AQ, AM, VW (Zahl). "
@@ -217,7 +222,8 @@ std::vector<Tool> makeTools() {
         obj({{"adresse", type("string")},
              {"port", type("integer")},
              {"werte", described("object", "{\"M1\": 1, \"AM3\": 250}")}},
-            {"adresse", "werte"}));
+            {"adresse", "werte"}),
+        logoSchreiben);
 
     add("virtuelle_logo",
         "Simulierte LOGO! 8 auf diesem Rechner: rechnet einen Plan in Echtzeit und antwortet per Modbus TCP "
@@ -228,7 +234,8 @@ std::vector<Tool> makeTools() {
              {"datei", file},
              {"port", type("integer")},
              {"eingaenge", type("object")}},
-            {"aktion"}));
+            {"aktion"}),
+        virtuelleLogo);
 
     add("oeffnen",
         "Öffnet den Plan in der Gatterbau-App, damit der Nutzer ihn sieht. Gespeicherte Änderungen der "

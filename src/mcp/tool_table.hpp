@@ -52,5 +52,13 @@ Json bausteinLoeschen(const Json& args);
 Json verbinden(const Json& args);
 Json trennen(const Json& args);
 Json anordnen(const Json& args);
+Json simulieren(const Json& args);
+Json wahrheitstabelle(const Json& args);
+Json logoUebertragen(const Json& args);
+Json lscExportieren(const Json& args);
+// The device tools share the session's virtual device.
+Json logoLesen(const Json& args, Session& session);
+Json logoSchreiben(const Json& args, Session& session);
+Json virtuelleLogo(const Json& args, Session& session);
 
 }  // namespace gatterbau::mcp

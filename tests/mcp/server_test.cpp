@@ -148,9 +148,9 @@ TEST(McpServer, WrapsWhatAToolReturnsOrThrows) {
 TEST(McpServer, ToolsNotYetBuiltSaySo) {
     Server server;
     const Json answer = Json::parse(*server.answerLine(
-        R"({"id":1,"method":"tools/call","params":{"name":"simulieren","arguments":{"datei":"x"}}})"));
+        R"({"id":1,"method":"tools/call","params":{"name":"ansehen","arguments":{"datei":"x"}}})"));
     EXPECT_EQ(answer["result"]["isError"], true);
-    EXPECT_EQ(answer["result"]["content"][0]["text"], "Werkzeug „simulieren“ ist noch nicht verfügbar.");
+    EXPECT_EQ(answer["result"]["content"][0]["text"], "Werkzeug „ansehen“ ist noch nicht verfügbar.");
 }
 
 TEST(McpServer, HostileLinesGetOneAnswerOrNone) {

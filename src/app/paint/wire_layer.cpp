@@ -173,7 +173,7 @@ void paintPinStubs(QPainter& p, const Block& block, QPointF shift, std::span<con
     p.setBrush(Qt::NoBrush);
     for (std::size_t i = 0; i < row.inputs.size(); ++i) {
         const QPointF a = qt(Geo::inputPoint(block, static_cast<std::int64_t>(i))) + shift;
-        p.setPen(QPen(pinColor(row.inputs, i, inputs, c), kStubWidth));
+        p.setPen(QPen(pinColor(row.inputs, i, inputs, c), kStubWidth, Qt::SolidLine, Qt::FlatCap));
         if (block.negated.contains(static_cast<std::int64_t>(i))) {
             p.drawLine(a, QPointF(left - kBubble, a.y()));
             p.drawEllipse(QRectF(left - kBubble, a.y() - kBubble / 2, kBubble, kBubble));
@@ -184,7 +184,7 @@ void paintPinStubs(QPainter& p, const Block& block, QPointF shift, std::span<con
     const bool bubble = negatesOutput(block.kind);
     for (std::size_t j = 0; j < row.outputs.size(); ++j) {
         const QPointF a = qt(Geo::outputPoint(block, static_cast<std::int64_t>(j))) + shift;
-        p.setPen(QPen(pinColor(row.outputs, j, outputs, c), kStubWidth));
+        p.setPen(QPen(pinColor(row.outputs, j, outputs, c), kStubWidth, Qt::SolidLine, Qt::FlatCap));
         if (bubble) {
             p.drawLine(QPointF(right + kBubble, a.y()), a);
             p.drawEllipse(QRectF(right, a.y() - kBubble / 2, kBubble, kBubble));

@@ -1,0 +1,121 @@
+// Painting a whole canvas: 300 blocks (five of each kind) and 400 wires into a 1600 x 1000
+// image must take at most 8 ms, so that a simulation redraws at 60 frames a second with room
+// for the rest of the frame.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/catalog.hpp"
+#include "model/document.hpp"
+#include "paint/block_view.hpp"
+#include "paint/paint_style.hpp"
+#include "paint/wire_layer.hpp"
+#include "router/router.hpp"
+#include "sim/simulator.hpp"
+#include "util/number_text.hpp"
+
+namespace {
+
+using namespace gatterbau;
+
+constexpr std::size_t kCopies = 5;
+constexpr std::size_t kWires = 400;
+constexpr int kColumns = 20;
+
+// Five blocks of every kind on a 20-column grid filling 1600 x 1000 points, and 400 wires, each
+// from a block's first output to the next input of a later block that takes the same signal.
+Diagram paintPlan() {
+    Diagram d;
+    const auto& kinds = allBlockKinds();
+    for (std::size_t i = 0; i < kinds.size() * kCopies; ++i) {
+        const auto column = static_cast<double>(i % kColumns);
+        const auto row = static_cast<double>(i / kColumns);
+        Block block(kinds[i % kinds.size()], 16 + column * 80, 24 + row * 64, static_cast<std::int64_t>(i / kinds.size() + 1));
+        if (i % 4 == 0) block.comment = "Pumpe " + numberText(static_cast<std::int64_t>(i));
+        d.blocks.push_back(std::move(block));
+    }
+    const std::size_t n = d.blocks.size();
+    std::vector<std::size_t> nextInput(n, 0);
+    for (std::size_t i = 0, tries = 0; d.wires.size() < kWires && tries < 100 * kWires; ++tries, ++i) {
+        const Block& from = d.blocks[i % n];
+        const std::size_t target = (i * 7 + 3 + i / n) % n;  // a new pairing on every round
+        const Block& to = d.blocks[target];
+        const auto& outs = info(from.kind).outputs;
+        const auto& ins = info(to.kind).inputs;
+        std::size_t& pin = nextInput[target];
+        if (&from == &to || outs.empty() || pin >= ins.size() || ins[pin].type != outs.front().type) continue;
+        d.wires.emplace_back(PinRef(from.id, 0), PinRef(to.id, static_cast<std::int64_t>(pin++)));
+    }
+    return d;
+}
+
+struct Canvas {
+    Diagram diagram = paintPlan();
+    Router::Result routes = Router::route(diagram, {}, {});
+    QImage image{1600, 1000, QImage::Format_ARGB32_Premultiplied};
+};
+
+enum Layers { all, wiresOnly, blocksOnly };
+
+void paintAll(Canvas& c, const Simulator* sim, Layers layers = all) {
+    const paint::Colors colors = paint::Colors::current();
+    c.image.fill(colors.paper);
+    QPainter p(&c.image);
+    if (layers != blocksOnly) paint::paintWires(p, paint::WireScene{c.diagram, c.routes, sim}, colors);
+    if (layers == wiresOnly) return;
+    paint::BlockViewFlags flags;
+    flags.chrome = true;
+    flags.simulating = sim != nullptr;
+    for (const Block& b : c.diagram.blocks) {
+        if (sim != nullptr) {
+            const auto outs = sim->outs(b.id);
+            flags.outputOn = !outs.empty() && outs.front() > 0;
+            flags.live = sim->live(b);
+        }
+        paint::paintBlock(p, b, flags, QPointF(b.x, b.y), colors);
+    }
+}
+
+void paintCanvas(benchmark::State& state) {
+    Canvas canvas;
+    for (auto _ : state) {
+        paintAll(canvas, nullptr, static_cast<Layers>(state.range(0)));
+        benchmark::DoNotOptimize(canvas.image.constBits());
+    }
+    state.counters["blocks"] = static_cast<double>(canvas.diagram.blocks.size());
+    state.counters["wires"] = static_cast<double>(canvas.diagram.wires.size());
+}
+// Arg 0: everything, 1: the wire layer alone, 2: the blocks alone.
+BENCHMARK(paintCanvas)->Arg(all)->Arg(wiresOnly)->Arg(blocksOnly)->Unit(benchmark::kMillisecond);
+
+// The same while simulating: wires by value, lit pins and outputs, live texts.
+void paintSimulatedCanvas(benchmark::State& state) {
+    Canvas canvas;
+    Simulator sim(canvas.diagram, Date{}, RandomSource(1));
+    for (const Block& b : canvas.diagram.blocks)
+        if (b.kind == BlockKind::input) sim.set(*b.address(), 1);
+    sim.advance(2, 1000);
+    for (auto _ : state) {
+        paintAll(canvas, &sim);
+        benchmark::DoNotOptimize(canvas.image.constBits());
+    }
+}
+BENCHMARK(paintSimulatedCanvas)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -28,8 +28,9 @@ constexpr std::size_t kCopies = 5;
 constexpr std::size_t kWires = 400;
 constexpr int kColumns = 20;
 
-// Five blocks of every kind on a 20-column grid filling 1600 x 1000 points, and 400 wires, each
-// from a block's first output to the next input of a later block that takes the same signal.
+// Five blocks of every kind on a 20-column grid filling 1600 x 1000 points, and 400 wires as a
+// drawn plan has them: each input fed from a near block to its left or in the row above whose
+// first output takes the same signal.
 Diagram paintPlan() {
     Diagram d;
     const auto& kinds = allBlockKinds();
@@ -41,16 +42,20 @@ Diagram paintPlan() {
         d.blocks.push_back(std::move(block));
     }
     const std::size_t n = d.blocks.size();
-    std::vector<std::size_t> nextInput(n, 0);
-    for (std::size_t i = 0, tries = 0; d.wires.size() < kWires && tries < 100 * kWires; ++tries, ++i) {
-        const Block& from = d.blocks[i % n];
-        const std::size_t target = (i * 7 + 3 + i / n) % n;  // a new pairing on every round
-        const Block& to = d.blocks[target];
-        const auto& outs = info(from.kind).outputs;
-        const auto& ins = info(to.kind).inputs;
-        std::size_t& pin = nextInput[target];
-        if (&from == &to || outs.empty() || pin >= ins.size() || ins[pin].type != outs.front().type) continue;
-        d.wires.emplace_back(PinRef(from.id, 0), PinRef(to.id, static_cast<std::int64_t>(pin++)));
+    constexpr std::size_t offsets[] = {1, 2, kColumns - 1, kColumns, kColumns + 1, 3, 2 * kColumns};
+    for (std::size_t to = 0; to < n && d.wires.size() < kWires; ++to) {
+        const auto& ins = info(d.blocks[to].kind).inputs;
+        for (std::size_t pin = 0; pin < ins.size() && d.wires.size() < kWires; ++pin) {
+            for (std::size_t k = 0; k < std::size(offsets); ++k) {
+                const std::size_t offset = offsets[(k + pin) % std::size(offsets)];
+                if (offset > to) continue;
+                const Block& from = d.blocks[to - offset];
+                const auto& outs = info(from.kind).outputs;
+                if (outs.empty() || outs.front().type != ins[pin].type) continue;
+                d.wires.emplace_back(PinRef(from.id, 0), PinRef(d.blocks[to].id, static_cast<std::int64_t>(pin)));
+                break;
+            }
+        }
     }
     return d;
 }

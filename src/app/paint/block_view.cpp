@@ -3,13 +3,18 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <QPaintEngine>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "model/catalog.hpp"
 #include "model/geo.hpp"
 #include "model/param_summary.hpp"
 #include "pictograms/pictograms.hpp"
+#include "util/numeric.hpp"
 #include "util/utf8.hpp"
 
 namespace gatterbau::paint {
@@ -95,9 +100,9 @@ void paintTerminal(QPainter& p, const Block& block, const KindInfo& row, const B
     drawTextLeft(p, labelFont, fm, 0, 0, text);
     p.restore();
     x += labelWidth + kRowSpacing;
-    if (lamp) drawLampGlyph(p, QRectF(x, midY - kLampSize / 2, kLampSize, kLampSize), lit(f));
+    if (lamp) drawLampGlyph(p, QRectF(x, midY - kLampSize / 2, kLampSize, kLampSize), lit(f), c.appearance);
     if (switches)
-        drawSwitchGlyph(p, QRectF(QPointF(x, midY - kSwitchGlyphSize.height() / 2), kSwitchGlyphSize), lit(f));
+        drawSwitchGlyph(p, QRectF(QPointF(x, midY - kSwitchGlyphSize.height() / 2), kSwitchGlyphSize), lit(f), c.appearance);
 }
 
 void paintFunction(QPainter& p, const Block& block, const KindInfo& row, const BlockViewFlags& f, QSizeF s,
@@ -181,6 +186,119 @@ void paintFooter(QPainter& p, const Block& block, const BlockViewFlags& f, QSize
     drawTextLeft(p, font(Face::mono, 9), metrics(Face::mono, 9), 0, midY, oneLine(*summary));
 }
 
+void enlargeWhenSelected(QPainter& p, const BlockViewFlags& f, QSizeF s) {
+    if (!f.selected) return;
+    const QPointF centre(s.width() / 2, s.height() / 2);
+    p.translate(centre);
+    p.scale(kSelectedScale, kSelectedScale);
+    p.translate(-centre);
+}
+
+// The block itself without caption and footer, its frame at the painter's origin.
+void paintFigure(QPainter& p, const Block& block, const KindInfo& row, const BlockViewFlags& f, QSizeF s,
+                 const Colors& c) {
+    enlargeWhenSelected(p, f, s);
+    if (row.isConnector())
+        paintTerminal(p, block, row, f, s, c);
+    else
+        paintFunction(p, block, row, f, s, c);
+}
+
+// Figures drawn into raster images are kept as pixels: a canvas shows the same few figures
+// hundreds of times, and their shadows and outlines are what costs when painting. Only the label
+// of a terminal makes two figures of one kind differ.
+constexpr double kFigureMargin = 16;  // room for shadows, the lamp's glow and the enlargement
+constexpr double kMaxCachedScale = 4;
+constexpr std::size_t kMaxFigures = 1024;
+constexpr int kPhases = 4;            // sub-pixel positions, per axis
+
+struct FigureKey {
+    BlockKind kind;
+    bool selected;
+    bool lit;
+    int phaseX;
+    int phaseY;
+    double scale;
+    std::size_t colours;
+    std::string label;
+    bool operator==(const FigureKey&) const = default;
+};
+
+struct FigureKeyHash {
+    std::size_t operator()(const FigureKey& k) const noexcept {
+        std::size_t h = std::hash<std::string>()(k.label);
+        const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(static_cast<std::size_t>(k.kind));
+        mix(static_cast<std::size_t>(k.selected) | static_cast<std::size_t>(k.lit) << 1);
+        mix(static_cast<std::size_t>(k.phaseX * kPhases + k.phaseY));
+        mix(std::hash<double>()(k.scale));
+        mix(k.colours);
+        return h;
+    }
+};
+
+std::size_t figureColours(const Colors& c) {
+    std::size_t h = static_cast<std::size_t>(c.appearance);
+    for (const QColor* colour : {&c.ink, &c.inkSoft, &c.body, &c.bodyTop, &c.signal, &c.lampOn, &c.connectorIn,
+                                 &c.connectorOut, &c.accent})
+        h = h * 1000003u ^ colour->rgba64();
+    return h;
+}
+
+bool blitFigure(QPainter& p, const Block& block, const KindInfo& row, const BlockViewFlags& f, QSizeF s,
+                QPointF topLeft, const Colors& c) {
+    const QPaintEngine* engine = p.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || p.viewTransformEnabled() ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform t = p.worldTransform();
+    const double scale = t.m11();
+    if (t.type() > QTransform::TxScale || t.m22() != scale || !(scale > 0 && scale <= kMaxCachedScale)) return false;
+    const QPointF device = t.map(topLeft);
+    // Far outside any image (or not a number): nothing of it could show.
+    const QRectF reach = QRectF(QPointF(0, 0), QSizeF(p.device()->width(), p.device()->height()))
+                             .adjusted(-(s.width() + 2 * kFigureMargin) * scale, -(s.height() + 2 * kFigureMargin) * scale, 0, 0);
+    if (!reach.contains(device)) return true;
+    const auto phase = [](double v, int& whole) {
+        const double base = std::floor(v);
+        int q = static_cast<int>(roundClamped((v - base) * kPhases, 0, kPhases));
+        whole = static_cast<int>(truncClamped(base, -1'000'000, 1'000'000));
+        if (q == kPhases) {
+            ++whole;
+            q = 0;
+        }
+        return q;
+    };
+    int x = 0;
+    int y = 0;
+    FigureKey key{block.kind, f.selected, lit(f), phase(device.x(), x), phase(device.y(), y), scale, figureColours(c),
+                  row.isConnector() ? block.label() : std::string()};
+
+    thread_local std::unordered_map<FigureKey, QImage, FigureKeyHash> figures;
+    const int margin = static_cast<int>(std::ceil(kFigureMargin * scale));
+    auto found = figures.find(key);
+    if (found == figures.end()) {
+        if (figures.size() >= kMaxFigures) figures.clear();
+        const QSize pixels(static_cast<int>(std::ceil(s.width() * scale)) + 2 * margin + 1,
+                           static_cast<int>(std::ceil(s.height() * scale)) + 2 * margin + 1);
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter fp(&image);
+        fp.setRenderHint(QPainter::Antialiasing);
+        fp.setRenderHint(QPainter::TextAntialiasing);
+        fp.translate(margin + double(key.phaseX) / kPhases, margin + double(key.phaseY) / kPhases);
+        fp.scale(scale, scale);
+        paintFigure(fp, block, row, f, s, c);
+        fp.end();
+        found = figures.emplace(std::move(key), std::move(image)).first;
+    }
+    p.save();
+    p.setWorldTransform(QTransform());
+    p.drawImage(QPoint(x - margin, y - margin), found->second);
+    p.restore();
+    return true;
+}
+
 }  // namespace
 
 int terminalLabelSize(std::string_view label) { return characterCount(label) <= 4 ? 11 : 9; }
@@ -214,25 +332,23 @@ void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f, QPoint
     const KindInfo& row = info(block.kind);
     const Size size = Geo::size(block.kind);
     const QSizeF s(size.width, size.height);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.translate(topLeft);
-    if (f.selected) {
-        const QPointF centre(s.width() / 2, s.height() / 2);
-        p.translate(centre);
-        p.scale(kSelectedScale, kSelectedScale);
-        p.translate(-centre);
+    if (!blitFigure(p, block, row, f, s, topLeft, c)) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(topLeft);
+        paintFigure(p, block, row, f, s, c);
+        p.restore();
     }
-    if (row.isConnector())
-        paintTerminal(p, block, row, f, s, c);
-    else
-        paintFunction(p, block, row, f, s, c);
     if (f.chrome) {
+        p.save();
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(topLeft);
+        enlargeWhenSelected(p, f, s);
         paintCaption(p, block, row, s, c);
         paintFooter(p, block, f, s, c);
+        p.restore();
     }
-    p.restore();
 }
 
 void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f, QPointF topLeft) {

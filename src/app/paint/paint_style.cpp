@@ -27,6 +27,7 @@ Colors Colors::resolve(Appearance a) {
     c.connectorIn = Theme::connectorIn.in(a);
     c.connectorOut = Theme::connectorOut.in(a);
     c.accent = accentColor();
+    c.appearance = a;
     return c;
 }
 

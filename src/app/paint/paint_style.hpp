@@ -22,6 +22,7 @@ struct Colors {
         connectorIn, connectorOut;
     // The selection and the wire being drawn: the palette's highlight.
     QColor accent;
+    Appearance appearance = Appearance::light;
 
     static Colors resolve(Appearance appearance);
     // For the appearance in force now (Theme::current()).

@@ -1,10 +1,13 @@
 #include "paint/wire_layer.hpp"
 
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "model/catalog.hpp"
 #include "model/format.hpp"
@@ -38,6 +41,68 @@ QPen roundPen(const QColor& colour, double width) {
     return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
+// The router's polylines are orthogonal. Thin ones are drawn on raster devices as the rectangles
+// of their segments, which the raster engine fills several times faster than it strokes; their
+// square corners then differ from round ones by less than half a pixel. Thick lines, other
+// devices (PDF, printing) and slanted segments are stroked with round caps and joins.
+class Strokes {
+public:
+    explicit Strokes(const QPainter& p) {
+        const QPaintEngine* engine = p.paintEngine();
+        const QTransform t = p.deviceTransform();
+        if (engine != nullptr && engine->type() == QPaintEngine::Raster && t.type() <= QTransform::TxScale &&
+            t.m11() == t.m22() && t.m11() > 0)
+            scale_ = t.m11();
+    }
+
+    // `caps` false ends the line flat at its end points (pin stubs).
+    void draw(QPainter& p, const QPolygonF& line, const QColor& colour, double width, bool caps = true) {
+        if (!(width * scale_ <= kMaxRectWidth) || !orthogonal(line)) {
+            QPen pen = roundPen(colour, width);
+            if (!caps) pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(line);
+            return;
+        }
+        const double half = width / 2;
+        rects_.clear();
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            QRectF r = QRectF(line[i - 1], line[i]).normalized().adjusted(-half, -half, half, half);
+            if (!caps) {
+                if (line[i - 1].y() == line[i].y())
+                    r.adjust(half, 0, -half, 0);
+                else
+                    r.adjust(0, half, 0, -half);
+            }
+            rects_.push_back(r);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        if (colour.alpha() == 255) {
+            p.drawRects(rects_.data(), static_cast<int>(rects_.size()));
+            return;
+        }
+        // Overlapping corners of a translucent line must not blend twice: one filled outline.
+        QPainterPath outline;
+        outline.setFillRule(Qt::WindingFill);
+        for (const QRectF& r : rects_) outline.addRect(r);
+        p.drawPath(outline);
+    }
+
+private:
+    static constexpr double kMaxRectWidth = 3;  // device pixels
+
+    static bool orthogonal(const QPolygonF& line) {
+        for (qsizetype i = 1; i < line.size(); ++i)
+            if (line[i - 1].x() != line[i].x() && line[i - 1].y() != line[i].y()) return false;
+        return true;
+    }
+
+    double scale_ = 0;  // 0: always stroke
+    std::vector<QRectF> rects_;
+};
+
 // The blocks by id, the first of a repeated id winning, each with the shift of a drag.
 struct Placed {
     const Block* block;
@@ -61,18 +126,13 @@ QPointF anchor(const Placed& placed, const PinRef& pin, bool output) {
 }
 
 void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<Uuid, Placed>& placed,
-                      const Colors& c) {
-    const QPen halo = roundPen(withAlpha(c.accent, 0.35), 6);
-    const QPen idleDigital = roundPen(c.wire, 1.4);
-    const QPen idleAnalog = roundPen(withAlpha(c.analog, 0.75), 1.6);
-    const QPen liveAnalog = roundPen(c.analog, 1.6);
-    const QPen glow = roundPen(withAlpha(c.signal, 0.22), 5);
-    const QPen high = roundPen(c.signal, 2);
-    const QPen low = roundPen(c.wireLow, 1.4);
+                      Strokes& strokes, const Colors& c) {
+    const QColor halo = withAlpha(c.accent, 0.35);
+    const QColor idleAnalog = withAlpha(c.analog, 0.75);
+    const QColor glow = withAlpha(c.signal, 0.22);
     const QFont& labelFont = font(Face::mono, 9, QFont::Bold);
     const QFontMetricsF& labelMetrics = metrics(Face::mono, 9, QFont::Bold);
 
-    p.setBrush(Qt::NoBrush);
     QPolygonF line;
     for (const Wire& wire : s.diagram.wires) {
         const auto source = placed.find(wire.from.block);
@@ -85,26 +145,22 @@ void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<
         line.resize(static_cast<qsizetype>(path->second.size()));
         for (std::size_t i = 0; i < path->second.size(); ++i) line[static_cast<qsizetype>(i)] = qt(path->second[i]);
 
-        if (s.selectedWire == wire.id) {
-            p.setPen(halo);
-            p.drawPolyline(line);
-        }
+        if (s.selectedWire == wire.id) strokes.draw(p, line, halo, 6);
         if (s.sim == nullptr) {
-            p.setPen(analog ? idleAnalog : idleDigital);
-            p.drawPolyline(line);
+            if (analog)
+                strokes.draw(p, line, idleAnalog, 1.6);
+            else
+                strokes.draw(p, line, c.wire, 1.4);
         } else if (analog) {
-            p.setPen(liveAnalog);
-            p.drawPolyline(line);
+            strokes.draw(p, line, c.analog, 1.6);
             const QString text = QString::fromStdString(Format::num(value, 0));
+            p.setPen(c.analog);
             drawTextLeft(p, labelFont, labelMetrics, line[0].x() + 4, line[0].y() - 7, text);
         } else if (value > 0) {
-            p.setPen(glow);
-            p.drawPolyline(line);
-            p.setPen(high);
-            p.drawPolyline(line);
+            strokes.draw(p, line, glow, 5);
+            strokes.draw(p, line, c.signal, 2);
         } else {
-            p.setPen(low);
-            p.drawPolyline(line);
+            strokes.draw(p, line, c.wireLow, 1.4);
         }
     }
 }
@@ -157,6 +213,42 @@ bool onSegment(Point at, Point a, Point b) {
     return false;
 }
 
+// A negation bubble: a circle outline of diameter 6.
+void bubble(QPainter& p, QPointF centre, const QColor& colour) {
+    p.setPen(QPen(colour, kStubWidth));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, kBubble / 2, kBubble / 2);
+}
+
+void drawStubs(QPainter& p, Strokes& strokes, const Block& block, QPointF shift, std::span<const double> inputs,
+               std::span<const double> outputs, const Colors& c) {
+    const KindInfo& row = info(block.kind);
+    const Rect f = Geo::frame(block);
+    const double left = f.minX() + shift.x();
+    const double right = f.maxX() + shift.x();
+    for (std::size_t i = 0; i < row.inputs.size(); ++i) {
+        const QPointF a = qt(Geo::inputPoint(block, static_cast<std::int64_t>(i))) + shift;
+        const QColor colour = pinColor(row.inputs, i, inputs, c);
+        if (block.negated.contains(static_cast<std::int64_t>(i))) {
+            strokes.draw(p, QPolygonF{a, QPointF(left - kBubble, a.y())}, colour, kStubWidth, false);
+            bubble(p, QPointF(left - kBubble / 2, a.y()), colour);
+        } else {
+            strokes.draw(p, QPolygonF{a, QPointF(left, a.y())}, colour, kStubWidth, false);
+        }
+    }
+    const bool negated = negatesOutput(block.kind);
+    for (std::size_t j = 0; j < row.outputs.size(); ++j) {
+        const QPointF a = qt(Geo::outputPoint(block, static_cast<std::int64_t>(j))) + shift;
+        const QColor colour = pinColor(row.outputs, j, outputs, c);
+        if (negated) {
+            strokes.draw(p, QPolygonF{QPointF(right + kBubble, a.y()), a}, colour, kStubWidth, false);
+            bubble(p, QPointF(right + kBubble / 2, a.y()), colour);
+        } else {
+            strokes.draw(p, QPolygonF{QPointF(right, a.y()), a}, colour, kStubWidth, false);
+        }
+    }
+}
+
 }  // namespace
 
 bool negatesOutput(BlockKind kind) {
@@ -166,32 +258,11 @@ bool negatesOutput(BlockKind kind) {
 
 void paintPinStubs(QPainter& p, const Block& block, QPointF shift, std::span<const double> inputs,
                    std::span<const double> outputs, const Colors& c) {
-    const KindInfo& row = info(block.kind);
-    const Rect f = Geo::frame(block);
-    const double left = f.minX() + shift.x();
-    const double right = f.maxX() + shift.x();
-    p.setBrush(Qt::NoBrush);
-    for (std::size_t i = 0; i < row.inputs.size(); ++i) {
-        const QPointF a = qt(Geo::inputPoint(block, static_cast<std::int64_t>(i))) + shift;
-        p.setPen(QPen(pinColor(row.inputs, i, inputs, c), kStubWidth, Qt::SolidLine, Qt::FlatCap));
-        if (block.negated.contains(static_cast<std::int64_t>(i))) {
-            p.drawLine(a, QPointF(left - kBubble, a.y()));
-            p.drawEllipse(QRectF(left - kBubble, a.y() - kBubble / 2, kBubble, kBubble));
-        } else {
-            p.drawLine(a, QPointF(left, a.y()));
-        }
-    }
-    const bool bubble = negatesOutput(block.kind);
-    for (std::size_t j = 0; j < row.outputs.size(); ++j) {
-        const QPointF a = qt(Geo::outputPoint(block, static_cast<std::int64_t>(j))) + shift;
-        p.setPen(QPen(pinColor(row.outputs, j, outputs, c), kStubWidth, Qt::SolidLine, Qt::FlatCap));
-        if (bubble) {
-            p.drawLine(QPointF(right + kBubble, a.y()), a);
-            p.drawEllipse(QRectF(right, a.y() - kBubble / 2, kBubble, kBubble));
-        } else {
-            p.drawLine(QPointF(right, a.y()), a);
-        }
-    }
+    Strokes strokes(p);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    drawStubs(p, strokes, block, shift, inputs, outputs, c);
+    p.restore();
 }
 
 QColor junctionColor(Point at, const Diagram& diagram, const Router::Result& routes, const Simulator* sim,
@@ -218,8 +289,9 @@ void paintWires(QPainter& p, const WireScene& s, const Colors& c) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const auto placed = placeBlocks(s);
+    Strokes strokes(p);
 
-    paintWireStrokes(p, s, placed, c);
+    paintWireStrokes(p, s, placed, strokes, c);
 
     p.setPen(Qt::NoPen);
     for (const Point& j : s.routes.junctions) {
@@ -231,9 +303,9 @@ void paintWires(QPainter& p, const WireScene& s, const Colors& c) {
         const bool moved = s.selection != nullptr && s.selection->contains(block.id);
         const QPointF shift = moved ? QPointF(s.dragOffset.width, s.dragOffset.height) : QPointF();
         if (s.sim != nullptr)
-            paintPinStubs(p, block, shift, s.sim->ins(block.id), s.sim->outs(block.id), c);
+            drawStubs(p, strokes, block, shift, s.sim->ins(block.id), s.sim->outs(block.id), c);
         else
-            paintPinStubs(p, block, shift, {}, {}, c);
+            drawStubs(p, strokes, block, shift, {}, {}, c);
     }
 
     paintHoverRing(p, s, placed, c);

@@ -23,7 +23,8 @@ inline const QColor kTestAccent(0, 200, 0);
 
 class PaintTest : public ::testing::Test {
 protected:
-    static constexpr double kScale = 4;
+    // Pixels per diagram point.
+    double scale = 4;
 
     void SetUp() override {
         saved_ = QApplication::palette();
@@ -37,16 +38,16 @@ protected:
     // Paints the diagram region `area` on the paper colour.
     void render(const QRectF& area, const std::function<void(QPainter&)>& draw) {
         area_ = area;
-        image = QImage((area.size() * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image = QImage((area.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(colors.paper);
         QPainter p(&image);
-        p.scale(kScale, kScale);
+        p.scale(scale, scale);
         p.translate(-area.topLeft());
         draw(p);
     }
 
     QColor at(double x, double y) const {
-        return image.pixelColor(static_cast<int>((x - area_.x()) * kScale), static_cast<int>((y - area_.y()) * kScale));
+        return image.pixelColor(static_cast<int>((x - area_.x()) * scale), static_cast<int>((y - area_.y()) * scale));
     }
 
     static bool near(const QColor& a, const QColor& b, int tolerance = 24) {
@@ -64,7 +65,7 @@ protected:
     // How many pixels of the diagram rectangle are near `colour`.
     int count(const QRectF& rect, const QColor& colour, int tolerance = 24) const {
         int n = 0;
-        const QRect pixels = QRectF((rect.topLeft() - area_.topLeft()) * kScale, rect.size() * kScale).toRect() &
+        const QRect pixels = QRectF((rect.topLeft() - area_.topLeft()) * scale, rect.size() * scale).toRect() &
                              image.rect();
         for (int y = pixels.top(); y <= pixels.bottom(); ++y)
             for (int x = pixels.left(); x <= pixels.right(); ++x)
@@ -73,7 +74,7 @@ protected:
     }
     // How many pixels differ from the paper.
     int inked(const QRectF& rect) const {
-        const QRect pixels = QRectF((rect.topLeft() - area_.topLeft()) * kScale, rect.size() * kScale).toRect() &
+        const QRect pixels = QRectF((rect.topLeft() - area_.topLeft()) * scale, rect.size() * scale).toRect() &
                              image.rect();
         return pixels.width() * pixels.height() - count(rect, colors.paper, 3);
     }

@@ -57,6 +57,24 @@ TEST_F(WireLayerTest, DigitalWireColourFollowsItsValue) {
     EXPECT_TRUE(near(at(124, 14), colors.paper, 6)) << "no glow at 0";
 }
 
+TEST_F(WireLayerTest, ThinLinesAtZoomOneKeepTheirColoursAndPlaces) {
+    // At zoom 1 the lines are 1.2 to 2 pixels wide; a horizontal one at y = 12 covers 70 % of
+    // the pixel rows 11 and 12.
+    scale = 1;
+    Simulator sim = simulate(diagram());
+    sim.set("I:I1", 1);
+    sim.step();
+    paintScene(scene());
+    EXPECT_TRUE(near(at(124, 12), blend(colors.wire, 0.7, colors.paper), 16));
+    EXPECT_TRUE(near(at(124, 11), blend(colors.wire, 0.7, colors.paper), 16));
+    EXPECT_TRUE(near(at(124, 13), colors.paper, 4));
+    EXPECT_TRUE(near(at(196, 12), blend(colors.ink, 0.6, colors.paper), 16)) << "Q1's input stub";
+    EXPECT_TRUE(near(at(201, 12), colors.paper, 4)) << "the stub ends flat at the block";
+    paintScene(scene(&sim));
+    EXPECT_TRUE(near(at(124, 12), colors.signal, 16)) << "a 2-point core";
+    EXPECT_TRUE(near(at(124, 13), blend(colors.signal, 0.22, colors.paper), 16)) << "in the glow";
+}
+
 TEST_F(WireLayerTest, SelectedWireHasAnAccentHalo) {
     Simulator sim = simulate(diagram());
     sim.step();

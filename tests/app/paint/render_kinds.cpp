@@ -1,6 +1,8 @@
 // Paints every block kind twice, at rest and as if simulated (inputs on, outputs lit, analog
 // values), in a labelled grid, so that anyone can look at all of them at once:
 //   gatterbau-render-kinds OUT.png [--dark] [--scale S] [--columns N] [--kinds and,or,...]
+// With --wired it paints a small wired plan instead, on the grid: as exported, simulated, and
+// with a selected block and wire, a hovered pin and a wire being drawn.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +21,10 @@
 #include "model/format.hpp"
 #include "model/geo.hpp"
 #include "paint/block_view.hpp"
+#include "paint/grid.hpp"
 #include "paint/paint_style.hpp"
 #include "paint/wire_layer.hpp"
+#include "router/router.hpp"
 #include "sim/simulator.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
@@ -37,6 +42,7 @@ constexpr double kAnalogOut = 1234;
 struct Options {
     std::string out;
     bool dark = false;
+    bool wired = false;
     double scale = 1;
     int columns = 5;  // kinds per row, each with two copies
     std::vector<BlockKind> kinds;
@@ -48,6 +54,8 @@ std::optional<Options> parse(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--dark") {
             o.dark = true;
+        } else if (arg == "--wired") {
+            o.wired = true;
         } else if (arg == "--scale" && i + 1 < argc) {
             const auto scale = parseDouble(argv[++i]);
             if (!scale || !(*scale > 0 && *scale <= 8)) return std::nullopt;
@@ -140,6 +148,69 @@ paint::BlockViewFlags simulatedFlags(const Block& b, const Simulator& sim) {
     return flags;
 }
 
+constexpr double kPanelWidth = 420;
+constexpr double kPanelHeight = 340;
+
+// I1 and a negated I2 into an AND, I1 also into a NOT (a branch), an analog input through an
+// amplifier into an analog output.
+Diagram wiredPlan() {
+    Diagram d;
+    const auto add = [&d](BlockKind kind, double x, double y, std::int64_t number) {
+        d.blocks.emplace_back(kind, x, y, number);
+        return d.blocks.back().id;
+    };
+    const Uuid i1 = add(BlockKind::input, 40, 40, 1);
+    const Uuid i2 = add(BlockKind::input, 40, 104, 2);
+    const Uuid gate = add(BlockKind::and_, 176, 40, 1);
+    d.blocks.back().negated = {1};
+    d.blocks.back().comment = "Freigabe";
+    const Uuid q1 = add(BlockKind::output, 320, 64, 1);
+    const Uuid inverter = add(BlockKind::not_, 176, 168, 2);
+    const Uuid q2 = add(BlockKind::output, 320, 168, 2);
+    const Uuid ai = add(BlockKind::analogInput, 40, 256, 1);
+    const Uuid amp = add(BlockKind::analogAmplifier, 176, 248, 3);
+    const Uuid aq = add(BlockKind::analogOutput, 320, 256, 1);
+    d.connect(PinRef(i1, 0), PinRef(gate, 0));
+    d.connect(PinRef(i2, 0), PinRef(gate, 1));
+    d.connect(PinRef(gate, 0), PinRef(q1, 0));
+    d.connect(PinRef(i1, 0), PinRef(inverter, 0));
+    d.connect(PinRef(inverter, 0), PinRef(q2, 0));
+    d.connect(PinRef(ai, 0), PinRef(amp, 0));
+    d.connect(PinRef(amp, 0), PinRef(aq, 0));
+    return d;
+}
+
+void paintWired(QPainter& p, const paint::Colors& colors) {
+    const Diagram d = wiredPlan();
+    const Router::Result routes = Router::route(d, {}, {});
+    Simulator sim(d, Date{}, RandomSource(1));
+    sim.set("I:I1", 1);
+    sim.set("AI:AI1", kAnalogIn);
+    sim.step();
+    sim.step();
+    const std::set<Uuid> selection{d.blocks[2].id};
+    for (int panel = 0; panel < 3; ++panel) {
+        p.save();
+        p.translate(kMargin + panel * kPanelWidth, kMargin);
+        p.setClipRect(QRectF(0, 0, kPanelWidth - 8, kPanelHeight));
+        paint::paintGrid(p, QSizeF(kPanelWidth - 8, kPanelHeight), QRectF(0, 0, kPanelWidth - 8, kPanelHeight));
+        paint::WireScene scene{d, routes, panel == 1 ? &sim : nullptr};
+        if (panel == 2) {
+            scene.selection = &selection;
+            scene.selectedWire = d.wires[4].id;
+            scene.hoverPin = PinHit{PinRef(d.blocks[5].id, 0), false};
+            scene.pendingWire = PendingWire{PinRef(d.blocks[3].id, 0), false, QPointF(312, 76), QPointF(380, 300)};
+        }
+        paint::paintWires(p, scene, colors);
+        for (const Block& b : d.blocks) {
+            paint::BlockViewFlags flags = panel == 1 ? simulatedFlags(b, sim) : paint::BlockViewFlags{.chrome = true};
+            flags.selected = panel == 2 && selection.contains(b.id);
+            paint::paintBlock(p, b, flags, QPointF(b.x, b.y), colors);
+        }
+        p.restore();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,7 +219,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const auto options = parse(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: gatterbau-render-kinds OUT.png [--dark] [--scale S] [--columns N] [--kinds a,b,...]\n");
+        std::fprintf(stderr, "usage: gatterbau-render-kinds OUT.png [--dark] [--scale S] [--columns N] [--kinds a,b,...] [--wired]\n");
         return 2;
     }
     if (options->dark) {
@@ -158,6 +229,17 @@ int main(int argc, char** argv) {
         QApplication::setPalette(palette);
     }
     const paint::Colors colors = paint::Colors::current();
+
+    if (options->wired) {
+        QImage image((QSizeF(2 * kMargin + 3 * kPanelWidth, 2 * kMargin + kPanelHeight) * options->scale).toSize(),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(colors.paper);
+        QPainter p(&image);
+        p.scale(options->scale, options->scale);
+        paintWired(p, colors);
+        p.end();
+        return image.save(QString::fromStdString(options->out), "PNG") ? 0 : 1;
+    }
 
     Plan plan = makePlan(options->kinds, options->columns);
     Simulator sim(plan.diagram, Date{}, RandomSource(1));

@@ -1,6 +1,8 @@
 #include "describe.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,10 +32,17 @@ std::string pinText(const Block& block, std::int64_t index, bool input) {
     return numberText(addSaturating(index, 1));
 }
 
-// A choice index nobody offers, written as a plain decimal number that keeps its point ("7.0").
+// A choice index nobody offers, written as a plain decimal number that keeps its point ("7.0",
+// "100000.0"); only beyond 1e16 or below 1e-4 with an exponent ("1e+16").
 std::string plainDecimal(double value) {
-    std::string text = numberText(value);
-    if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
+    if (!std::isfinite(value)) return numberText(value);
+    const double size = std::fabs(value);
+    const bool plain = size == 0 || (size >= 1e-4 && size < 1e16);
+    char buffer[400];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                   plain ? std::chars_format::fixed : std::chars_format::scientific).ptr;
+    std::string text(buffer, end);
+    if (plain && text.find('.') == std::string::npos) text += ".0";
     return text;
 }
 

@@ -79,6 +79,7 @@ TEST_F(McpEditTools, NewPlanAnswersAndRefusesToOverwrite) {
 }
 
 TEST_F(McpEditTools, LabelsTitleAndAuthor) {
+    EXPECT_EQ(anordnen(args), "Angeordnet: 0 Bausteine.");
     EXPECT_EQ(planBeschriften(with({{"titel", "Tor"}, {"autor", 5}})), "Titel „Tor“, Autor „“.");
     EXPECT_EQ(planBeschriften(with({{"autor", "Ada"}})), "Titel „Tor“, Autor „Ada“.");
     EXPECT_EQ(planBeschriften(with({{"titel", ""}})), "Titel „“, Autor „Ada“.");
@@ -197,8 +198,16 @@ TEST_F(McpEditTools, WiresAndTheirReplacement) {
     EXPECT_EQ(bytes(), before);
 
     EXPECT_EQ(trennen(with({{"nach", "b001.trg"}})), "Getrennt: b001.trg");
+    // Nothing to remove: the answer says so and the plan is still written.
+    const std::string saved = bytes();
+    std::ofstream(file, std::ios::app) << "\n\n";
     EXPECT_EQ(trennen(with({{"nach", "B001.Trg"}})), "An B001.Trg hing keine Leitung.");
+    EXPECT_EQ(bytes(), saved);
     EXPECT_EQ(plan().wires.size(), 2u);
+
+    // "von" is read before "nach".
+    const std::string both = errorOf<Fehler>([&] { verbinden(with({{"verbindungen", {{{"von", "X9"}, {"nach", "Y9"}}}}})); });
+    EXPECT_EQ(both.rfind("Baustein „X9“ nicht gefunden.", 0), 0u) << both;
 }
 
 // A call that fails anywhere stores nothing: the file keeps every byte.

@@ -3,8 +3,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include <QPaintEngine>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -209,7 +207,7 @@ void paintFigure(QPainter& p, const Block& block, const KindInfo& row, const Blo
 // of a terminal makes two figures of one kind differ.
 constexpr double kFigureMargin = 16;  // room for shadows, the lamp's glow and the enlargement
 constexpr double kMaxCachedScale = 4;
-constexpr std::size_t kMaxFigures = 1024;
+constexpr qsizetype kMaxFigureBytes = qsizetype(32) << 20;
 constexpr int kPhases = 4;            // sub-pixel positions, per axis
 
 struct FigureKey {
@@ -247,16 +245,14 @@ std::size_t figureColours(const Colors& c) {
 
 bool blitFigure(QPainter& p, const Block& block, const KindInfo& row, const BlockViewFlags& f, QSizeF s,
                 QPointF topLeft, const Colors& c) {
-    const QPaintEngine* engine = p.paintEngine();
-    if (engine == nullptr || engine->type() != QPaintEngine::Raster || p.viewTransformEnabled() ||
-        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    const std::optional<double> raster = rasterScale(p);
+    if (!raster || *raster > kMaxCachedScale || p.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
-    const QTransform t = p.worldTransform();
-    const double scale = t.m11();
-    if (t.type() > QTransform::TxScale || t.m22() != scale || !(scale > 0 && scale <= kMaxCachedScale)) return false;
-    const QPointF device = t.map(topLeft);
+    const double scale = *raster;
+    const double ratio = p.device()->devicePixelRatioF();
+    const QPointF device = p.worldTransform().map(topLeft) * ratio;
     // Far outside any image (or not a number): nothing of it could show.
-    const QRectF reach = QRectF(QPointF(0, 0), QSizeF(p.device()->width(), p.device()->height()))
+    const QRectF reach = QRectF(0, 0, p.device()->width() * ratio, p.device()->height() * ratio)
                              .adjusted(-(s.width() + 2 * kFigureMargin) * scale, -(s.height() + 2 * kFigureMargin) * scale, 0, 0);
     if (!reach.contains(device)) return true;
     const auto phase = [](double v, int& whole) {
@@ -275,10 +271,14 @@ bool blitFigure(QPainter& p, const Block& block, const KindInfo& row, const Bloc
                   row.isConnector() ? block.label() : std::string()};
 
     thread_local std::unordered_map<FigureKey, QImage, FigureKeyHash> figures;
+    thread_local qsizetype bytes = 0;
     const int margin = static_cast<int>(std::ceil(kFigureMargin * scale));
     auto found = figures.find(key);
     if (found == figures.end()) {
-        if (figures.size() >= kMaxFigures) figures.clear();
+        if (bytes > kMaxFigureBytes) {
+            figures.clear();
+            bytes = 0;
+        }
         const QSize pixels(static_cast<int>(std::ceil(s.width() * scale)) + 2 * margin + 1,
                            static_cast<int>(std::ceil(s.height() * scale)) + 2 * margin + 1);
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -290,11 +290,14 @@ bool blitFigure(QPainter& p, const Block& block, const KindInfo& row, const Bloc
         fp.scale(scale, scale);
         paintFigure(fp, block, row, f, s, c);
         fp.end();
+        bytes += image.sizeInBytes();
         found = figures.emplace(std::move(key), std::move(image)).first;
     }
     p.save();
     p.setWorldTransform(QTransform());
-    p.drawImage(QPoint(x - margin, y - margin), found->second);
+    // One image pixel on one device pixel, also where the device has a pixel ratio.
+    const QImage& image = found->second;
+    p.drawImage(QRectF((x - margin) / ratio, (y - margin) / ratio, image.width() / ratio, image.height() / ratio), image);
     p.restore();
     return true;
 }

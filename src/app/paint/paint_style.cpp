@@ -1,9 +1,11 @@
 #include "paint/paint_style.hpp"
 
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPalette>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -81,6 +83,17 @@ QString oneLine(std::string_view utf8) {
             c = u' ';
     }
     return text;
+}
+
+std::optional<double> rasterScale(const QPainter& p) {
+    const QPaintEngine* engine = p.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || p.viewTransformEnabled()) return std::nullopt;
+    // The world transform leaves out the pixel ratio of a high-density device.
+    const QTransform t = p.worldTransform();
+    const double scale = t.m11() * p.device()->devicePixelRatioF();
+    if (t.type() > QTransform::TxScale || t.m22() != t.m11() || !(scale > 0) || !std::isfinite(scale))
+        return std::nullopt;
+    return scale;
 }
 
 void drawTextLeft(QPainter& painter, const QFont& f, const QFontMetricsF& fm, double left, double midY,

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <optional>
 #include <string_view>
 
 #include "theme/theme.hpp"
@@ -42,6 +43,11 @@ const QFontMetricsF& metrics(Face face, int pixelSize, QFont::Weight weight = QF
 
 // A text from a document as one line of plain text: line breaks and tabs become spaces.
 QString oneLine(std::string_view utf8);
+
+// Device pixels per diagram point when the painter draws into pixels (an image, a window's
+// backing store) with an unrotated, evenly scaled transform; nothing otherwise (PDF, printing,
+// rotated or sheared painters), where painters draw vectors only.
+std::optional<double> rasterScale(const QPainter& painter);
 
 // Draws `text` with its left edge at `left` and its line box centred on `midY`.
 void drawTextLeft(QPainter& painter, const QFont& font, const QFontMetricsF& fm, double left,

@@ -1,6 +1,5 @@
 #include "paint/wire_layer.hpp"
 
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -47,13 +46,7 @@ QPen roundPen(const QColor& colour, double width) {
 // devices (PDF, printing) and slanted segments are stroked with round caps and joins.
 class Strokes {
 public:
-    explicit Strokes(const QPainter& p) {
-        const QPaintEngine* engine = p.paintEngine();
-        const QTransform t = p.deviceTransform();
-        if (engine != nullptr && engine->type() == QPaintEngine::Raster && t.type() <= QTransform::TxScale &&
-            t.m11() == t.m22() && t.m11() > 0)
-            scale_ = t.m11();
-    }
+    explicit Strokes(const QPainter& p) : scale_(rasterScale(p).value_or(0)) {}
 
     // `caps` false ends the line flat at its end points (pin stubs).
     void draw(QPainter& p, const QPolygonF& line, const QColor& colour, double width, bool caps = true) {

@@ -116,6 +116,24 @@ TEST_F(BlockViewTest, CaptionAndFooterFollowChromeCommentAndLiveText) {
     EXPECT_EQ(inked(footerBand(Block(BlockKind::and_, 0, 0, 1))), 0) << "gates have no summary";
 }
 
+TEST_F(BlockViewTest, HighDensityDeviceGetsFiguresAtItsOwnResolution) {
+    // Painting into a device of pixel ratio 2 gives the pixels of painting at scale 2.
+    const Block q(BlockKind::output, 10.25, 6.5, 1);
+    BlockViewFlags flags = lit(true);
+    flags.chrome = true;
+    QImage dense(240, 120, QImage::Format_ARGB32_Premultiplied);
+    dense.setDevicePixelRatio(2);
+    QImage scaled(240, 120, QImage::Format_ARGB32_Premultiplied);
+    for (QImage* image : {&dense, &scaled}) {
+        image->fill(colors.paper);
+        QPainter p(image);
+        if (image == &scaled) p.scale(2, 2);
+        paint::paintBlock(p, q, flags, QPointF(q.x, q.y + 20), colors);
+    }
+    dense.setDevicePixelRatio(1);
+    EXPECT_EQ(dense, scaled);
+}
+
 TEST(TerminalLabel, FourCharactersOrFewerDrawLarger) {
     const struct {
         const char* label;

@@ -78,6 +78,30 @@ TEST_F(BlockViewTest, GlyphTakesTheSignalColourWhenLit) {
     EXPECT_GT(count(inside, colors.ink, 30), 10);
 }
 
+TEST_F(BlockViewTest, GlyphMakesRoomForPinNames) {
+    // The horizontal centre of the glyph's ink: the frame's centre, 7 points further right when
+    // pin names stand on the left.
+    const struct {
+        BlockKind kind;
+        double centre;
+    } cases[] = {{BlockKind::and_, 24}, {BlockKind::analogMath, 39}, {BlockKind::weeklyTimer, 32}};
+    for (const auto& c : cases) {
+        const Block block(c.kind, 0, 0, 1);
+        const Size size = Geo::size(c.kind);
+        paint(block, {});
+        double sum = 0;
+        int n = 0;
+        for (double y = 3; y < size.height - 3; y += 0.25)
+            for (double x = 3; x < size.width - 3; x += 0.25)
+                if (near(at(x, y), colors.ink, 40)) {
+                    sum += x;
+                    ++n;
+                }
+        ASSERT_GT(n, 0) << rawValue(c.kind);
+        EXPECT_NEAR(sum / n, c.centre, 2) << rawValue(c.kind);
+    }
+}
+
 TEST_F(BlockViewTest, CaptionAndFooterFollowChromeCommentAndLiveText) {
     const QRectF captionBand(0, -14, 120, 11);
     const auto footerBand = [](const Block& b) { return QRectF(0, Geo::size(b.kind).height + 3, 120, 11); };

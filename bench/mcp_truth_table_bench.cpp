@@ -1,0 +1,101 @@
+// The wahrheitstabelle tool against the core's own computation of the same table, on the static
+// and the never-settling 10-input plans. The tool adds reading the plan file and the text.
+// Each round runs both, the first one first in even rounds and the other in odd rounds, so a
+// busy machine weighs on both alike. Medians and 95th percentiles in milliseconds, and of the
+// tool's time over the core's within a round; the target is a median ratio of at most 1.2.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "arguments.hpp"
+#include "sim/wahrheitstabelle.hpp"
+#include "tool_table.hpp"
+#include "truth_table_plans.hpp"
+
+namespace {
+
+using namespace gatterbau;
+namespace fs = std::filesystem;
+
+double milliseconds(const std::function<void()>& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double>& samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+double p95(std::vector<double>& samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() * 95 / 100];
+}
+
+void toolAgainstCore(benchmark::State& state, const Diagram& plan) {
+    char name[] = "/tmp/gatterbau-tt-bench-XXXXXX";
+    const fs::path folder = ::mkdtemp(name);
+    const fs::path file = folder / "plan.gatterbau";
+    mcp::save(plan, file);
+    const mcp::Json args{{"datei", file.string()}};
+
+    std::vector<double> core;
+    std::vector<double> tool;
+    std::size_t answerBytes = 0;
+    const auto runCore = [&] {
+        core.push_back(milliseconds([&] {
+            auto table = Wahrheitstabelle::berechnen(plan);
+            benchmark::DoNotOptimize(table);
+        }));
+    };
+    const auto runTool = [&] {
+        tool.push_back(milliseconds([&] {
+            const mcp::Json answer = mcp::wahrheitstabelle(args);
+            answerBytes = answer.get_ref<const std::string&>().size();
+        }));
+    };
+    for (auto _ : state) {
+        if (core.size() % 2 == 0) {
+            runCore();
+            runTool();
+        } else {
+            runTool();
+            runCore();
+        }
+    }
+    fs::remove_all(folder);
+
+    // Paired by round, so that load that comes and goes cancels out of the ratio.
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < core.size(); ++r) ratios.push_back(tool[r] / core[r]);
+    state.counters["core_median_ms"] = median(core);
+    state.counters["core_p95_ms"] = p95(core);
+    state.counters["tool_median_ms"] = median(tool);
+    state.counters["tool_p95_ms"] = p95(tool);
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_p95"] = p95(ratios);
+    state.counters["answer_kB"] = static_cast<double>(answerBytes) / 1000;
+}
+
+void BM_ToolAgainstCore_Static10In100Gates(benchmark::State& state) {
+    toolAgainstCore(state, gatterbau::bench::staticPlan());
+}
+void BM_ToolAgainstCore_NeverSettles10In(benchmark::State& state) {
+    toolAgainstCore(state, gatterbau::bench::restlessPlan());
+}
+
+BENCHMARK(BM_ToolAgainstCore_Static10In100Gates)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_ToolAgainstCore_NeverSettles10In)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,71 @@
+// logo_lesen as the assistant calls it: connect, read the six parts of the process image and two
+// extra operands, close; against the server's own virtual device (running a 40-block plan) and,
+// for comparison, against libmodbus's server. Each call opens its own connection.
+// Target: median at most 5 ms over 200 calls on the virtual device. Medians and 95th
+// percentiles in milliseconds.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "arguments.hpp"
+#include "modbus/virtuelle_logo.hpp"
+#include "support/random_diagram.hpp"
+#include "support/reference_modbus_server.hpp"
+#include "tool_table.hpp"
+#include "util/number_text.hpp"
+
+namespace {
+
+using namespace gatterbau;
+using Clock = std::chrono::steady_clock;
+
+void callRepeatedly(benchmark::State& state, const mcp::Json& args, mcp::Session& session) {
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        try {
+            benchmark::DoNotOptimize(mcp::logoLesen(args, session));
+        } catch (const mcp::Fehler& error) {
+            state.SkipWithError(error.text.c_str());
+            return;
+        }
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["p95_ms"] = samples[samples.size() * 95 / 100];
+}
+
+const mcp::Json kOperands = {"V2.3", "VW10"};
+
+void BM_LogoLesenVirtualDevice(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / ("gatterbau-device-bench-" + std::to_string(::getpid()) + ".gatterbau");
+    mcp::save(testing::randomDiagram(40, 3), file);
+    mcp::Session session;
+    mcp::virtuelleLogo({{"aktion", "start"}, {"datei", file.string()}, {"port", 0}}, session);
+    fs::remove(file);
+    callRepeatedly(state, {{"adresse", "virtuell"}, {"operanden", kOperands}}, session);
+    mcp::virtuelleLogo({{"aktion", "stopp"}}, session);
+}
+
+void BM_LogoLesenLibmodbusServer(benchmark::State& state) {
+    testing::ReferenceModbusServer reference;
+    mcp::Session session;
+    callRepeatedly(state,
+                   {{"adresse", "127.0.0.1:" + numberText(std::int64_t{reference.port()})}, {"operanden", kOperands}},
+                   session);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LogoLesenVirtualDevice)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_LogoLesenLibmodbusServer)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+BENCHMARK_MAIN();

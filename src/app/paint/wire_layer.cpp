@@ -42,7 +42,7 @@ QPen roundPen(const QColor& colour, double width) {
 
 // The router's polylines are orthogonal. Thin ones are drawn on raster devices as the rectangles
 // of their segments, which the raster engine fills several times faster than it strokes; their
-// square corners then differ from round ones by less than half a pixel. Thick lines, other
+// square corners then stray from round ones by about half a pixel at most. Thick lines, other
 // devices (PDF, printing) and slanted segments are stroked with round caps and joins.
 class Strokes {
 public:

@@ -3,6 +3,7 @@
 // Each round runs both, the first one first in even rounds and the other in odd rounds, so a
 // busy machine weighs on both alike. Medians and 95th percentiles in milliseconds, and of the
 // tool's time over the core's within a round; the target is a median ratio of at most 1.2.
+// Reading the plan file is timed apart as well, since it costs about a millisecond on its own.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@ void toolAgainstCore(benchmark::State& state, const Diagram& plan) {
 
     std::vector<double> core;
     std::vector<double> tool;
+    std::vector<double> reading;  // the plan file alone, which the tool reads before computing
     std::size_t answerBytes = 0;
     const auto runCore = [&] {
         core.push_back(milliseconds([&] {
@@ -71,18 +73,25 @@ void toolAgainstCore(benchmark::State& state, const Diagram& plan) {
             runTool();
             runCore();
         }
+        reading.push_back(milliseconds([&] { benchmark::DoNotOptimize(mcp::load(file)); }));
     }
     fs::remove_all(folder);
 
     // Paired by round, so that load that comes and goes cancels out of the ratio.
     std::vector<double> ratios;
-    for (std::size_t r = 0; r < core.size(); ++r) ratios.push_back(tool[r] / core[r]);
+    std::vector<double> beyondReading;
+    for (std::size_t r = 0; r < core.size(); ++r) {
+        ratios.push_back(tool[r] / core[r]);
+        beyondReading.push_back(tool[r] / (core[r] + reading[r]));
+    }
     state.counters["core_median_ms"] = median(core);
     state.counters["core_p95_ms"] = p95(core);
     state.counters["tool_median_ms"] = median(tool);
     state.counters["tool_p95_ms"] = p95(tool);
     state.counters["ratio_median"] = median(ratios);
     state.counters["ratio_p95"] = p95(ratios);
+    state.counters["read_median_ms"] = median(reading);
+    state.counters["ratio_over_core_and_read"] = median(beyondReading);
     state.counters["answer_kB"] = static_cast<double>(answerBytes) / 1000;
 }
 

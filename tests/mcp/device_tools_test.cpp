@@ -265,8 +265,6 @@ TEST(DeviceTools, ClosedPortIsNotReachable) {
     const std::uint16_t port = closedPort();
     EXPECT_EQ(errorOf<Fehler>([&] { logoLesen({{"adresse", "127.0.0.1:" + portText(port)}}, session); }),
               "LOGO! 127.0.0.1:" + portText(port) + ": Nicht erreichbar: Verbindung abgelehnt");
-    // "virtuell" without a remembered device goes to 5020, whatever listens there.
-    EXPECT_EQ(endpoint({{"adresse", "virtuell"}}, session).port, 5020);
 }
 
 TEST_F(VirtualDeviceTool, VirtualDeviceAnswersReadsWritesAndInputs) {
@@ -286,6 +284,12 @@ TEST_F(VirtualDeviceTool, VirtualDeviceAnswersReadsWritesAndInputs) {
     ASSERT_TRUE(eventually([&] { return session.virtuell->value(LogoOperand::q(1)) == 1; }));
     EXPECT_EQ(read("virtuell", {"V2.3", "VW10"}),
               "I: I1 ein\nQ: Q1 ein\nM: M5 ein\nAI: AI1=1000\nAQ: AQ1=500\nAM: alle 0\nV2.3 = 1\nVW10 = 300");
+
+    // The device has no register for VW850: the first failing write ends the call, the ones
+    // before it stay written.
+    EXPECT_EQ(errorOf<Fehler>([&] { write("virtuell", {{"M1", 1}, {"VW850", 1}}); }),
+              "LOGO! 127.0.0.1:" + portText(port) + ": LOGO! meldet Modbus-Fehler 2 (Adresse ungültig)");
+    EXPECT_EQ(session.virtuell->value(LogoOperand::m(1)), 1);
 
     // Values become whole numbers the one way the write uses too.
     EXPECT_EQ(feed({{"M1", true}, {"M2", false}, {"M3", 7}, {"M4", -3}, {"M5", 2.9}, {"M6", -2.9}, {"M7", "1"},

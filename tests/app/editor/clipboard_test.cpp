@@ -215,7 +215,9 @@ TEST_F(ClipboardTest, ReadingHandsTheDecodedClipOverLaterOnTheMainThread) {
         QCoreApplication::processEvents();
         EXPECT_EQ(calls, c.called ? 1 : 0);
         EXPECT_EQ(got.has_value(), c.hasClip);
-        if (got) EXPECT_EQ(got->blocks, clip.blocks);
+        if (got) {
+            EXPECT_EQ(got->blocks, clip.blocks);
+        }
     }
 
     // A window closed before the clip arrives gets nothing.

@@ -15,11 +15,8 @@
 
 namespace gatterbau::mcp {
 
-namespace {
-
-// "~" and "~/x" are the user's home folder, "~name/x" another user's; an unknown user leaves
-// the text as it is.
 std::string expandTilde(const std::string& text) {
+    if (!text.starts_with('~')) return text;
     const auto slash = text.find('/');
     const std::string user = text.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
     std::string home;
@@ -37,8 +34,6 @@ std::string expandTilde(const std::string& text) {
     }
     return slash == std::string::npos ? home : home + text.substr(slash);
 }
-
-}  // namespace
 
 const Json* member(const Json& object, std::string_view key) {
     if (!object.is_object()) return nullptr;
@@ -73,7 +68,7 @@ std::filesystem::path path(const Json& args) {
     std::string p = need(args, "datei");
     // The system cuts a path at a NUL: "x\0.json" would name the file "x".
     if (p.find('\0') != std::string::npos) throw Fehler("Der Pfad in „datei“ enthält ein Nullzeichen.");
-    if (p.front() == '~') p = expandTilde(p);
+    p = expandTilde(p);
     if (!p.ends_with(".gatterbau") && !p.ends_with(".json")) p += ".gatterbau";
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(p, ec);

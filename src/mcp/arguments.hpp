@@ -37,6 +37,10 @@ std::optional<double> num(const Json& args, std::string_view key);
 // A non-empty text; Fehler "Parameter „key“ fehlt." otherwise.
 std::string need(const Json& args, std::string_view key);
 
+// "~" and "~/x" are the user's home folder, "~name/x" another user's; other texts and an
+// unknown user stay as they are.
+std::string expandTilde(const std::string& text);
+
 // The plan file named by "datei": "~" expanded, ".gatterbau" appended unless it ends in
 // ".gatterbau" or ".json", relative to the working folder; made absolute for messages.
 std::filesystem::path path(const Json& args);

@@ -33,11 +33,7 @@ constexpr std::string_view kLan =
 std::string writeTarget(const std::string& ziel, std::string_view bytes) {
     // The system cuts a path at a NUL, so the file would land under another name.
     if (ziel.find('\0') != std::string::npos) throw Fehler("Der Pfad in „ziel“ enthält ein Nullzeichen.");
-    // path() expands "~" as for "datei" and leaves a name ending in ".json" as it is; the ending
-    // is only borrowed for that and comes off again.
-    constexpr std::string_view borrowed = ".json";
-    std::string target = path(Json{{"datei", ziel + std::string(borrowed)}}).string();
-    target.resize(target.size() - borrowed.size());
+    const std::string target = expandTilde(ziel);
     try {
         writeFileAtomically(target, bytes);
     } catch (const FileError& error) {

@@ -11,6 +11,7 @@
 
 #include "model/document_json.hpp"
 #include "support/diagram_builder.hpp"
+#include "plan_folder.hpp"
 #include "support/error_of.hpp"
 #include "util/file_io.hpp"
 
@@ -21,14 +22,8 @@ namespace fs = std::filesystem;
 
 using testing::errorOf;
 
-class McpPlanFile : public ::testing::Test {
+class McpPlanFile : public testing::PlanFolder {
 protected:
-    fs::path folder;
-    void SetUp() override {
-        char name[] = "/tmp/gatterbau-mcp-XXXXXX";
-        folder = ::mkdtemp(name);
-    }
-    void TearDown() override { fs::remove_all(folder); }
     fs::path write(const std::string& name, const std::string& bytes) {
         std::ofstream(folder / name, std::ios::binary) << bytes;
         return folder / name;

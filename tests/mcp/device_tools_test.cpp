@@ -19,6 +19,7 @@
 #include "modbus/virtuelle_logo.hpp"
 #include "server_process.hpp"
 #include "support/diagram_builder.hpp"
+#include "plan_folder.hpp"
 #include "support/error_of.hpp"
 #include "support/reference_modbus_server.hpp"
 #include "tool_table.hpp"
@@ -139,19 +140,14 @@ std::string outputOf(const std::string& command) {
 }
 
 // A plan file in a folder of its own and the session the tools share.
-class VirtualDeviceTool : public ::testing::Test {
+class VirtualDeviceTool : public testing::PlanFolder {
 protected:
-    fs::path folder;
-    fs::path file;
     Session session;
 
     void SetUp() override {
-        char name[] = "/tmp/gatterbau-device-XXXXXX";
-        folder = ::mkdtemp(name);
-        file = folder / "plan.gatterbau";
+        PlanFolder::SetUp();
         save(followPlan(), file);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     std::string start(std::uint16_t port = 0) {
         return text(virtuelleLogo({{"aktion", "start"}, {"datei", file.string()}, {"port", port}}, session));

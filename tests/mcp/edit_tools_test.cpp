@@ -13,6 +13,7 @@
 #include "model/document_json.hpp"
 #include "server_process.hpp"
 #include "support/diagram_builder.hpp"
+#include "plan_folder.hpp"
 #include "support/error_of.hpp"
 #include "tool_table.hpp"
 
@@ -23,20 +24,15 @@ namespace fs = std::filesystem;
 
 using testing::errorOf;
 
-class McpEditTools : public ::testing::Test {
+class McpEditTools : public testing::PlanFolder {
 protected:
-    fs::path folder;
-    fs::path file;
     Json args;
 
     void SetUp() override {
-        char name[] = "/tmp/gatterbau-edit-XXXXXX";
-        folder = ::mkdtemp(name);
-        file = folder / "plan.gatterbau";
+        PlanFolder::SetUp();
         args = Json{{"datei", file.string()}};
         planNeu(args);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     Json with(const Json& more) const {
         Json all = args;

@@ -11,6 +11,7 @@
 #include "arguments.hpp"
 #include "sim_script.hpp"
 #include "support/diagram_builder.hpp"
+#include "plan_folder.hpp"
 #include "support/error_of.hpp"
 #include "support/sim_clock.hpp"
 #include "tool_table.hpp"
@@ -56,18 +57,13 @@ Diagram plan() {
     return b.diagram();
 }
 
-class McpSimulate : public ::testing::Test {
+class McpSimulate : public testing::PlanFolder {
 protected:
-    fs::path folder;
-    fs::path file;
 
     void SetUp() override {
-        char name[] = "/tmp/gatterbau-sim-XXXXXX";
-        folder = ::mkdtemp(name);
-        file = folder / "plan.gatterbau";
+        PlanFolder::SetUp();
         save(plan(), file);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     Json with(const Json& more) const {
         Json args{{"datei", file.string()}};

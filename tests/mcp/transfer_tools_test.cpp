@@ -11,6 +11,7 @@
 #include "arguments.hpp"
 #include "server_process.hpp"
 #include "support/diagram_builder.hpp"
+#include "plan_folder.hpp"
 #include "support/error_of.hpp"
 #include "tool_table.hpp"
 #include "transfer/logo_eingabe.hpp"
@@ -39,16 +40,12 @@ const std::string kLan =
 // A plan in a folder of its own: I1 and I2 into an AND with a delayed Q1 behind it, a weekly
 // timer and an astronomical clock on Q2 and Q3, whose clock settings the project file cannot
 // carry (two export warnings).
-class McpTransfer : public ::testing::Test {
+class McpTransfer : public testing::PlanFolder {
 protected:
-    fs::path folder;
-    fs::path file;
     Diagram diagram;
 
     void SetUp() override {
-        char name[] = "/tmp/gatterbau-transfer-XXXXXX";
-        folder = ::mkdtemp(name);
-        file = folder / "plan.gatterbau";
+        PlanFolder::SetUp();
         DiagramBuilder b;
         const Uuid gate = b.add(K::and_, 1);
         const Uuid delay = b.add(K::onDelay, 2);
@@ -60,7 +57,6 @@ protected:
         diagram = b.title("Tor").diagram();
         save(diagram, file);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     Json with(const Json& more = Json::object()) const {
         Json args{{"datei", file.string()}};

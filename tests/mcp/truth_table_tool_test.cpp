@@ -9,6 +9,7 @@
 
 #include "arguments.hpp"
 #include "support/diagram_builder.hpp"
+#include "plan_folder.hpp"
 #include "support/error_of.hpp"
 #include "tool_table.hpp"
 
@@ -21,17 +22,12 @@ using testing::DiagramBuilder;
 using testing::errorOf;
 using K = BlockKind;
 
-class McpTruthTable : public ::testing::Test {
+class McpTruthTable : public testing::PlanFolder {
 protected:
-    fs::path folder;
-    fs::path file;
 
     void SetUp() override {
-        char name[] = "/tmp/gatterbau-tt-XXXXXX";
-        folder = ::mkdtemp(name);
-        file = folder / "plan.gatterbau";
+        PlanFolder::SetUp();
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     // The answer for `diagram` stored as the plan, with "nach" when given.
     std::string answer(const Diagram& diagram, const Json& nach = Json()) {

@@ -96,7 +96,7 @@ void EditorModel::paste(const Clip& clip, Diagram& diagram, double offset) {
         block.x += offset;
         block.y += offset;
         // A block the document could not store is left out, and its wires with it.
-        if (!std::isfinite(block.x) || !std::isfinite(block.y) || pasted.contains(source.id)) continue;
+        if (!std::isfinite(block.x) || !std::isfinite(block.y)) continue;
         block.id = Uuid::random();
         if (!info(block.kind).isConnector()) {
             if (!numbered) {
@@ -106,7 +106,8 @@ void EditorModel::paste(const Clip& clip, Diagram& diagram, double offset) {
             block.number = nextFunctionNumber;
             nextFunctionNumber = addSaturating(nextFunctionNumber, std::int64_t{1});
         }
-        pasted.emplace(source.id, diagram.blocks.size());
+        // Every block is pasted with a fresh id; when a clip repeats an id, wires go to the last.
+        pasted[source.id] = diagram.blocks.size();
         fresh.insert(block.id);
         diagram.blocks.push_back(std::move(block));
     }

@@ -48,7 +48,7 @@ struct LibraryDrag {
     QPointF location;
 };
 
-class EditorModel : public QObject {
+class EditorModel final : public QObject {
     Q_OBJECT
 
 public:

@@ -157,6 +157,20 @@ TEST_F(ClipboardTest, PasteLeavesOutWhatTheDocumentCannotHold) {
     EXPECT_TRUE(model.selection().empty());
 }
 
+// A document may repeat an id; every block is pasted anyway, and its wires go to the last copy.
+TEST_F(ClipboardTest, PasteKeepsBlocksThatShareAnId) {
+    EditorModel::Clip clip = copied({i1, b1});
+    clip.blocks.push_back(clip.blocks[1]);
+    clip.blocks.back().x = 500;
+    Diagram diagram;
+    EditorModel model;
+    model.paste(clip, diagram, 0);
+    ASSERT_EQ(diagram.blocks.size(), 3u);
+    EXPECT_NE(diagram.blocks[1].id, diagram.blocks[2].id);
+    ASSERT_EQ(diagram.wires.size(), 1u);
+    EXPECT_EQ(diagram.wires[0].to.block, diagram.blocks[2].id);
+}
+
 TEST(ClipboardText, WhatIsNotAWholeClipGivesNone) {
     const char* const texts[] = {
         "",

@@ -71,12 +71,6 @@ TEST(EditorModelFields, SignalOnlyWhenTheValueChanged) {
         {"marquee by 1e-13", &EditorModel::marqueeChanged,
          [](EditorModel& m) { m.setMarquee(QRectF(1, 2, 3, 4)); },
          [](EditorModel& m) { m.setMarquee(QRectF(1, 2, 3 + 1e-13, 4)); }, true},
-        {"no marquee twice", &EditorModel::marqueeChanged, [](EditorModel& m) { m.setMarquee(QRectF(1, 2, 3, 4)); },
-         [](EditorModel& m) {
-             m.setMarquee(std::nullopt);
-             m.setMarquee(std::nullopt);
-         },
-         true},
         {"same flag", &EditorModel::showLogoChanged, [](EditorModel& m) { m.setShowLogo(true); },
          [](EditorModel& m) { m.setShowLogo(true); }, false},
         {"same speed", &EditorModel::speedChanged, [](EditorModel& m) { m.setSpeed(10); },
@@ -98,6 +92,11 @@ TEST(EditorModelFields, SignalOnlyWhenTheValueChanged) {
         c.second(model);
         EXPECT_EQ(spy.count() > 1, c.notifies) << c.name;
     }
+    // No marquee before and none after: nothing changed.
+    EditorModel model;
+    QSignalSpy spy(&model, &EditorModel::marqueeChanged);
+    model.setMarquee(std::nullopt);
+    EXPECT_EQ(spy.count(), 0);
 }
 
 TEST(EditorModelFields, SpeedThatTheSimulatorCannotTakeIsIgnored) {

@@ -79,6 +79,20 @@ TEST_F(DriverTest, PausedTimeIsNotCaughtUp) {
     EXPECT_EQ(model.frame(), 1);
 }
 
+// The timer keeps its clock moving while paused, so resuming after 0.4 s runs about one
+// tick's worth, far from the quarter second (25 cycles) a stall would give.
+TEST_F(DriverTest, ResumingThroughTheTimerSkipsThePause) {
+    EditorModel model;
+    model.startSimulation(diagram());
+    model.setRunning(false);
+    QTest::qWait(400);
+    const std::int64_t before = model.simCore()->cycles();
+    const std::int64_t frame = model.frame();
+    model.setRunning(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.frame() > frame; }, 2000));
+    EXPECT_LT(model.simCore()->cycles() - before, 25);
+}
+
 TEST_F(DriverTest, TheTimerTicksAndASecondStartKeepsOneTimer) {
     EditorModel model;
     model.startSimulation(diagram());

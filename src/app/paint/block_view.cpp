@@ -27,7 +27,8 @@ constexpr double kLampSize = 12;
 constexpr double kOutputGap = 6;  // room left of an output's label, balancing its lamp
 constexpr double kMinLabelScale = 0.6;
 
-// A blurred drop shadow, approximated by a few widening strokes of falling opacity under a fill.
+// A blurred drop shadow: rings of growing width and falling opacity stand in for the blur,
+// darkest at the outline; the body covers what lies inside.
 void drawShadow(QPainter& p, const QPainterPath& path, double opacity, double radius, QPointF offset) {
     p.save();
     p.translate(offset);
@@ -39,9 +40,6 @@ void drawShadow(QPainter& p, const QPainterPath& path, double opacity, double ra
                       Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(path);
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity)));
-    p.drawPath(path);
     p.restore();
 }
 

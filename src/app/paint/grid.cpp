@@ -63,7 +63,7 @@ void paintGrid(QPainter& p, QSizeF extent, const QRectF& visible) {
             lines.lineTo(rightEdge, y);
         }
     }
-    p.setPen(QPen(c.majorLine, 1));
+    p.setPen(QPen(c.majorLine, 1, Qt::SolidLine, Qt::FlatCap));
     p.setBrush(Qt::NoBrush);
     p.drawPath(lines);
 

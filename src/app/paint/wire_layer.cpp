@@ -50,9 +50,7 @@ public:
 
     // `caps` false ends the line flat at its end points (pin stubs).
     void draw(QPainter& p, const QPolygonF& line, const QColor& colour, double width, bool caps = true) {
-        // A faint line (glow, halo) hides square corners at twice the width.
-        const double widest = colour.alpha() == 255 ? kMaxRectWidth : 2 * kMaxRectWidth;
-        if (!(width * scale_ <= widest) || !orthogonal(line)) {
+        if (!(width * scale_ <= kMaxRectWidth) || !orthogonal(line)) {
             QPen pen = roundPen(colour, width);
             if (!caps) pen.setCapStyle(Qt::FlatCap);
             p.setPen(pen);

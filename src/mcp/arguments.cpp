@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 #include "model/document_file.hpp"
@@ -55,7 +56,18 @@ std::optional<double> num(const Json& args, std::string_view key) {
     std::string text = v->get<std::string>();
     for (char& c : text)
         if (c == ',') c = '.';
-    return parseDouble(text);
+    if (auto value = parseDouble(text)) return value;
+    // Beyond the range of a double the text still is a number: an infinity ("1e400") or a
+    // zero ("1e-400"), as the system's own parser reads it.
+    double ignored = 0;
+    const std::string_view digits =
+        std::string_view(text).substr(text.starts_with('+') && !text.starts_with("+-") ? 1 : 0);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ignored);
+    if (error != std::errc::result_out_of_range || end != digits.data() + digits.size()) return std::nullopt;
+    const auto exponent = digits.find_first_of("eE");
+    const bool tiny = exponent != std::string_view::npos && digits.substr(exponent + 1).starts_with('-');
+    const double size = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    return digits.starts_with('-') ? -size : size;
 }
 
 std::string need(const Json& args, std::string_view key) {

@@ -212,8 +212,9 @@ std::optional<Date> readClock(std::string_view text, const Calendar& calendar) {
         const year_month_day date{year(wall->year), month(static_cast<unsigned>(wall->month)),
                                   day(static_cast<unsigned>(wall->day))};
         if (!date.ok() || wall->hour > 23 || wall->minute > 59) continue;
-        // The calendar only splits moments into wall time; its offset at a first guess, taken
-        // again at the moment that guess gives, finds the moment across a daylight-saving change.
+        // The calendar only splits moments into wall time. The offsets a day before and a day
+        // after are the candidates: a wall time shown twice (clocks going back) takes the later
+        // moment, one skipped (clocks going forward) the offset before the change, so it moves on.
         const sys_seconds local = sys_days(date) + hours(wall->hour) + minutes(wall->minute);
         const auto offsetAt = [&](sys_seconds moment) {
             const CalendarFields f = calendar.fields(Date(moment));
@@ -221,8 +222,12 @@ std::optional<Date> readClock(std::string_view text, const Calendar& calendar) {
                                        day(static_cast<unsigned>(f.day))};
             return sys_days(split) + hours(f.hour) + minutes(f.minute) + seconds(f.second) - moment;
         };
-        const sys_seconds guess = local - offsetAt(local);
-        return Date(local - offsetAt(guess));
+        const auto before = offsetAt(local - days(1));
+        const auto after = offsetAt(local + days(1));
+        std::optional<sys_seconds> moment;
+        for (const auto offset : {before, after})
+            if (offsetAt(local - offset) == offset && (!moment || local - offset > *moment)) moment = local - offset;
+        return Date(moment.value_or(local - before));
     }
     return std::nullopt;
 }

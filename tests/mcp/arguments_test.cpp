@@ -41,6 +41,14 @@ TEST(McpArguments, ReadValuesLeniently) {
     for (const auto& c : numbers) EXPECT_EQ(num(args, c.key), c.number) << c.key;
     EXPECT_TRUE(std::isinf(*num(Json{{"x", "inf"}}, "x")));
     EXPECT_TRUE(std::isnan(*num(Json{{"x", "nan"}}, "x")));
+    // Beyond the range of a double: infinities and zeros, as the system's parser reads them.
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* text;
+        std::optional<double> number;
+    } extremes[] = {{"1e400", inf}, {"-1,5e400", -inf}, {"+1E999", inf}, {"1e-400", 0.0}, {"-1e-400", -0.0},
+                    {"1e400x", {}}, {"+-1e400", {}}};
+    for (const auto& c : extremes) EXPECT_EQ(num(Json{{"x", c.text}}, "x"), c.number) << c.text;
 
     EXPECT_EQ(str(args, "i"), "");
     EXPECT_EQ(str(args, "j"), std::nullopt);

@@ -226,12 +226,19 @@ TEST_F(McpSimulate, NeverWritesThePlan) {
 }
 
 // Splits moments like Central Europe on 29 March 2026: +1 h before 01:00 UTC, +2 h from then.
-class SpringForward final : public Calendar {
+// A zone whose offset changes once, at `change` (UTC).
+class OffsetChange final : public Calendar {
 public:
+    OffsetChange(Date change, std::chrono::hours before, std::chrono::hours after)
+        : change_(change), before_(Calendar::fixedOffset(before)), after_(Calendar::fixedOffset(after)) {}
     CalendarFields fields(Date date) const override {
-        const bool summer = date >= at(2026, 3, 29, 1, 0);
-        return Calendar::fixedOffset(summer ? 2h : 1h)->fields(date);
+        return (date >= change_ ? after_ : before_)->fields(date);
     }
+
+private:
+    Date change_;
+    std::shared_ptr<const Calendar> before_;
+    std::shared_ptr<const Calendar> after_;
 };
 
 TEST(McpSimulateClock, ReadsTheThreeFormsAsWallTime) {
@@ -265,10 +272,28 @@ TEST(McpSimulateClock, ReadsTheThreeFormsAsWallTime) {
     };
     for (const auto& c : cases) EXPECT_EQ(readClock(c.text, *cet()), c.moment) << c.text;
 
-    const SpringForward spring;
-    EXPECT_EQ(readClock("29.03.2026 01:30", spring), at(2026, 3, 29, 0, 30));
-    EXPECT_EQ(readClock("29.03.2026 03:30", spring), at(2026, 3, 29, 1, 30));
-    EXPECT_EQ(readClock("30.03.2026 12:00", spring), at(2026, 3, 30, 10, 0));
+    // Across a daylight-saving change, east and west of Greenwich: a skipped wall time moves on
+    // by the hour, one shown twice means the later moment.
+    const OffsetChange berlinSpring(at(2026, 3, 29, 1, 0), 1h, 2h);
+    const OffsetChange berlinAutumn(at(2026, 10, 25, 1, 0), 2h, 1h);
+    const OffsetChange newYorkSpring(at(2026, 3, 8, 7, 0), -5h, -4h);
+    const OffsetChange newYorkAutumn(at(2026, 11, 1, 6, 0), -4h, -5h);
+    const struct {
+        const Calendar& zone;
+        const char* text;
+        Date moment;
+    } changes[] = {
+        {berlinSpring, "29.03.2026 01:30", at(2026, 3, 29, 0, 30)},
+        {berlinSpring, "29.03.2026 02:30", at(2026, 3, 29, 1, 30)},
+        {berlinSpring, "29.03.2026 03:30", at(2026, 3, 29, 1, 30)},
+        {berlinSpring, "30.03.2026 12:00", at(2026, 3, 30, 10, 0)},
+        {berlinAutumn, "25.10.2026 02:30", at(2026, 10, 25, 1, 30)},
+        {newYorkSpring, "08.03.2026 02:30", at(2026, 3, 8, 7, 30)},
+        {newYorkSpring, "08.03.2026 01:30", at(2026, 3, 8, 6, 30)},
+        {newYorkAutumn, "01.11.2026 01:30", at(2026, 11, 1, 6, 30)},
+        {newYorkAutumn, "01.11.2026 03:00", at(2026, 11, 1, 8, 0)},
+    };
+    for (const auto& c : changes) EXPECT_EQ(readClock(c.text, c.zone), c.moment) << c.text;
 }
 
 TEST_F(McpSimulate, StartClockComesFromUhrOrIsNow) {

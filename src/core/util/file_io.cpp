@@ -103,6 +103,18 @@ void writeFileAtomically(const std::filesystem::path& requested, std::string_vie
     struct stat old {};
     const bool exists = ::stat(path.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) throw failure(EISDIR);
+    // A pipe or a device is written into: replacing it with a file would break what it is.
+    if (exists && !S_ISREG(old.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) throw failure(errno);
+        if (!writeAll(fd, bytes)) {
+            const int error = errno;
+            ::close(fd);
+            throw failure(error);
+        }
+        if (::close(fd) != 0) throw failure(errno);
+        return;
+    }
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include "model/document_file.hpp"
 #include "model/document_json.hpp"
@@ -233,6 +234,18 @@ TEST_F(DocumentFile, SaveAndLoadRoundTrip) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A pipe stays a pipe: what is saved goes through it to its reader.
+TEST_F(DocumentFile, SaveIntoAPipeWritesThroughIt) {
+    const auto pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readFile(pipe); });
+    writeFileAtomically(pipe, "abc");
+    reader.join();
+    EXPECT_EQ(received, "abc");
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 TEST_F(DocumentFile, FailedSaveKeepsThePreviousFile) {

@@ -4,20 +4,14 @@
 
 #include <QApplication>
 
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
+#include "support/locale_from_environment.hpp"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Qt sets the C library to the environment's locale; the number texts must not care.
-    const char* wanted = std::getenv("LC_ALL");
-    if (std::setlocale(LC_ALL, "") == nullptr && wanted != nullptr && *wanted != '\0') {
-        std::fprintf(stderr, "Locale %s is not installed (scripts/install-deps generates it)\n", wanted);
-        return 1;
-    }
+    // Qt has set the C library to the environment's locale; set it again so a missing one shows.
+    if (!gatterbau::testing::useLocaleFromEnvironment()) return 1;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 #include "model/geo.hpp"
 #include "model/param_summary.hpp"
 #include "pictograms/pictograms.hpp"
+#include "util/hashing.hpp"
 #include "util/numeric.hpp"
 #include "util/utf8.hpp"
 
@@ -223,12 +224,11 @@ struct FigureKey {
 struct FigureKeyHash {
     std::size_t operator()(const FigureKey& k) const noexcept {
         std::size_t h = std::hash<std::string>()(k.label);
-        const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-        mix(static_cast<std::size_t>(k.kind));
-        mix(static_cast<std::size_t>(k.selected) | static_cast<std::size_t>(k.lit) << 1);
-        mix(static_cast<std::size_t>(k.phaseX * kPhases + k.phaseY));
-        mix(std::hash<double>()(k.scale));
-        mix(k.colours);
+        hashCombine(h, static_cast<std::size_t>(k.kind));
+        hashCombine(h, static_cast<std::size_t>(k.selected) | static_cast<std::size_t>(k.lit) << 1);
+        hashCombine(h, static_cast<std::size_t>(k.phaseX * kPhases + k.phaseY));
+        hashCombine(h, hashDouble(k.scale));
+        hashCombine(h, k.colours);
         return h;
     }
 };

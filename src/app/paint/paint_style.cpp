@@ -40,11 +40,6 @@ QColor accentColor() {
     return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
 }
 
-QColor withAlpha(QColor colour, double opacity) {
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
-    return colour;
-}
-
 namespace {
 
 struct FontEntry {

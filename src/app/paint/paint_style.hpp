@@ -33,8 +33,6 @@ struct Colors {
 // The palette's highlight colour of the application, blue when there is no application palette.
 QColor accentColor();
 
-QColor withAlpha(QColor colour, double opacity);
-
 enum class Face { sans, mono };
 // DejaVu Sans or DejaVu Sans Mono at a pixel size, unhinted, so that widths match the core's
 // width table at every zoom. Built once per combination and kept.

@@ -96,6 +96,12 @@ private:
     std::vector<QRectF> rects_;
 };
 
+// How far a drag moves the block: the drag offset for a selected block, else nothing.
+QPointF dragShift(const WireScene& s, const Uuid& id) {
+    const bool moved = s.selection != nullptr && s.selection->contains(id);
+    return moved ? QPointF(s.dragOffset.width, s.dragOffset.height) : QPointF();
+}
+
 // The blocks by id, the first of a repeated id winning, each with the shift of a drag.
 struct Placed {
     const Block* block;
@@ -105,11 +111,7 @@ struct Placed {
 std::unordered_map<Uuid, Placed> placeBlocks(const WireScene& s) {
     std::unordered_map<Uuid, Placed> placed;
     placed.reserve(s.diagram.blocks.size());
-    const QPointF drag(s.dragOffset.width, s.dragOffset.height);
-    for (const Block& b : s.diagram.blocks) {
-        const bool moved = s.selection != nullptr && s.selection->contains(b.id);
-        placed.try_emplace(b.id, Placed{&b, moved ? drag : QPointF()});
-    }
+    for (const Block& b : s.diagram.blocks) placed.try_emplace(b.id, Placed{&b, dragShift(s, b.id)});
     return placed;
 }
 
@@ -293,8 +295,7 @@ void paintWires(QPainter& p, const WireScene& s, const Colors& c) {
     }
 
     for (const Block& block : s.diagram.blocks) {
-        const bool moved = s.selection != nullptr && s.selection->contains(block.id);
-        const QPointF shift = moved ? QPointF(s.dragOffset.width, s.dragOffset.height) : QPointF();
+        const QPointF shift = dragShift(s, block.id);
         if (s.sim != nullptr)
             drawStubs(p, strokes, block, shift, s.sim->ins(block.id), s.sim->outs(block.id), c);
         else

@@ -40,8 +40,7 @@ QPainterPath BlockGlyph::poly(const Picto::Polyline& points, QSizeF size) {
 namespace {
 
 QPen pen(const QColor& colour, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join) {
-    QPen p(colour, width, Qt::SolidLine, cap, join);
-    return p;
+    return QPen(colour, width, Qt::SolidLine, cap, join);
 }
 
 void drawWaves(QPainter& painter, const QRectF& frame, const Picto::Waves& waves, const QColor& tint) {
@@ -49,7 +48,7 @@ void drawWaves(QPainter& painter, const QRectF& frame, const Picto::Waves& waves
     const double h = frame.height() / 2 - 2;
     painter.translate(frame.left() + 1, frame.top());
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(pen(glyph::faded(tint, 0.45), 1, Qt::FlatCap, Qt::MiterJoin));
+    painter.setPen(pen(withAlpha(tint, 0.45), 1, Qt::FlatCap, Qt::MiterJoin));
     painter.drawPath(BlockGlyph::wave(waves.inputs, width, 0, h));
     painter.setPen(pen(tint, 1.4, Qt::FlatCap, Qt::MiterJoin));
     painter.drawPath(BlockGlyph::wave(waves.outputs, width, h + 4, h));
@@ -58,7 +57,7 @@ void drawWaves(QPainter& painter, const QRectF& frame, const Picto::Waves& waves
 void drawStrokes(QPainter& painter, const QRectF& frame, const Picto::Strokes& strokes, const QColor& tint) {
     painter.translate(frame.topLeft());
     painter.setBrush(Qt::NoBrush);
-    QPen dim = pen(glyph::faded(tint, 0.45), 0.8, Qt::FlatCap, Qt::MiterJoin);
+    QPen dim = pen(withAlpha(tint, 0.45), 0.8, Qt::FlatCap, Qt::MiterJoin);
     dim.setDashPattern({2 / 0.8, 2 / 0.8});  // Qt counts dashes in line widths
     painter.setPen(dim);
     for (const auto& line : strokes.dim) painter.drawPath(BlockGlyph::poly(line, frame.size()));

@@ -19,7 +19,4 @@ QByteArray symbolSvg(const QString& name, const QColor& colour);
 // A symbol image filled with colour, in a square centred in frame.
 void drawSymbol(QPainter& painter, const QRectF& frame, const QString& name, const QColor& colour);
 
-// colour with its alpha multiplied by opacity.
-QColor faded(QColor colour, double opacity);
-
 }  // namespace gatterbau::glyph

@@ -68,11 +68,6 @@ QString symbolResource(const QString& name) {
 
 namespace glyph {
 
-QColor faded(QColor colour, double opacity) {
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
-    return colour;
-}
-
 QByteArray symbolSvg(const QString& name, const QColor& colour) {
     const auto& all = sources();
     const auto it = all.find(name);

@@ -40,10 +40,10 @@ void drawLampGlyph(QPainter& painter, const QRectF& frame, bool on, Appearance a
         const QColor lamp = Theme::lampOn.in(appearance);
         QRadialGradient glow(c, r + kLampGlow);
         const double edge = r / (r + kLampGlow);
-        glow.setColorAt(0, glyph::faded(lamp, 0.9));
-        glow.setColorAt(edge, glyph::faded(lamp, 0.45));
-        glow.setColorAt(edge + (1 - edge) / 2, glyph::faded(lamp, 0.1));
-        glow.setColorAt(1, glyph::faded(lamp, 0));
+        glow.setColorAt(0, withAlpha(lamp, 0.9));
+        glow.setColorAt(edge, withAlpha(lamp, 0.45));
+        glow.setColorAt(edge + (1 - edge) / 2, withAlpha(lamp, 0.1));
+        glow.setColorAt(1, withAlpha(lamp, 0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(glow);
         painter.drawEllipse(c, r + kLampGlow, r + kLampGlow);

@@ -17,6 +17,11 @@ QColor rgbColor(std::uint32_t value) {
                            static_cast<int>(value & 0xFF));
 }
 
+QColor withAlpha(QColor colour, double opacity) {
+    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
+    return colour;
+}
+
 QColor DynColor::in(Appearance appearance) const {
     return rgbColor(appearance == Appearance::dark ? dark : light);
 }

@@ -30,6 +30,9 @@ struct DynColor {
 // 0xRRGGBB as an opaque sRGB colour.
 QColor rgbColor(std::uint32_t value);
 
+// colour with its alpha multiplied by opacity.
+QColor withAlpha(QColor colour, double opacity);
+
 class Theme {
 public:
     Theme() = delete;

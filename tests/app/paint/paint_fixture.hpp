@@ -65,8 +65,7 @@ protected:
     // How many pixels of the diagram rectangle are near `colour`.
     int count(const QRectF& rect, const QColor& colour, int tolerance = 24) const {
         int n = 0;
-        const QRect pixels = QRectF((rect.topLeft() - area_.topLeft()) * scale, rect.size() * scale).toRect() &
-                             image.rect();
+        const QRect pixels = pixelsOf(rect);
         for (int y = pixels.top(); y <= pixels.bottom(); ++y)
             for (int x = pixels.left(); x <= pixels.right(); ++x)
                 if (near(image.pixelColor(x, y), colour, tolerance)) ++n;
@@ -74,8 +73,7 @@ protected:
     }
     // How many pixels differ from the paper.
     int inked(const QRectF& rect) const {
-        const QRect pixels = QRectF((rect.topLeft() - area_.topLeft()) * scale, rect.size() * scale).toRect() &
-                             image.rect();
+        const QRect pixels = pixelsOf(rect);
         return pixels.width() * pixels.height() - count(rect, colors.paper, 3);
     }
 
@@ -84,6 +82,11 @@ protected:
     QImage image;
 
 private:
+    // The image's pixels under a diagram rectangle.
+    QRect pixelsOf(const QRectF& rect) const {
+        return QRectF((rect.topLeft() - area_.topLeft()) * scale, rect.size() * scale).toRect() & image.rect();
+    }
+
     QPalette saved_;
     QRectF area_;
 };

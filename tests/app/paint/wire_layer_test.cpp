@@ -123,9 +123,7 @@ TEST_F(WireLayerTest, AnalogWireShowsItsValueEvenWhenNotFinite) {
     b.wire(ai, 0, aq, 0);
     const Router::Result r = Router::route(b.diagram(), {}, {});
     const QRectF label(60, -2, 30, 8);  // right of and above the source anchor (56, 12)
-    const auto draw = [&](const Simulator* sim) {
-        render(QRectF(-20, -40, 300, 140), [&](QPainter& p) { paint::paintWires(p, WireScene{b.diagram(), r, sim}, colors); });
-    };
+    const auto draw = [&](const Simulator* sim) { paintScene(WireScene{b.diagram(), r, sim}); };
     draw(nullptr);
     EXPECT_EQ(count(label, colors.analog, 40), 0);
     EXPECT_FALSE(near(at(124, 12), colors.analog, 8)) << "at 75 % opacity while editing";

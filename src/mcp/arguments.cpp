@@ -76,11 +76,26 @@ std::string need(const Json& args, std::string_view key) {
     return *text;
 }
 
-std::filesystem::path path(const Json& args) {
-    std::string p = need(args, "datei");
+std::optional<std::vector<std::string>> textList(const Json& args, std::string_view key) {
+    const Json* list = member(args, key);
+    if (!list || !list->is_array()) return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& item : *list) {
+        if (!item.is_string()) return std::nullopt;
+        texts.push_back(item.get<std::string>());
+    }
+    return texts;
+}
+
+std::string expandedPath(const std::string& text, std::string_view key) {
     // The system cuts a path at a NUL: "x\0.json" would name the file "x".
-    if (p.find('\0') != std::string::npos) throw Fehler("Der Pfad in „datei“ enthält ein Nullzeichen.");
-    p = expandTilde(p);
+    if (text.find('\0') != std::string::npos)
+        throw Fehler("Der Pfad in " + inQuotes(key) + " enthält ein Nullzeichen.");
+    return expandTilde(text);
+}
+
+std::filesystem::path path(const Json& args) {
+    std::string p = expandedPath(need(args, "datei"), "datei");
     if (!p.ends_with(".gatterbau") && !p.ends_with(".json")) p += ".gatterbau";
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(p, ec);

@@ -36,10 +36,15 @@ std::optional<std::string> str(const Json& args, std::string_view key);
 std::optional<double> num(const Json& args, std::string_view key);
 // A non-empty text; Fehler "Parameter „key“ fehlt." otherwise.
 std::string need(const Json& args, std::string_view key);
+// The list when it holds texts only; a list with anything else counts as not given.
+std::optional<std::vector<std::string>> textList(const Json& args, std::string_view key);
 
 // "~" and "~/x" are the user's home folder, "~name/x" another user's; other texts and an
 // unknown user stay as they are.
 std::string expandTilde(const std::string& text);
+// A path typed in argument `key`, "~" expanded; Fehler when it holds a NUL, where the system
+// would cut the name.
+std::string expandedPath(const std::string& text, std::string_view key);
 
 // The plan file named by "datei": "~" expanded, ".gatterbau" appended unless it ends in
 // ".gatterbau" or ".json", relative to the working folder; made absolute for messages.

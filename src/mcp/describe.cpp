@@ -77,17 +77,6 @@ std::string valueText(const Block& block, const ParamSpec& spec) {
     return fmt(value);
 }
 
-std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find(from, start)) != std::string_view::npos; start = at + from.size()) {
-        out.append(text.substr(start, at - start));
-        out.append(to);
-    }
-    out.append(text.substr(start));
-    return out;
-}
-
 std::string blockLine(const Block& block, const std::unordered_set<PinRef>& wiredInputs) {
     const KindInfo& row = info(block.kind);
     std::string line = "  " + block.label() + "  " + std::string(rawValue(block.kind)) + " (" + row.title +
@@ -99,7 +88,7 @@ std::string blockLine(const Block& block, const std::unordered_set<PinRef>& wire
         for (std::int64_t index : block.negated) names.push_back(pinText(block, index, true));
         line += "  negiert: " + joined(names, ",");
     }
-    if (block.kind == BlockKind::messageText) line += "  Text: " + replaced(block.text, "\n", " ⏎ ");
+    if (block.kind == BlockKind::messageText) line += "  Text: " + oneLine(block.text);
 
     std::vector<std::string> open;
     for (std::size_t i = 0; i < row.inputs.size(); ++i)
@@ -110,6 +99,15 @@ std::string blockLine(const Block& block, const std::unordered_set<PinRef>& wire
 }
 
 }  // namespace
+
+std::string oneLine(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += " ⏎ ";
+        else out += c;
+    }
+    return out;
+}
 
 std::string paramText(const Block& block) {
     std::vector<std::string> items;

@@ -2,7 +2,6 @@
 
 #include "device_tools.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -164,14 +163,10 @@ Json logoLesen(const Json& args, Session& session) {
     // Every operand is checked before anything connects.
     std::vector<LogoOperand> extra;
     // Only a list of texts counts; any other value is no list at all.
-    const Json* list = member(args, "operanden");
-    if (list && list->is_array() && std::all_of(list->begin(), list->end(), [](const Json& e) { return e.is_string(); })) {
-        for (const auto& element : *list) {
-            const auto& text = element.get_ref<const std::string&>();
-            const auto operand = LogoOperand::parse(text);
-            if (!operand) throw Fehler("Operand " + inQuotes(text) + " unbekannt " + kOperandRange);
-            extra.push_back(*operand);
-        }
+    for (const auto& text : textList(args, "operanden").value_or(std::vector<std::string>{})) {
+        const auto operand = LogoOperand::parse(text);
+        if (!operand) throw Fehler("Operand " + inQuotes(text) + " unbekannt " + kOperandRange);
+        extra.push_back(*operand);
     }
     return withLogo(args, session, [&](ModbusClient& client) {
         std::string text = LogoAbbild::lesen(client).text();

@@ -52,18 +52,6 @@ std::int64_t wholeNumber(double value) {
     return *n;
 }
 
-// The "negiert" list when it is a list of texts only; anything else counts as not given.
-std::optional<std::vector<std::string>> textList(const Json& args, std::string_view key) {
-    const Json* list = member(args, key);
-    if (!list || !list->is_array()) return std::nullopt;
-    std::vector<std::string> texts;
-    for (const auto& item : *list) {
-        if (!item.is_string()) return std::nullopt;
-        texts.push_back(item.get<std::string>());
-    }
-    return texts;
-}
-
 // Input names or numbers of `block`, resolved against the block alone: another block with the
 // same label (two I3, a renumbered B005) must not answer for it.
 std::set<std::int64_t> negatedPins(const Block& block, const std::vector<std::string>& names) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "block_names.hpp"
+#include "describe.hpp"
 #include "model/catalog.hpp"
 #include "model/format.hpp"
 #include "sim/simulator.hpp"
@@ -80,18 +81,7 @@ bool observedByDefault(BlockKind kind) {
 
 // "beobachte" when it is a list of texts only; otherwise the plan's outputs and flags, each label once.
 std::vector<std::string> observedNames(const Json& args, const Diagram& diagram) {
-    if (const Json* list = member(args, "beobachte"); list && list->is_array()) {
-        std::vector<std::string> names;
-        bool texts = true;
-        for (const auto& item : *list) {
-            if (!item.is_string()) {
-                texts = false;
-                break;
-            }
-            names.push_back(item.get<std::string>());
-        }
-        if (texts) return names;
-    }
+    if (auto names = textList(args, "beobachte")) return std::move(*names);
     std::vector<std::string> names;
     std::set<std::string> seen;
     for (const Block& block : diagram.blocks) {
@@ -190,13 +180,7 @@ std::optional<std::string> displayLine(const Simulator& sim) {
     for (const Uuid& id : sim.messages()) {
         const Block* block = sim.diagram().block(id);
         if (!block) continue;
-        std::string text = sim.render(*block);
-        std::string shown;
-        for (char c : text) {
-            if (c == '\n') shown += " ⏎ ";
-            else shown += c;
-        }
-        items.push_back(block->label() + ": " + shown);
+        items.push_back(block->label() + ": " + oneLine(sim.render(*block)));
     }
     if (items.empty()) return std::nullopt;
     return "Display: " + joined(items, " | ");

@@ -31,9 +31,7 @@ constexpr std::string_view kLan =
 // Writes `bytes` to the path "ziel" names, "~" expanded and no extension added; returns the
 // path written.
 std::string writeTarget(const std::string& ziel, std::string_view bytes) {
-    // The system cuts a path at a NUL, so the file would land under another name.
-    if (ziel.find('\0') != std::string::npos) throw Fehler("Der Pfad in „ziel“ enthält ein Nullzeichen.");
-    const std::string target = expandTilde(ziel);
+    const std::string target = expandedPath(ziel, "ziel");
     try {
         writeFileAtomically(target, bytes);
     } catch (const FileError& error) {

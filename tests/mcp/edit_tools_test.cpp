@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <unordered_set>
@@ -16,6 +15,7 @@
 #include "plan_folder.hpp"
 #include "support/error_of.hpp"
 #include "tool_table.hpp"
+#include "util/file_io.hpp"
 
 namespace gatterbau::mcp {
 namespace {
@@ -39,10 +39,7 @@ protected:
         all.update(more);
         return all;
     }
-    std::string bytes() const {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string bytes() const { return readFile(file); }
     Diagram plan() const { return load(file); }
     void store(const Diagram& diagram) const { save(diagram, file); }
     // Blocks by kind and optional fields, as the assistant sends them.

@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "util/file_io.hpp"
 
 extern char** environ;
 
@@ -57,13 +58,8 @@ inline ServerRun runServer(const std::string& input, bool readOutput = true, con
     if (spawned != 0) return {};
 
     std::thread writer([&] {
-        std::string_view rest = input;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(in[1], rest.data(), rest.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
+        // A program that ended early fails the write; what it answered so far still counts.
+        (void)writeAll(in[1], input);
         ::close(in[1]);
     });
     ServerRun run;

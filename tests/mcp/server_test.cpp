@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "mcp/server_process.hpp"
+#include "server_process.hpp"
 
 namespace gatterbau::mcp {
 namespace {

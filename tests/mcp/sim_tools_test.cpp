@@ -59,7 +59,6 @@ Diagram plan() {
 
 class McpSimulate : public testing::PlanFolder {
 protected:
-
     void SetUp() override {
         PlanFolder::SetUp();
         save(plan(), file);

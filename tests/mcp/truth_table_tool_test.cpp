@@ -24,11 +24,6 @@ using K = BlockKind;
 
 class McpTruthTable : public testing::PlanFolder {
 protected:
-
-    void SetUp() override {
-        PlanFolder::SetUp();
-    }
-
     // The answer for `diagram` stored as the plan, with "nach" when given.
     std::string answer(const Diagram& diagram, const Json& nach = Json()) {
         save(diagram, file);

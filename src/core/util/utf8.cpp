@@ -1,6 +1,5 @@
 #include "util/utf8.hpp"
 
-#include <cwctype>
 #include <locale.h>
 #include <wctype.h>
 
@@ -14,6 +13,13 @@ struct Range {
     char32_t first;
     char32_t last;
 };
+
+template <std::size_t N>
+bool inRanges(const Range (&ranges)[N], char32_t c) {
+    for (const Range& range : ranges)
+        if (c >= range.first && c <= range.last) return true;
+    return false;
+}
 
 // Combining mark blocks and the joiners and selectors that attach to the character before.
 constexpr Range kCombining[] = {
@@ -119,8 +125,7 @@ bool isLetter(char32_t c) {
         {0x16B50, 0x16B59}, {0x1D7CE, 0x1D7FF}, {0x1E140, 0x1E149}, {0x1E2F0, 0x1E2F9}, {0x1E950, 0x1E959},
         {0x1FBF0, 0x1FBF9},
     };
-    for (const auto& range : kOtherDigits)
-        if (c >= range.first && c <= range.last) return false;
+    if (inRanges(kOtherDigits, c)) return false;
     const locale_t locale = unicodeLocale();
     return locale && ::iswalpha_l(static_cast<wint_t>(c), locale);
 }
@@ -180,11 +185,7 @@ std::vector<char32_t> decodeUtf8(std::string_view text) {
     return out;
 }
 
-bool isCombining(char32_t c) {
-    for (const auto& range : kCombining)
-        if (c >= range.first && c <= range.last) return true;
-    return false;
-}
+bool isCombining(char32_t c) { return inRanges(kCombining, c); }
 
 std::size_t characterCount(std::string_view text) {
     std::size_t count = 0;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -220,6 +221,15 @@ protected:
         server.start();
         return server;
     }
+    // Runs `action` on the io_context's thread and waits for it.
+    void onServersThread(const std::function<void()>& action) {
+        std::promise<void> done;
+        asio::post(context_, [&] {
+            action();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
 
     static MemoryStore filledStore() {
         MemoryStore store;
@@ -354,28 +364,15 @@ TEST_F(ModbusServerTest, DroppingTheServerClosesItsOpenConnections) {
         RawClient open(server.port());
         open.write(frame(1, 0, 1, kReadRegister100));
         EXPECT_EQ(open.readFrame(), frame(1, 0, 1, kRegister100));
-        if (onOwnThread) {
-            std::promise<void> dropped;
-            asio::post(context_, [&] {
-                servers_.clear();
-                dropped.set_value();
-            });
-            dropped.get_future().wait();
-        } else {
-            servers_.clear();
-        }
+        if (onOwnThread) onServersThread([&] { servers_.clear(); });
+        else servers_.clear();
         EXPECT_TRUE(open.closedByServer()) << (onOwnThread ? "own thread" : "other thread");
     }
 }
 
 TEST_F(ModbusServerTest, StopFromTheServersOwnThreadAndStartAgain) {
     ModbusServer& server = startedServer();
-    std::promise<void> stopped;
-    asio::post(context_, [&] {
-        server.stop();
-        stopped.set_value();
-    });
-    stopped.get_future().wait();
+    onServersThread([&] { server.stop(); });
     const std::uint16_t port = server.port();
     EXPECT_FALSE(RawClient(port).connected());
     server.start();

@@ -4,12 +4,15 @@
 // is odd, and the figures are the spread of the per-round ratios, not one ratio of two runs.
 
 #include <benchmark/benchmark.h>
+#include <modbus.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +29,18 @@ struct Run {
 using Request = std::function<bool()>;
 // Opens a connection and returns its request; the connection lives as long as the request.
 using Connect = std::function<Request()>;
+
+// A libmodbus client connected to 127.0.0.1:port, closed and freed with its last owner; none
+// when it cannot connect.
+inline std::shared_ptr<modbus_t> libmodbusConnection(std::uint16_t port) {
+    std::shared_ptr<modbus_t> context(modbus_new_tcp("127.0.0.1", port), [](modbus_t* c) {
+        if (!c) return;
+        modbus_close(c);
+        modbus_free(c);
+    });
+    if (!context || modbus_connect(context.get()) != 0) return nullptr;
+    return context;
+}
 
 // `connections` connections, each on a thread of its own, send `requestsEach` requests after a
 // warm-up that is not timed; all start together, and the run lasts until the last one is done.

@@ -36,12 +36,8 @@ Request ourClient(std::uint16_t port) {
 }
 
 Request libmodbusClient(std::uint16_t port) {
-    std::shared_ptr<modbus_t> context(modbus_new_tcp("127.0.0.1", port), [](modbus_t* c) {
-        if (!c) return;
-        modbus_close(c);
-        modbus_free(c);
-    });
-    if (!context || modbus_connect(context.get()) != 0) return {};
+    const auto context = bench::libmodbusConnection(port);
+    if (!context) return {};
     return [context] {
         std::uint16_t registers[64];
         return modbus_read_registers(context.get(), 0, 64, registers) == 64;

@@ -47,12 +47,8 @@ Diagram plan50() {
 }
 
 Request libmodbusClient(std::uint16_t port, Read read) {
-    std::shared_ptr<modbus_t> context(modbus_new_tcp("127.0.0.1", port), [](modbus_t* c) {
-        if (!c) return;
-        modbus_close(c);
-        modbus_free(c);
-    });
-    if (!context || modbus_connect(context.get()) != 0) return {};
+    const auto context = bench::libmodbusConnection(port);
+    if (!context) return {};
     if (read == registers64)
         return [context] {
             std::uint16_t registers[64];

@@ -14,6 +14,7 @@
 #include "model/document_json.hpp"
 #include "util/json_writer.hpp"
 #include "util/numeric.hpp"
+#include "util/safe_at.hpp"
 
 namespace gatterbau {
 
@@ -21,9 +22,7 @@ namespace {
 
 // Whether a wire's pins exist on the kinds of its two blocks.
 bool pinsExist(const Block& from, const Block& to, const Wire& wire) {
-    const auto outputs = static_cast<std::int64_t>(info(from.kind).outputs.size());
-    const auto inputs = static_cast<std::int64_t>(info(to.kind).inputs.size());
-    return wire.from.pin >= 0 && wire.from.pin < outputs && wire.to.pin >= 0 && wire.to.pin < inputs;
+    return safeAt(info(from.kind).outputs, wire.from.pin) && safeAt(info(to.kind).inputs, wire.to.pin);
 }
 
 }  // namespace
@@ -86,8 +85,7 @@ std::unique_ptr<QMimeData> EditorModel::copy(const Diagram& diagram) {
 
 void EditorModel::paste(const Clip& clip, Diagram& diagram, double offset) {
     // Function blocks number on from the highest one, the pasted ones included.
-    std::int64_t nextFunctionNumber = 0;
-    bool numbered = false;
+    std::optional<std::int64_t> nextFunctionNumber;
     std::unordered_map<Uuid, std::size_t> pasted;  // old id -> index in diagram.blocks
     std::set<Uuid> fresh;
     diagram.blocks.reserve(diagram.blocks.size() + clip.blocks.size());
@@ -99,32 +97,27 @@ void EditorModel::paste(const Clip& clip, Diagram& diagram, double offset) {
         if (!std::isfinite(block.x) || !std::isfinite(block.y)) continue;
         block.id = Uuid::random();
         if (!info(block.kind).isConnector()) {
-            if (!numbered) {
-                nextFunctionNumber = diagram.nextNumber(block.kind);
-                numbered = true;
-            }
-            block.number = nextFunctionNumber;
-            nextFunctionNumber = addSaturating(nextFunctionNumber, std::int64_t{1});
+            if (!nextFunctionNumber) nextFunctionNumber = diagram.nextNumber(block.kind);
+            block.number = *nextFunctionNumber;
+            nextFunctionNumber = addSaturating(*nextFunctionNumber, std::int64_t{1});
         }
         // Every block is pasted with a fresh id; when a clip repeats an id, wires go to the last.
         pasted[source.id] = diagram.blocks.size();
         fresh.insert(block.id);
         diagram.blocks.push_back(std::move(block));
     }
-    if (!pasted.empty()) {
-        // One wire per input, as the document keeps it.
-        std::unordered_set<PinRef> wiredInputs;
-        for (const Wire& wire : clip.wires) {
-            const auto from = pasted.find(wire.from.block);
-            const auto to = pasted.find(wire.to.block);
-            if (from == pasted.end() || to == pasted.end()) continue;
-            const Block& source = diagram.blocks[from->second];
-            const Block& target = diagram.blocks[to->second];
-            if (!pinsExist(source, target, wire)) continue;
-            const PinRef input(target.id, wire.to.pin);
-            if (!wiredInputs.insert(input).second) continue;
-            diagram.wires.emplace_back(PinRef(source.id, wire.from.pin), input);
-        }
+    // One wire per input, as the document keeps it.
+    std::unordered_set<PinRef> wiredInputs;
+    for (const Wire& wire : clip.wires) {
+        const auto from = pasted.find(wire.from.block);
+        const auto to = pasted.find(wire.to.block);
+        if (from == pasted.end() || to == pasted.end()) continue;
+        const Block& source = diagram.blocks[from->second];
+        const Block& target = diagram.blocks[to->second];
+        if (!pinsExist(source, target, wire)) continue;
+        const PinRef input(target.id, wire.to.pin);
+        if (!wiredInputs.insert(input).second) continue;
+        diagram.wires.emplace_back(PinRef(source.id, wire.from.pin), input);
     }
     setSelection(std::move(fresh));
 }

@@ -19,7 +19,7 @@ bool sameRect(const std::optional<QRectF>& a, const std::optional<QRectF>& b) {
     return a->x() == b->x() && a->y() == b->y() && a->width() == b->width() && a->height() == b->height();
 }
 
-// CGRect's containment: the low edges belong to the rectangle, the high ones do not.
+// Half-open containment: the low edges belong to the rectangle, the high ones do not.
 bool contains(const Rect& r, QPointF p) {
     return p.x() >= r.minX() && p.x() < r.maxX() && p.y() >= r.minY() && p.y() < r.maxY();
 }

@@ -3,6 +3,7 @@
 // cache. The diagram is not part of it: it belongs to the window's document and is passed in.
 // Main thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -226,7 +227,7 @@ private:
     std::int64_t frame_ = 0;
     std::unique_ptr<Simulator> simCore_;
     QTimer* loop_ = nullptr;              // a child of the model
-    std::int64_t lastTickNanos_ = 0;      // monotonic time of the previous tick
+    std::chrono::steady_clock::time_point lastTick_;  // of the previous tick
     std::optional<std::size_t> routeKey_;
     Router::Result routeCache_;
 };

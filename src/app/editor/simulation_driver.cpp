@@ -17,12 +17,6 @@ Date currentDate() {
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
-std::int64_t monotonicNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 }  // namespace
 
 void EditorModel::startSimulation(const Diagram& diagram) {
@@ -38,7 +32,7 @@ void EditorModel::startSimulation(const Diagram& diagram) {
         loop_->setInterval(tickMilliseconds);
         connect(loop_, &QTimer::timeout, this, &EditorModel::onTimer);
     }
-    lastTickNanos_ = monotonicNanos();
+    lastTick_ = std::chrono::steady_clock::now();
     loop_->start();
 }
 
@@ -47,10 +41,10 @@ void EditorModel::onTimer() {
         loop_->stop();
         return;
     }
-    const std::int64_t now = monotonicNanos();
-    const double elapsed = static_cast<double>(now - lastTickNanos_) * 1e-9;
-    lastTickNanos_ = now;
-    tick(elapsed);
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> elapsed = now - lastTick_;
+    lastTick_ = now;
+    tick(elapsed.count());
 }
 
 void EditorModel::tick(double elapsedSeconds) {

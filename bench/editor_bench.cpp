@@ -21,20 +21,16 @@ Diagram editorPlan() {
         const double y = static_cast<double>(i / 20) * 112;
         diagram.add(kinds[i % kinds.size()], x, y);
     }
-    // Feeds one input after the other from a block further along whose first output has the
-    // input's signal type, until 400 wires stand.
+    // Feeds one input after the other from the first block further along that it may be wired
+    // to (another block whose first output has the input's signal type), until 400 wires stand.
     const std::size_t n = diagram.blocks.size();
     for (std::size_t to = 0; to < n && diagram.wires.size() < 400; ++to) {
-        const auto& inputs = info(diagram.blocks[to].kind).inputs;
-        for (std::size_t pin = 0; pin < inputs.size() && diagram.wires.size() < 400; ++pin) {
-            for (std::size_t step = 1; step < n; ++step) {
-                const Block& from = diagram.blocks[(to * 7 + pin * 3 + step) % n];
-                const auto& outputs = info(from.kind).outputs;
-                if (from.id == diagram.blocks[to].id || outputs.empty() || outputs[0].type != inputs[pin].type)
-                    continue;
-                diagram.connect(PinRef(from.id, 0), PinRef(diagram.blocks[to].id, static_cast<std::int64_t>(pin)));
-                break;
-            }
+        const Block& target = diagram.blocks[to];
+        const std::size_t inputs = info(target.kind).inputs.size();
+        for (std::size_t pin = 0; pin < inputs && diagram.wires.size() < 400; ++pin) {
+            const PinRef input(target.id, static_cast<std::int64_t>(pin));
+            for (std::size_t step = 1; step < n; ++step)
+                if (diagram.connect(PinRef(diagram.blocks[(to * 7 + pin * 3 + step) % n].id, 0), input)) break;
         }
     }
     return diagram;

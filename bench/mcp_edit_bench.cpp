@@ -3,9 +3,6 @@
 // Every sample starts from the same plan file; medians and 95th percentiles in milliseconds.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,11 +14,9 @@
 
 #include "arguments.hpp"
 #include "layout.hpp"
+#include "mcp/server_process.hpp"
 #include "router/router.hpp"
 #include "support/random_diagram.hpp"
-#include "util/file_io.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -34,49 +29,6 @@ Diagram benchPlan() {
     diagram.wires.resize(std::min<std::size_t>(diagram.wires.size(), 300));
     return diagram;
 }
-
-// One server process spoken to line by line, as an assistant does.
-class RunningServer {
-public:
-    RunningServer() {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        char* argv[] = {const_cast<char*>(GATTERBAU_MCP_BINARY), nullptr};
-        if (::posix_spawn(&pid_, GATTERBAU_MCP_BINARY, &actions, nullptr, argv, environ) != 0) std::abort();
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        toServer_ = in[1];
-        fromServer_ = out[0];
-    }
-    ~RunningServer() {
-        ::close(toServer_);
-        ::close(fromServer_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    std::string call(const std::string& line) {
-        if (!writeAll(toServer_, line + "\n")) std::abort();
-        std::string answer;
-        char chunk[65536];
-        while (answer.empty() || answer.back() != '\n') {
-            const auto n = ::read(fromServer_, chunk, sizeof chunk);
-            if (n <= 0) std::abort();
-            answer.append(chunk, static_cast<std::size_t>(n));
-        }
-        return answer;
-    }
-
-private:
-    pid_t pid_ = 0;
-    int toServer_ = -1;
-    int fromServer_ = -1;
-};
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -126,14 +78,15 @@ void toolCall(benchmark::State& state, const char* tool, const char* arguments) 
     const Diagram plan = benchPlan();
     const std::string line = std::string(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")") +
                              tool + R"(","arguments":{"datei":")" + file.string() + "\"" + arguments + "}}}";
-    RunningServer server;
+    testing::OpenServer server;
     std::vector<double> samples;
     for (auto _ : state) {
         state.PauseTiming();
         mcp::save(plan, file);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const std::string answer = server.call(line);
+        const std::string answer = server.exchange(line);
+        if (answer.empty()) std::abort();
         samples.push_back(millisecondsSince(start));
         if (answer.find("\"isError\":true") != std::string::npos) state.SkipWithError(answer.c_str());
     }

@@ -1,9 +1,6 @@
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,8 +15,8 @@
 #include "modbus/logo_operand.hpp"
 #include "modbus/virtuelle_logo.hpp"
 #include "server_process.hpp"
-#include "support/diagram_builder.hpp"
 #include "plan_folder.hpp"
+#include "support/diagram_builder.hpp"
 #include "support/error_of.hpp"
 #include "support/reference_modbus_server.hpp"
 #include "tool_table.hpp"
@@ -80,40 +77,14 @@ std::string callLine(int id, const std::string& tool, const Json& args) {
            "\n";
 }
 
-// One gatterbau-mcp kept open and spoken to line by line, as an assistant does, so that its
-// virtual device runs while other programs talk to it.
-class OpenServer {
+// One gatterbau-mcp kept open, so that its virtual device runs while other programs talk to it.
+class ToolCaller {
 public:
-    OpenServer() {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        char* argv[] = {const_cast<char*>(GATTERBAU_MCP_BINARY), nullptr};
-        ::signal(SIGPIPE, SIG_IGN);
-        if (::posix_spawn(&pid_, GATTERBAU_MCP_BINARY, &actions, nullptr, argv, environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        toServer_ = in[1];
-        fromServer_ = ::fdopen(out[0], "r");
-    }
-    ~OpenServer() {
-        if (toServer_ >= 0) ::close(toServer_);
-        if (fromServer_) std::fclose(fromServer_);
-        int status = 0;
-        if (pid_ > 0) ::waitpid(pid_, &status, 0);
-    }
     // The answer's text; an error answer gives its text after "Fehler: ".
     std::string call(const std::string& tool, const Json& args) {
-        const std::string line = callLine(++id_, tool, args);
-        if (pid_ <= 0 || ::write(toServer_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-            return "(kein Server)";
-        std::string answer;
-        for (int c; (c = std::fgetc(fromServer_)) != EOF && c != '\n';) answer.push_back(static_cast<char>(c));
+        std::string line = callLine(++id_, tool, args);
+        line.pop_back();
+        const std::string answer = server_.exchange(line);
         const Json reply = Json::parse(answer, nullptr, false);
         if (!reply.contains("result")) return "(keine Antwort) " + answer;
         const Json& result = reply["result"];
@@ -122,9 +93,7 @@ public:
     }
 
 private:
-    pid_t pid_ = 0;
-    int toServer_ = -1;
-    std::FILE* fromServer_ = nullptr;
+    testing::OpenServer server_;
     int id_ = 0;
 };
 
@@ -362,7 +331,7 @@ TEST_F(VirtualDeviceTool, StartsStopsAndStartsAgainOnTheSamePort) {
 // mbpoll, a Modbus client of its own, sees what logo_lesen reports of the device that one
 // running server started: I1 and Q1 on, AI1 at 250 (0-based addresses with -0).
 TEST_F(VirtualDeviceTool, MbpollReadsWhatTheRunningServerReports) {
-    OpenServer server;
+    ToolCaller server;
     const std::string started = server.call("virtuelle_logo", {{"aktion", "start"}, {"datei", file.string()}, {"port", 0}});
     const std::string prefix = "Simulierte LOGO! läuft auf 127.0.0.1:";
     ASSERT_EQ(started.rfind(prefix, 0), 0u) << started;

@@ -1,5 +1,6 @@
 #pragma once
-// Runs the real gatterbau-mcp program with the given standard input, as an assistant starts it.
+// Runs the real gatterbau-mcp program as an assistant starts it: with all its input at once, or
+// kept open and spoken to line by line.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,9 +25,16 @@ struct ServerRun {
     int signal = 0;
 };
 
-// `readOutput` false closes the program's output at once, as an assistant that went away.
+// A started program with pipes to its standard input and from its standard output; pid 0 when
+// it could not be started.
+struct Spawned {
+    pid_t pid = 0;
+    int toProgram = -1;
+    int fromProgram = -1;
+};
+
 // `shell` runs the program through sh -c with these commands before it (limits).
-inline ServerRun runServer(const std::string& input, bool readOutput = true, const std::string& shell = {}) {
+inline Spawned spawnServer(const std::string& shell = {}) {
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return {};
@@ -48,36 +56,85 @@ inline ServerRun runServer(const std::string& input, bool readOutput = true, con
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
+    Spawned spawned;
+    const int failed = ::posix_spawn(&spawned.pid, argv[0], &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
-    if (!readOutput) ::close(out[0]);
-    if (spawned != 0) return {};
+    if (failed != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return {};
+    }
+    spawned.toProgram = in[1];
+    spawned.fromProgram = out[0];
+    return spawned;
+}
+
+// `readOutput` false closes the program's output at once, as an assistant that went away.
+inline ServerRun runServer(const std::string& input, bool readOutput = true, const std::string& shell = {}) {
+    const Spawned program = spawnServer(shell);
+    if (program.pid == 0) return {};
+    if (!readOutput) ::close(program.fromProgram);
 
     std::thread writer([&] {
         // A program that ended early fails the write; what it answered so far still counts.
-        (void)writeAll(in[1], input);
-        ::close(in[1]);
+        (void)writeAll(program.toProgram, input);
+        ::close(program.toProgram);
     });
     ServerRun run;
     if (readOutput) {
         char buffer[65536];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        for (ssize_t n; (n = ::read(program.fromProgram, buffer, sizeof buffer)) != 0;) {
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) break;
             run.output.append(buffer, static_cast<std::size_t>(n));
         }
-        ::close(out[0]);
+        ::close(program.fromProgram);
     }
     writer.join();
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(program.pid, &status, 0);
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;
 }
+
+// One program kept running and spoken to line by line, as an assistant does.
+class OpenServer {
+public:
+    OpenServer() : program_(spawnServer()) {}
+    ~OpenServer() {
+        if (program_.pid == 0) return;
+        ::close(program_.toProgram);
+        ::close(program_.fromProgram);
+        int status = 0;
+        ::waitpid(program_.pid, &status, 0);
+    }
+    OpenServer(const OpenServer&) = delete;
+    OpenServer& operator=(const OpenServer&) = delete;
+
+    // Sends one request line and returns the answer line without its line feed; empty when
+    // the program is not there or ended without answering.
+    std::string exchange(const std::string& line) {
+        if (program_.pid == 0 || !writeAll(program_.toProgram, line + "\n")) return {};
+        while (pending_.find('\n') == std::string::npos) {
+            char chunk[65536];
+            const ssize_t n = ::read(program_.fromProgram, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return {};
+            pending_.append(chunk, static_cast<std::size_t>(n));
+        }
+        const auto end = pending_.find('\n');
+        std::string answer = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return answer;
+    }
+
+private:
+    Spawned program_;
+    std::string pending_;  // read beyond the last answer
+};
 
 }  // namespace gatterbau::testing

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "sample_stats.hpp"
+
 namespace gatterbau::bench {
 
 struct Run {
@@ -81,14 +83,6 @@ inline Run measure(int connections, int requestsEach, const Connect& connect, in
         run.latenciesUs.insert(run.latenciesUs.end(), latencies[c].begin(), latencies[c].end());
     }
     return run;
-}
-
-// The value below which `percent` % of the values lie; the values are reordered.
-inline double percentile(std::vector<double>& values, int percent) {
-    if (values.empty()) return 0;
-    const auto at = values.begin() + static_cast<std::ptrdiff_t>(values.size() * percent / 100);
-    std::nth_element(values.begin(), at, values.end());
-    return *at;
 }
 
 struct Contender {

@@ -6,13 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "sample_stats.hpp"
 #include "arguments.hpp"
 #include "modbus/virtuelle_logo.hpp"
 #include "support/random_diagram.hpp"
@@ -37,9 +37,7 @@ void callRepeatedly(benchmark::State& state, const mcp::Json& args, mcp::Session
         }
         samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["p95_ms"] = samples[samples.size() * 95 / 100];
+    bench::reportMedianAndP95(state, std::move(samples));
 }
 
 const mcp::Json kOperands = {"V2.3", "VW10"};

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_stats.hpp"
 #include "arguments.hpp"
 #include "layout.hpp"
 #include "mcp/server_process.hpp"
@@ -35,9 +36,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 void report(benchmark::State& state, std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["p95_ms"] = samples[samples.size() * 95 / 100];
+    bench::reportMedianAndP95(state, std::move(samples));
     state.counters["blocks"] = 200;
 }
 

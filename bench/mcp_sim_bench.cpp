@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "sample_stats.hpp"
 #include "arguments.hpp"
 #include "support/random_diagram.hpp"
 #include "tool_table.hpp"
@@ -35,9 +35,7 @@ void BM_WaitAtTheCycleCap(benchmark::State& state) {
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     fs::remove_all(folder);
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["p95_ms"] = samples[samples.size() * 95 / 100];
+    bench::reportMedianAndP95(state, std::move(samples));
     state.counters["blocks"] = 50;
 }
 

@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_stats.hpp"
 #include "arguments.hpp"
 #include "sim/wahrheitstabelle.hpp"
 #include "tool_table.hpp"
@@ -32,15 +32,8 @@ double milliseconds(const std::function<void()>& action) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double>& samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
-double p95(std::vector<double>& samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() * 95 / 100];
-}
+double median(std::vector<double>& samples) { return bench::percentile(samples, 50); }
+double p95(std::vector<double>& samples) { return bench::percentile(samples, 95); }
 
 void toolAgainstCore(benchmark::State& state, const Diagram& plan) {
     char name[] = "/tmp/gatterbau-tt-bench-XXXXXX";

@@ -1,0 +1,27 @@
+#pragma once
+// Order statistics of the samples a benchmark times itself.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace gatterbau::bench {
+
+// The value below which `percent` % of the values lie; the values are reordered.
+inline double percentile(std::vector<double>& values, int percent) {
+    if (values.empty()) return 0;
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(values.size() * percent / 100);
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+// Counters "median_ms" and "p95_ms" of samples in milliseconds.
+inline void reportMedianAndP95(benchmark::State& state, std::vector<double> milliseconds) {
+    state.counters["median_ms"] = percentile(milliseconds, 50);
+    state.counters["p95_ms"] = percentile(milliseconds, 95);
+}
+
+}  // namespace gatterbau::bench

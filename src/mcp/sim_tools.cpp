@@ -69,10 +69,6 @@ std::optional<WallMinute> readPattern(std::string_view text, std::string_view pa
     return wall;
 }
 
-Date currentDate() {
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-}
-
 // Kinds observed when the call names none: what the plan drives.
 bool observedByDefault(BlockKind kind) {
     return kind == BlockKind::output || kind == BlockKind::analogOutput || kind == BlockKind::flag ||

@@ -11,14 +11,6 @@
 
 namespace gatterbau {
 
-namespace {
-
-Date currentDate() {
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-}
-
-}  // namespace
-
 void EditorModel::startSimulation(const Diagram& diagram) {
     simCore_ = std::make_unique<Simulator>(diagram, currentDate(), RandomSource::system());
     setSelection({});

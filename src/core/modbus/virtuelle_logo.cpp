@@ -85,12 +85,10 @@ const Fields& fields() {
 
 bool vByteExists(std::int64_t byte) { return byte >= 0 && byte <= kLastVByte; }
 
-Date now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
-
 }  // namespace
 
 VirtuelleLogo::VirtuelleLogo(Diagram diagram)
-    : sim_(std::make_shared<const Diagram>(std::move(diagram)), now(), RandomSource::system()) {}
+    : sim_(std::make_shared<const Diagram>(std::move(diagram)), currentDate(), RandomSource::system()) {}
 
 VirtuelleLogo::~VirtuelleLogo() { stop(); }
 

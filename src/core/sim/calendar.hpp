@@ -11,6 +11,11 @@ namespace gatterbau {
 // A point in time, held exactly: 10 ms cycles never drift, whatever the start date.
 using Date = std::chrono::sys_time<std::chrono::microseconds>;
 
+// The system clock's present moment.
+inline Date currentDate() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
 // `date` moved by `by`, saturating at the ends of the representable range.
 Date addSaturating(Date date, std::chrono::microseconds by);
 

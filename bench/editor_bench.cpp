@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include <QGuiApplication>
-
 #include "editor/editor_model.hpp"
 #include "model/geo.hpp"
 
@@ -89,12 +87,3 @@ BENCHMARK(driverTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace gatterbau
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

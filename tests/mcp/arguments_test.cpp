@@ -10,8 +10,8 @@
 #include <limits>
 
 #include "model/document_json.hpp"
-#include "support/diagram_builder.hpp"
 #include "plan_folder.hpp"
+#include "support/diagram_builder.hpp"
 #include "support/error_of.hpp"
 #include "util/file_io.hpp"
 

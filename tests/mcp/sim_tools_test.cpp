@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "plan_folder.hpp"
 #include "sim_script.hpp"
 #include "support/diagram_builder.hpp"
-#include "plan_folder.hpp"
 #include "support/error_of.hpp"
 #include "support/sim_clock.hpp"
 #include "tool_table.hpp"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "plan_folder.hpp"
 #include "server_process.hpp"
 #include "support/diagram_builder.hpp"
-#include "plan_folder.hpp"
 #include "support/error_of.hpp"
 #include "tool_table.hpp"
 #include "transfer/logo_eingabe.hpp"

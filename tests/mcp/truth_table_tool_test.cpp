@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "arguments.hpp"
-#include "support/diagram_builder.hpp"
 #include "plan_folder.hpp"
+#include "support/diagram_builder.hpp"
 #include "support/error_of.hpp"
 #include "tool_table.hpp"
 

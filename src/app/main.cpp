@@ -1,14 +1,10 @@
 // Gatterbau: the desktop editor and simulator.
 
-#include <QApplication>
-#include <QMainWindow>
+#include "canvas/plan_window.hpp"
+#include "export/command_line.hpp"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Gatterbau");
-    QMainWindow window;
-    window.setWindowTitle("Gatterbau");
-    window.resize(1200, 800);
-    window.show();
-    return QApplication::exec();
+    // The export mode must decide the platform before any application object exists.
+    if (auto status = runExportMode(argc, argv)) return *status;
+    return runEditor(argc, argv);
 }

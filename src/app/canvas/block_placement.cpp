@@ -1,0 +1,1 @@
+#include "canvas/block_placement.hpp"

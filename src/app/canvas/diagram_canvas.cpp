@@ -1,0 +1,1 @@
+#include "canvas/diagram_canvas.hpp"

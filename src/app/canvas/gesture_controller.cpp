@@ -1,0 +1,1 @@
+#include "canvas/gesture_controller.hpp"

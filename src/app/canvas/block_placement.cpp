@@ -1,1 +1,81 @@
 #include "canvas/block_placement.hpp"
+
+#include "model/catalog.hpp"
+#include "model/format.hpp"
+#include "util/numeric.hpp"
+
+namespace gatterbau::canvas {
+namespace {
+
+bool firstIsAnalog(const std::vector<PinSpec>& pins) {
+    return !pins.empty() && pins.front().type == SignalType::analog;
+}
+
+// The block's first output value of the last evaluation; 0 without one.
+double firstOutput(const Block& block, const Simulator* sim) {
+    if (sim == nullptr) return 0;
+    const auto outs = sim->outs(block.id);
+    return outs.empty() ? 0 : outs.front();
+}
+
+}  // namespace
+
+std::optional<std::string> liveText(const Block& block, const Simulator& sim) {
+    const KindInfo& row = info(block.kind);
+    const double v = firstOutput(block, &sim);
+    const bool analogOut = firstIsAnalog(row.outputs);
+    if (row.isConnector())
+        return analogOut || firstIsAnalog(row.inputs) ? std::optional(Format::num(v, 0)) : sim.live(block);
+    // Decimals are a whole number from 0 up; a stray value from a document is held within what
+    // the text can show (NaN counts as none).
+    if (analogOut) return "AQ " + Format::num(v, roundClamped(block.param("p"), 0, 20));
+    return sim.live(block);
+}
+
+bool outputLit(const Block& block, const Simulator* sim) {
+    if (sim == nullptr) return false;
+    if (block.kind == BlockKind::open) return sim->input(PinRef(block.id, 0)) > 0;
+    return !firstIsAnalog(info(block.kind).outputs) && firstOutput(block, sim) > 0;
+}
+
+paint::BlockViewFlags blockViewFlags(const Block& block, bool selected, bool simulating, const Simulator* sim) {
+    paint::BlockViewFlags flags;
+    flags.selected = selected;
+    flags.outputOn = outputLit(block, sim);
+    if (sim != nullptr) flags.live = liveText(block, *sim);
+    flags.simulating = simulating;
+    flags.chrome = true;
+    return flags;
+}
+
+QPointF blockPosition(const Block& block, bool selected, QSizeF dragOffset) {
+    if (!selected) return {block.x, block.y};
+    return {block.x + dragOffset.width(), block.y + dragOffset.height()};
+}
+
+BlockPlacement placeBlock(const Block& block, const EditorModel& editor) {
+    const bool selected = editor.selection().contains(block.id);
+    return {blockViewFlags(block, selected, editor.simulating(), editor.simCore()),
+            blockPosition(block, selected, editor.dragOffset())};
+}
+
+ContextMenu contextMenu(const Block& block, bool simulating) {
+    if (!simulating) return ContextMenu::blockMenu;
+    const auto& outputs = info(block.kind).outputs;
+    return !outputs.empty() && outputs.front().type == SignalType::digital ? ContextMenu::force : ContextMenu::none;
+}
+
+const std::array<ForceAction, 3>& forceActions() {
+    static const std::array<ForceAction, 3> actions{{
+        {"Ausgang auf 1 setzen", 1.0},
+        {"Ausgang auf 0 setzen", 0.0},
+        {"Ausgang freigeben", std::nullopt},
+    }};
+    return actions;
+}
+
+void applyForce(EditorModel& editor, const Uuid& block, const ForceAction& action) {
+    editor.force(PinRef(block, 0), action.value);
+}
+
+}  // namespace gatterbau::canvas

@@ -1,1 +1,114 @@
 #include "canvas/block_menu.hpp"
+
+#include <QAction>
+#include <QMenu>
+
+#include <utility>
+
+#include "canvas/block_placement.hpp"
+#include "util/number_text.hpp"
+#include "util/numeric.hpp"
+
+namespace gatterbau {
+
+namespace {
+
+const QString kNegate = QStringLiteral("Eingang negieren");
+const QString kRelease = QStringLiteral("Verbindungen lösen");
+const QString kDuplicate = QStringLiteral("Duplizieren");
+const QString kDelete = QStringLiteral("Löschen");
+const QString kInput = QStringLiteral("Eingang ");
+constexpr double kDuplicateOffset = 32;
+
+}  // namespace
+
+QString BlockMenu::inputLabel(std::string_view name, std::int64_t position) {
+    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (name.empty()) return kInput + QString::fromStdString(numberText(addSaturating(position, 1)));
+    // Numbered gate inputs read "Eingang 1"; named ones ("Trg", "R") stand alone.
+    const bool digits = name.find_first_not_of("+-0123456789") == std::string_view::npos;
+    if (digits && parseInt64(name)) return kInput + text;
+    return text;
+}
+
+BlockMenu::BlockMenu(DiagramBinding diagram, EditorModel& editor, Uuid id)
+    : diagram_(std::move(diagram)), editor_(&editor), id_(id) {
+    const Diagram& d = diagram_.get();
+    index_ = d.index(id_);
+    if (!index_) return;
+    const Block& block = d.blocks[*index_];
+    const KindInfo& row = info(block.kind);
+    if (row.category == Category::connectors) return;
+    for (std::size_t p = 0; p < row.inputs.size(); ++p) {
+        if (row.inputs[p].type != SignalType::digital) continue;
+        const auto pin = static_cast<std::int64_t>(p);
+        toggles_.push_back({inputLabel(row.inputs[p].name, pin), pin, block.negated.contains(pin)});
+    }
+}
+
+void BlockMenu::setNegated(std::int64_t pin, bool on) const {
+    if (!index_) return;
+    Diagram d = diagram_.get();
+    // The diagram may have changed since the menu was built: then the position holds nothing.
+    if (*index_ >= d.blocks.size()) return;
+    std::set<std::int64_t>& negated = d.blocks[*index_].negated;
+    if (on)
+        negated.insert(pin);
+    else
+        negated.erase(pin);
+    diagram_.set(std::move(d));
+}
+
+void BlockMenu::releaseWires() const {
+    Diagram d = diagram_.get();
+    std::erase_if(d.wires, [&](const Wire& wire) { return wire.from.block == id_ || wire.to.block == id_; });
+    diagram_.set(std::move(d));
+}
+
+void BlockMenu::takeSelection() const {
+    if (!editor_->selection().contains(id_)) editor_->setSelection({id_});
+}
+
+void BlockMenu::duplicate() const {
+    takeSelection();
+    Diagram d = diagram_.get();
+    // Only the process's last clip is used here; the system clipboard stays as it was.
+    editor_->copy(d);
+    if (EditorModel::lastClip) editor_->paste(*EditorModel::lastClip, d, kDuplicateOffset);
+    diagram_.set(std::move(d));
+}
+
+void BlockMenu::remove() const {
+    takeSelection();
+    Diagram d = diagram_.get();
+    editor_->deleteSelection(d);
+    diagram_.set(std::move(d));
+}
+
+void BlockMenu::populate(QMenu& menu) const {
+    if (empty()) return;
+    if (!toggles_.empty()) {
+        QMenu* negate = menu.addMenu(kNegate);
+        for (const Toggle& toggle : toggles_) {
+            QAction* action = negate->addAction(toggle.label);
+            action->setCheckable(true);
+            action->setChecked(toggle.on);
+            QObject::connect(action, &QAction::toggled, action,
+                             [menu = *this, pin = toggle.pin](bool on) { menu.setNegated(pin, on); });
+        }
+    }
+    QObject::connect(menu.addAction(kRelease), &QAction::triggered, &menu, [menu = *this] { menu.releaseWires(); });
+    menu.addSeparator();
+    QObject::connect(menu.addAction(kDuplicate), &QAction::triggered, &menu, [menu = *this] { menu.duplicate(); });
+    QObject::connect(menu.addAction(kDelete), &QAction::triggered, &menu, [menu = *this] { menu.remove(); });
+}
+
+bool populateForceMenu(QMenu& menu, EditorModel& editor, const Block& block) {
+    if (canvas::contextMenu(block, true) != canvas::ContextMenu::force) return false;
+    for (const canvas::ForceAction& action : canvas::forceActions())
+        QObject::connect(menu.addAction(QString::fromUtf8(action.label)), &QAction::triggered, &menu,
+                         [&editor, id = block.id, action] { canvas::applyForce(editor, id, action); });
+    return true;
+}
+
+}  // namespace gatterbau

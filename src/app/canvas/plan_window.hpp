@@ -1,4 +1,50 @@
 #pragma once
-// The desktop program without export arguments: its windows and event loop.
+// The desktop program without export arguments: one window with the canvas for a plan file
+// (or an empty plan), saved with Ctrl+S and simulated with Ctrl+R.
 
+#include <filesystem>
+#include <optional>
+
+#include <QMainWindow>
+
+#include "canvas/diagram_canvas.hpp"
+#include "editor/editor_model.hpp"
+#include "model/document.hpp"
+
+namespace gatterbau {
+
+class PlanWindow final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // An empty plan without a file.
+    explicit PlanWindow(QWidget* parent = nullptr);
+    // The plan of a document file; throws DocumentError when it cannot be read.
+    explicit PlanWindow(const std::filesystem::path& file, QWidget* parent = nullptr);
+
+    const Diagram& diagram() const { return diagram_; }
+    const std::optional<std::filesystem::path>& file() const { return file_; }
+    EditorModel& editor() { return editor_; }
+    DiagramCanvas& canvas() { return *canvas_; }
+
+    // Writes the plan to its file (asking for one when it has none); false when nothing was
+    // saved. A failure is shown to the user.
+    bool save();
+    // Starts the simulation, or stops the one that runs.
+    void toggleSimulation();
+
+private:
+    void build();
+    void setDiagram(Diagram diagram);
+    void updateTitle();
+
+    Diagram diagram_;
+    std::optional<std::filesystem::path> file_;
+    EditorModel editor_;
+    DiagramCanvas* canvas_ = nullptr;
+};
+
+}  // namespace gatterbau
+
+// Opens the plan named by the first argument, or an empty one, and runs the event loop.
 int runEditor(int argc, char* argv[]);

@@ -1,1 +1,291 @@
+// `Gatterbau --export IN OUT` run as the tool server starts it: a bare environment with no
+// display, relying on the exit status and on nothing reaching the standard streams.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "examples/examples.hpp"
+#include "export/command_line.hpp"
+#include "export/csv.hpp"
+#include "model/document_json.hpp"
+#include "support/diagram_builder.hpp"
+#include "transfer/logo_eingabe.hpp"
+#include "util/file_io.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace gatterbau;
+using namespace std::string_literals;
+using gatterbau::testing::DiagramBuilder;
+
+struct Outcome {
+    int status = -1;  // -1 when ended by a signal
+    std::string out;
+    std::string err;
+};
+
+class ExportCli : public ::testing::Test {
+protected:
+    fs::path root;  // holds the captured streams
+    fs::path work;  // the program's current directory
+
+    void SetUp() override {
+        char name[] = "/tmp/gatterbau-cli-XXXXXX";
+        root = ::mkdtemp(name);
+        work = root / "work";
+        fs::create_directory(work);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Exactly the environment the tool server gives the program: no DISPLAY, no XDG_RUNTIME_DIR.
+    Outcome run(const std::string& program, const std::vector<std::string>& args) const {
+        const std::string home = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/root");
+        char path[] = "PATH=/usr/bin:/bin";
+        char* env[] = {const_cast<char*>(home.c_str()), path, nullptr};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        // Files rather than pipes: a program that talks too much cannot block the test.
+        const fs::path out = root / "stdout";
+        const fs::path err = root / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+        pid_t pid = 0;
+        const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) return {};
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+    }
+    Outcome gatterbau(const std::vector<std::string>& args) const {
+        std::vector<std::string> all{"--export"};
+        all.insert(all.end(), args.begin(), args.end());
+        return run(GATTERBAU_PROGRAM, all);
+    }
+    std::string read(const std::string& name) const { return readFile(work / name); }
+    void write(const std::string& name, const std::string& text) const { writeFileAtomically(work / name, text); }
+};
+
+// Examples give their blocks and wires new ids on every build; compare everything else.
+Diagram withPositionalIds(Diagram diagram) {
+    const auto idOf = [](std::size_t index, std::uint8_t tag) {
+        Uuid id;
+        id.bytes[0] = tag;
+        id.bytes[14] = static_cast<std::uint8_t>(index >> 8);
+        id.bytes[15] = static_cast<std::uint8_t>(index);
+        return id;
+    };
+    const Diagram original = diagram;
+    const auto renamed = [&](const Uuid& id) {
+        for (std::size_t i = 0; i < original.blocks.size(); ++i)
+            if (original.blocks[i].id == id) return idOf(i, 1);
+        return id;
+    };
+    for (std::size_t i = 0; i < diagram.blocks.size(); ++i) diagram.blocks[i].id = idOf(i, 1);
+    for (std::size_t i = 0; i < diagram.wires.size(); ++i) {
+        auto& wire = diagram.wires[i];
+        wire.id = idOf(i, 2);
+        wire.from.block = renamed(wire.from.block);
+        wire.to.block = renamed(wire.to.block);
+    }
+    return diagram;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+class ExportExample : public ExportCli, public ::testing::WithParamInterface<int> {};
+
+// Every example in every format: each file is what its name promises, and the streams stay empty.
+TEST_P(ExportExample, WritesEveryFormat) {
+    const int number = GetParam();
+    const Diagram expected = Examples::all().at(static_cast<std::size_t>(number - 1)).build();
+    const std::string guideHeading = "# " + expected.title + " – Eingabe an der LOGO! 8";
+    const auto isPdf = [&](const std::string& name, const std::string& bytes) {
+        EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+        EXPECT_EQ(run("/usr/bin/pdfinfo", {(work / name).string()}).status, 0);
+    };
+    const auto isPng = [](const std::string&, const std::string& bytes) {
+        EXPECT_EQ(bytes.substr(0, 8), kPngSignature);
+    };
+    const std::vector<std::pair<std::string, std::function<void(const std::string&, const std::string&)>>> cases = {
+        {"plan.pdf", isPdf},
+        {"PLAN.PDF", isPdf},
+        {"plan.png", isPng},
+        {"plan.json", isPng},
+        {"plan", isPng},
+        {"plan.csv",
+         [](const std::string&, const std::string& bytes) {
+             const std::string header = "\xEF\xBB\xBF" "Block;Funktion;Parameter;Kommentar\r\n";
+             EXPECT_EQ(bytes.substr(0, header.size()), header);
+         }},
+        {"plan.gatterbau",
+         [&](const std::string&, const std::string& bytes) {
+             EXPECT_EQ(withPositionalIds(decodeDiagram(bytes)), withPositionalIds(expected));
+             EXPECT_EQ(bytes.substr(0, 16), "{\n  \"author\": \"\"");
+         }},
+        {"plan.lsc",
+         [](const std::string&, const std::string& bytes) {
+             EXPECT_EQ(bytes.substr(0, 4), "\xAC\xED\x00\x05"s);  // a Java object stream
+         }},
+        {"plan.md", [&](const std::string&, const std::string& bytes) { EXPECT_EQ(firstLine(bytes), guideHeading); }},
+        {"plan.txt", [&](const std::string&, const std::string& bytes) { EXPECT_EQ(firstLine(bytes), guideHeading); }},
+    };
+    for (const auto& [name, check] : cases) {
+        SCOPED_TRACE(name);
+        const Outcome result = gatterbau({"beispiel:" + std::to_string(number), name});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        if (fs::exists(work / name)) check(name, read(name));
+        else ADD_FAILURE() << "nothing written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllExamples, ExportExample, ::testing::Range(1, 6));
+
+TEST_F(ExportCli, FirstExampleAsPdfHasDiagramParameterAndTerminalPages) {
+    ASSERT_EQ(gatterbau({"beispiel:1", "Treppenhaus.pdf"}).status, 0);
+    const Outcome pdf = run("/usr/bin/pdfinfo", {(work / "Treppenhaus.pdf").string()});
+    EXPECT_NE(pdf.out.find("Pages:           3\n"), std::string::npos) << pdf.out;
+}
+
+TEST_F(ExportCli, ExampleNumberMayCarryPlusOrLeadingZeros) {
+    const Diagram first = withPositionalIds(Examples::all().at(0).build());
+    for (const std::string input : {"beispiel:+1", "beispiel:01", "beispiel:0001"}) {
+        SCOPED_TRACE(input);
+        ASSERT_EQ(gatterbau({input, "plan.gatterbau"}).status, 0);
+        EXPECT_EQ(withPositionalIds(decodeDiagram(read("plan.gatterbau"))), first);
+    }
+}
+
+// A plan file, given relative to the current folder, comes out unchanged and as the producers
+// make it; an untitled plan's guide takes the output's name.
+TEST_F(ExportCli, PlanFileRoundTripsAndUntitledGuideTakesOutputName) {
+    DiagramBuilder plan;
+    const auto in = plan.add(BlockKind::input, 1, 0, 0);
+    plan.last().comment = "Taster \"Flur\"; links";
+    const auto gate = plan.add(BlockKind::and_, 1, 100, 0);
+    const auto out = plan.add(BlockKind::output, 1, 200, 0);
+    plan.wire(in, 0, gate, 0).wire(gate, 0, out, 0);
+    write("plan.json", encodeDiagram(plan.diagram()));
+
+    ASSERT_EQ(gatterbau({"plan.json", "copy.gatterbau"}).status, 0);
+    EXPECT_EQ(decodeDiagram(read("copy.gatterbau")), plan.diagram());
+    EXPECT_EQ(read("copy.gatterbau"), encodeDiagram(plan.diagram()));
+
+    ASSERT_EQ(gatterbau({"plan.json", "list.csv"}).status, 0);
+    EXPECT_EQ(read("list.csv"), Exporter::csv(plan.diagram()).toStdString());
+
+    const std::string guide = LogoEingabe::markdown(LogoEingabe::erstellen(plan.diagram()), "guide");
+    ASSERT_EQ(firstLine(guide), "# guide – Eingabe an der LOGO! 8");
+    for (const std::string name : {"guide.md", "guide.txt", "guide.MD"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(gatterbau({"plan.json", name}).status, 0);
+        EXPECT_EQ(read(name), guide);
+    }
+}
+
+TEST_F(ExportCli, UnreadableInputsSayKannNichtLesen) {
+    write("broken.gatterbau", "{\"blocks\": [");
+    write("empty.gatterbau", "");
+    write("object.json", "{}");
+    std::string unknownKind = encodeDiagram(Examples::all().at(0).build());
+    unknownKind.replace(unknownKind.find("\"input\""), 7, "\"gadget\"");
+    write("unknown.gatterbau", unknownKind);
+    fs::create_directory(work / "folder.gatterbau");
+
+    for (const std::string input :
+         {"missing.gatterbau", "broken.gatterbau", "empty.gatterbau", "object.json", "unknown.gatterbau",
+          "folder.gatterbau", "beispiel:0", "beispiel:6", "beispiel:", "beispiel:-1", "beispiel:1x",
+          "beispiel:9223372036854775808", "Beispiel:1"}) {
+        SCOPED_TRACE(input);
+        const Outcome result = gatterbau({input, "out.pdf"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Kann " + input + " nicht lesen\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(work / "out.pdf"));
+    }
+}
+
+TEST_F(ExportCli, ExampleNameOutsideTheRangeIsAFilePath) {
+    DiagramBuilder plan;
+    plan.add(BlockKind::flag, 3);
+    plan.title("Aus der Datei");
+    write("beispiel:6", encodeDiagram(plan.diagram()));
+    ASSERT_EQ(gatterbau({"beispiel:6", "plan.gatterbau"}).status, 0);
+    EXPECT_EQ(decodeDiagram(read("plan.gatterbau")), plan.diagram());
+}
+
+TEST_F(ExportCli, MissingOutputFolderPrintsTheReasonAndCreatesNothing) {
+    const fs::path target = work / "missing" / "plan.csv";
+    const Outcome result = gatterbau({"beispiel:1", target.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "Datei „" + target.string() + "“ kann nicht gespeichert werden: Datei oder Ordner nicht gefunden\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(work / "missing"));
+}
+
+// A failed export leaves the file from an earlier one as it was.
+TEST_F(ExportCli, FailedExportKeepsTheExistingOutput) {
+    Diagram farAway = Examples::all().at(0).build();
+    farAway.blocks.front().x = 1e308;  // a picture too large for any image
+    write("far.gatterbau", encodeDiagram(farAway));
+    write("good.png", kPngSignature + "earlier picture");
+
+    const Outcome unreadable = gatterbau({"missing.gatterbau", "good.png"});
+    EXPECT_EQ(unreadable.status, 1);
+    const Outcome refused = gatterbau({"far.gatterbau", "good.png"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "");
+    EXPECT_EQ(read("good.png"), kPngSignature + "earlier picture");
+    for (const auto& entry : fs::directory_iterator(work))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".gatterbau-")) << "temporary file left";
+}
+
+TEST_F(ExportCli, ArgumentsAfterTheOutputAreIgnored) {
+    ASSERT_EQ(gatterbau({"beispiel:3", "plain.csv"}).status, 0);
+    const Outcome result = gatterbau({"beispiel:3", "extra.csv", "--export", "beispiel:1", "other.pdf", "-platform", "xcb"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(read("extra.csv"), read("plain.csv"));
+    EXPECT_FALSE(fs::exists(work / "other.pdf"));
+}
+
+// Without "--export" and two paths after it the program starts as usual; nothing is exported.
+TEST(ExportMode, NotAskedForWithoutBothPaths) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"Gatterbau"},
+        {"Gatterbau", "plan.gatterbau"},
+        {"Gatterbau", "--export"},
+        {"Gatterbau", "--export", "beispiel:1"},
+        {"Gatterbau", "plan.gatterbau", "--export", "beispiel:1"},
+        {"Gatterbau", "--Export", "beispiel:1", "out.pdf"},
+        {"Gatterbau", "-export", "beispiel:1", "out.pdf"},
+    };
+    for (auto args : cases) {
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(runExportMode(static_cast<int>(args.size()), argv.data()), std::nullopt) << args.back();
+    }
+}
+
+}  // namespace

@@ -129,19 +129,9 @@ std::string describe(const Diagram& diagram) {
     lines.emplace_back();
     lines.emplace_back("Bausteine:");
 
-    // Terminals first, then function blocks; labels by code point, which byte order of UTF-8 is.
-    std::vector<std::pair<std::string, const Block*>> order;
-    order.reserve(diagram.blocks.size());
-    for (const Block& block : diagram.blocks) order.emplace_back(block.label(), &block);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        const bool terminalA = info(a.second->kind).isConnector();
-        const bool terminalB = info(b.second->kind).isConnector();
-        if (terminalA != terminalB) return terminalA;
-        return a.first < b.first;
-    });
     std::unordered_set<PinRef> wiredInputs;
     for (const Wire& wire : diagram.wires) wiredInputs.insert(wire.to);
-    for (const auto& [label, block] : order) lines.push_back(blockLine(*block, wiredInputs));
+    for (const auto& [label, block] : listingOrder(diagram)) lines.push_back(blockLine(*block, wiredInputs));
 
     lines.emplace_back();
     lines.emplace_back("Verbindungen (Ausgang → Eingang):");

@@ -96,20 +96,9 @@ std::string paramText(const Block& block) {
 }
 
 QByteArray csv(const Diagram& diagram) {
-    // Labels once per block; text order of UTF-8 bytes is the order of the code points.
-    std::vector<std::pair<std::string, const Block*>> order;
-    order.reserve(diagram.blocks.size());
-    for (const Block& block : diagram.blocks) order.emplace_back(block.label(), &block);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        const bool terminalA = info(a.second->kind).isConnector();
-        const bool terminalB = info(b.second->kind).isConnector();
-        if (terminalA != terminalB) return terminalA;
-        return a.first < b.first;
-    });
-
     std::string out(kByteOrderMark);
     out += kHeader;
-    for (const auto& [label, block] : order) {
+    for (const auto& [label, block] : listingOrder(diagram)) {
         out += "\r\n";
         appendQuoted(out, label);
         out += ';';

@@ -95,6 +95,15 @@ struct Diagram {
     bool operator==(const Diagram&) const = default;
 };
 
+// A block with its label, computed once.
+struct LabelledBlock {
+    std::string label;
+    const Block* block = nullptr;
+};
+// The order in which lists and descriptions show blocks: terminals first, then function blocks,
+// each by label in code-point order (byte order of UTF-8), equal labels in diagram order.
+std::vector<LabelledBlock> listingOrder(const Diagram& diagram);
+
 // The text a new message block starts with.
 inline constexpr const char* kDefaultMessageText = "Meldung\n{TIME}  {DATE}";
 

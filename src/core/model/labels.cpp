@@ -12,6 +12,19 @@ std::string functionBlockLabel(std::int64_t number) { return "B" + paddedText(nu
 
 std::string shiftBitLabel(double reg, double bit) { return "S" + wholeText(reg) + "." + wholeText(bit); }
 
+std::vector<LabelledBlock> listingOrder(const Diagram& diagram) {
+    std::vector<LabelledBlock> order;
+    order.reserve(diagram.blocks.size());
+    for (const Block& block : diagram.blocks) order.push_back({block.label(), &block});
+    std::stable_sort(order.begin(), order.end(), [](const LabelledBlock& a, const LabelledBlock& b) {
+        const bool terminalA = info(a.block->kind).isConnector();
+        const bool terminalB = info(b.block->kind).isConnector();
+        if (terminalA != terminalB) return terminalA;
+        return a.label < b.label;
+    });
+    return order;
+}
+
 std::string Block::label() const {
     const KindInfo& row = info(kind);
     switch (kind) {

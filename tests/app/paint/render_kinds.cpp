@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "canvas/block_placement.hpp"
 #include "model/catalog.hpp"
 #include "model/document.hpp"
-#include "model/format.hpp"
 #include "model/geo.hpp"
 #include "paint/block_view.hpp"
 #include "paint/grid.hpp"
@@ -131,21 +131,7 @@ bool analogOutput(const KindInfo& row) {
 
 // What the canvas hands the block view of a simulated block.
 paint::BlockViewFlags simulatedFlags(const Block& b, const Simulator& sim) {
-    const KindInfo& row = info(b.kind);
-    const auto outs = sim.outs(b.id);
-    const double v = outs.empty() ? 0 : outs.front();
-    paint::BlockViewFlags flags;
-    flags.simulating = true;
-    flags.chrome = true;
-    const bool analogIn = !row.inputs.empty() && row.inputs.front().type == SignalType::analog;
-    if (row.isConnector())
-        flags.live = analogOutput(row) || analogIn ? std::optional(Format::num(v, 0)) : sim.live(b);
-    else if (analogOutput(row))
-        flags.live = "AQ " + Format::num(v, roundClamped(b.param("p"), 0, 20));
-    else
-        flags.live = sim.live(b);
-    flags.outputOn = b.kind == BlockKind::open ? sim.input(PinRef(b.id, 0)) > 0 : !analogOutput(row) && v > 0;
-    return flags;
+    return canvas::blockViewFlags(b, false, true, &sim);
 }
 
 constexpr double kPanelWidth = 420;

@@ -347,11 +347,11 @@ TEST_F(Gestures, WhileSimulatingOtherClicksOnlySelect) {
     EXPECT_TRUE(editor.selection().empty());
     EXPECT_EQ(d, before);
 
-    d.blocks[1].params["mode"] = 1;
+    d.block(i2)->params["mode"] = 1;  // a push button
     editor.resetSimulation(d);
     const QPointF button = centre(i2);
     gestures.press(button, kNone, d);
-    d.blocks.erase(d.blocks.begin() + 1);
+    d.remove({i2});
     gestures.release(button, d);
     EXPECT_EQ(editor.simCore()->value("I:I2"), 1) << "the removed button stays down";
 }

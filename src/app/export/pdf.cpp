@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "export/csv.hpp"
@@ -49,6 +50,7 @@ constexpr double kPageMargin = 28;
 constexpr double kTitleGap = 10;
 constexpr double kTitleHeight = 34;
 constexpr double kMaxEnlargement = 1.4;
+constexpr double kMaxPdfCoordinate = 1e9;
 
 void paintTitleCell(QPainter& p, const QRectF& cell, const QString& label, const QString& value) {
     const QFont& labelFont = font(Face::sans, 6, QFont::DemiBold);
@@ -92,7 +94,11 @@ void paintDiagramPage(QPainter& p, const DiagramPage& page, const PageContext& c
     const QRectF area(content.left(), content.top(), content.width(), content.height() - kTitleGap - kTitleHeight);
     const QRectF extent = bounds(context.diagram, context.routes);
     const double scale = std::min({area.width() / extent.width(), area.height() / extent.height(), kMaxEnlargement});
-    if (scale > 0 && std::isfinite(scale)) {
+    // Qt's PDF writer garbles coordinates beyond the int range; a plan that large would show
+    // below a millionth of its size anyway, so the area stays white.
+    const bool drawable = std::max({std::abs(extent.left()), std::abs(extent.top()), std::abs(extent.right()),
+                                    std::abs(extent.bottom())}) <= kMaxPdfCoordinate;
+    if (drawable && scale > 0 && std::isfinite(scale)) {
         const QSizeF box = extent.size() * scale;
         p.save();
         p.translate(area.center() - QPointF(box.width() / 2, box.height() / 2));
@@ -110,6 +116,7 @@ constexpr double kListMargin = 32;
 constexpr double kColumnGap = 12;
 constexpr double kRowPad = 3.5;
 constexpr double kHeaderPad = 4;
+constexpr double kDivider = 0.5;
 constexpr int kCellSize = 8;
 // The fixed columns give way to long texts, so the parameter column keeps room.
 constexpr std::array<double, 4> kMaxColumn{120, 200, 0, 200};
@@ -169,32 +176,45 @@ void paintListPage(QPainter& p, const ListPage& page) {
     std::array<double, 4> xs{};
     for (std::size_t c = 1; c < 4; ++c) xs[c] = xs[c - 1] + widths[c - 1] + kColumnGap;
 
+    // Lines and heights first: 26 rows of two lines are taller than the page, and then the grid
+    // is set smaller as a whole rather than losing its last rows below the page's edge.
+    const double lineHeight = cellMetrics(1).height();
+    std::vector<std::array<QStringList, 4>> lines(rows.size());
+    std::vector<double> heights(rows.size());
+    double gridHeight = 2 * kHeaderPad + headerFm.height() + kDivider;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        qsizetype count = 1;
+        for (std::size_t c = 0; c < 4; ++c) {
+            lines[r][c] = cellLines(rows[r][c], cellFont(c), cellMetrics(c), widths[c]);
+            count = std::max(count, lines[r][c].size());
+        }
+        heights[r] = 2 * kRowPad + static_cast<double>(count) * lineHeight;
+        gridHeight += heights[r];
+    }
+    const double room = kPageSize.height() - kListMargin - y;
+    p.save();
+    p.translate(left, y);
+    if (gridHeight > room && room > 0) p.scale(room / gridHeight, room / gridHeight);
+
+    y = kHeaderPad;
     p.setPen(Qt::black);
-    y += kHeaderPad;
-    for (std::size_t c = 0; c < 4; ++c) drawLine(p, headerFont, headerFm, {left + xs[c], y}, qs(page.header[c]));
+    for (std::size_t c = 0; c < 4; ++c) drawLine(p, headerFont, headerFm, {xs[c], y}, qs(page.header[c]));
     y += headerFm.height() + kHeaderPad;
-    p.setPen(QPen(QColor(0, 0, 0, 60), 0.5));
-    p.drawLine(QPointF(left, y), QPointF(left + gridWidth, y));
-    y += 0.5;
+    p.setPen(QPen(QColor(0, 0, 0, 60), kDivider));
+    p.drawLine(QPointF(0, y + kDivider / 2), QPointF(gridWidth, y + kDivider / 2));
+    y += kDivider;
 
     const QColor stripe(0, 0, 0, qRound(0.04 * 255));
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::array<QStringList, 4> lines;
-        qsizetype height = 1;
-        for (std::size_t c = 0; c < 4; ++c) {
-            lines[c] = cellLines(rows[r][c], cellFont(c), cellMetrics(c), widths[c]);
-            height = std::max(height, lines[c].size());
-        }
-        const double lineHeight = cellMetrics(1).height();
-        const double rowHeight = 2 * kRowPad + static_cast<double>(height) * lineHeight;
-        if (r % 2 == 1) p.fillRect(QRectF(left, y, gridWidth, rowHeight), stripe);
+        if (r % 2 == 1) p.fillRect(QRectF(0, y, gridWidth, heights[r]), stripe);
         p.setPen(Qt::black);
         for (std::size_t c = 0; c < 4; ++c)
-            for (qsizetype l = 0; l < lines[c].size(); ++l)
-                drawLine(p, cellFont(c), cellMetrics(c),
-                         {left + xs[c], y + kRowPad + static_cast<double>(l) * lineHeight}, lines[c][l]);
-        y += rowHeight;
+            for (qsizetype l = 0; l < lines[r][c].size(); ++l)
+                drawLine(p, cellFont(c), cellMetrics(c), {xs[c], y + kRowPad + static_cast<double>(l) * lineHeight},
+                         lines[r][c][l]);
+        y += heights[r];
     }
+    p.restore();
 }
 
 void paintFooter(QPainter& p, int number, int count) {

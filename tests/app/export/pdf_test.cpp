@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,14 @@ protected:
     }
     QString path() const { return dir_.filePath("plan.pdf"); }
 
-    // The output of a poppler tool, run without a shell.
+    // The output of a poppler tool, run without a shell; a complaint about the file fails.
     static QString run(const QString& program, const QStringList& arguments) {
         QProcess process;
         process.start(program, arguments);
-        if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-            ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        const bool finished = process.waitForFinished(30000);
+        const QByteArray errors = process.readAllStandardError();
+        if (!finished || process.exitCode() != 0 || !errors.isEmpty()) {
+            ADD_FAILURE() << program.toStdString() << " failed: " << errors.toStdString();
             return {};
         }
         return QString::fromUtf8(process.readAllStandardOutput());
@@ -92,11 +95,19 @@ TEST_F(PdfTest, PageCountsAndSize) {
              for (int i = 1; i <= 53; ++i) b.add(BlockKind::flag, i, 0, 40.0 * i);
              return b.diagram();
          }(), 5},
+        {"blocks at 1e300 and NaN still make a readable document", [] {
+             DiagramBuilder b;
+             b.add(BlockKind::and_, 1, 1e300, 0);
+             b.add(BlockKind::or_, 2, std::nan(""), 0);
+             b.add(BlockKind::or_, 3, 0, 0);
+             return b.diagram();
+         }(), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write(c.diagram);
         EXPECT_EQ(pageCount(), c.pages);
+        EXPECT_EQ(pageTexts().size(), c.pages);
         const QString info = run("pdfinfo", {"-f", "1", "-l", QString::number(c.pages), path()});
         EXPECT_EQ(info.count(QRegularExpression(R"(Page\s+\d+ size:\s+842 x 595 pts)")), c.pages) << info.toStdString();
     }
@@ -141,6 +152,19 @@ TEST_F(PdfTest, ListsSplitAfter26RowsWithTitlesAndFooters) {
     EXPECT_EQ(pages[4].count(terminalRow), 1);
     EXPECT_TRUE(pages[4].contains(QRegularExpression(R"(M27\s+Merker\s+← B027)")));
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(pages[i].contains(QString("Seite %1 / 5").arg(i + 1))) << i;
+}
+
+TEST_F(PdfTest, RowsOfTwoLinesStayOnThePage) {
+    DiagramBuilder b;
+    for (int i = 1; i <= 26; ++i) b.add(BlockKind::piController, i, 0, 120.0 * i);
+    write(b.diagram());
+    // Every label of page 2 with its box, in points from the page's top.
+    const QString boxes = run("pdftotext", {"-bbox", "-f", "2", "-l", "2", path(), "-"});
+    const QRegularExpression word(R"re(<word xMin="[\d.]+" yMin="[\d.]+" xMax="[\d.]+" yMax="([\d.]+)">B0\d\d</word>)re");
+    int labels = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext(); ++labels)
+        EXPECT_LE(it.next().captured(1).toDouble(), 595 - 32);
+    EXPECT_EQ(labels, 26);
 }
 
 TEST(PdfLists, ParameterListKeepsPlanOrderForEqualNumbersAndSkipsFixedLevelsInTerminals) {

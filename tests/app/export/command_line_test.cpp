@@ -48,11 +48,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    // Exactly the environment the tool server gives the program: no DISPLAY, no XDG_RUNTIME_DIR.
-    Outcome run(const std::string& program, const std::vector<std::string>& args) const {
+    // The environment the tool server gives the program: no DISPLAY, no XDG_RUNTIME_DIR; a
+    // user's locale may come on top.
+    Outcome run(const std::string& program, const std::vector<std::string>& args, const std::string& locale = {}) const {
         const std::string home = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/root");
+        const std::string language = "LC_ALL=" + locale;
         char path[] = "PATH=/usr/bin:/bin";
-        char* env[] = {const_cast<char*>(home.c_str()), path, nullptr};
+        char* env[] = {const_cast<char*>(home.c_str()), path, locale.empty() ? nullptr : const_cast<char*>(language.c_str()), nullptr};
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -72,10 +74,10 @@ protected:
         ::waitpid(pid, &status, 0);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
     }
-    Outcome gatterbau(const std::vector<std::string>& args) const {
+    Outcome gatterbau(const std::vector<std::string>& args, const std::string& locale = {}) const {
         std::vector<std::string> all{"--export"};
         all.insert(all.end(), args.begin(), args.end());
-        return run(GATTERBAU_PROGRAM, all);
+        return run(GATTERBAU_PROGRAM, all, locale);
     }
     std::string read(const std::string& name) const { return readFile(work / name); }
     void write(const std::string& name, const std::string& text) const { writeFileAtomically(work / name, text); }
@@ -176,28 +178,30 @@ TEST_F(ExportCli, ExampleNumberMayCarryPlusOrLeadingZeros) {
 }
 
 // A plan file, given relative to the current folder, comes out unchanged and as the producers
-// make it; an untitled plan's guide takes the output's name.
+// make it, also under a locale with a decimal comma; an untitled plan's guide takes the output's
+// name.
 TEST_F(ExportCli, PlanFileRoundTripsAndUntitledGuideTakesOutputName) {
     DiagramBuilder plan;
-    const auto in = plan.add(BlockKind::input, 1, 0, 0);
+    const auto in = plan.add(BlockKind::input, 1, 0.5, 0);
     plan.last().comment = "Taster \"Flur\"; links";
-    const auto gate = plan.add(BlockKind::and_, 1, 100, 0);
+    const auto delay = plan.add(BlockKind::onDelay, 1, 100.25, 0);
+    plan.last().params["T"] = 1.5;
     const auto out = plan.add(BlockKind::output, 1, 200, 0);
-    plan.wire(in, 0, gate, 0).wire(gate, 0, out, 0);
+    plan.wire(in, 0, delay, 0).wire(delay, 0, out, 0);
     write("plan.json", encodeDiagram(plan.diagram()));
+    const std::string german = "de_DE.UTF-8";
 
-    ASSERT_EQ(gatterbau({"plan.json", "copy.gatterbau"}).status, 0);
-    EXPECT_EQ(decodeDiagram(read("copy.gatterbau")), plan.diagram());
+    ASSERT_EQ(gatterbau({"plan.json", "copy.gatterbau"}, german).status, 0);
     EXPECT_EQ(read("copy.gatterbau"), encodeDiagram(plan.diagram()));
 
-    ASSERT_EQ(gatterbau({"plan.json", "list.csv"}).status, 0);
+    ASSERT_EQ(gatterbau({"plan.json", "list.csv"}, german).status, 0);
     EXPECT_EQ(read("list.csv"), Exporter::csv(plan.diagram()).toStdString());
 
     const std::string guide = LogoEingabe::markdown(LogoEingabe::erstellen(plan.diagram()), "guide");
     ASSERT_EQ(firstLine(guide), "# guide – Eingabe an der LOGO! 8");
     for (const std::string name : {"guide.md", "guide.txt", "guide.MD"}) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(gatterbau({"plan.json", name}).status, 0);
+        ASSERT_EQ(gatterbau({"plan.json", name}, german).status, 0);
         EXPECT_EQ(read(name), guide);
     }
 }

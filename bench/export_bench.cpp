@@ -1,0 +1,157 @@
+// `Gatterbau --export` as the tool server runs it: one process per file, start and end
+// included. Each example to PDF, PNG and CSV, and a generated plan of 200 function blocks,
+// 100 terminals and 300 wires. Counters: median and 95th percentile in milliseconds, and the
+// child's peak resident memory.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/document_file.hpp"
+#include "sample_stats.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace gatterbau;
+
+// A folder for the outputs and the generated plan, removed when the program ends.
+struct Scratch {
+    fs::path folder;
+    Scratch() {
+        char name[] = "/tmp/gatterbau-export-bench-XXXXXX";
+        folder = ::mkdtemp(name);
+    }
+    ~Scratch() { fs::remove_all(folder); }
+};
+
+const fs::path& scratch() {
+    static const Scratch instance;
+    return instance.folder;
+}
+
+struct Child {
+    int status = -1;
+    double milliseconds = 0;
+    double peakMegabytes = 0;
+};
+
+// With the tool server's bare environment and silenced streams; the child's own peak memory
+// comes from wait4.
+Child runExport(const std::string& input, const std::string& output) {
+    const std::string home = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/root");
+    char path[] = "PATH=/usr/bin:/bin";
+    char* env[] = {const_cast<char*>(home.c_str()), path, nullptr};
+    std::array<const char*, 5> argv{GATTERBAU_PROGRAM, "--export", input.c_str(), output.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int failed =
+        ::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), env);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return {};
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    Child child;
+    child.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    child.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    return child;
+}
+
+void measure(benchmark::State& state, const std::string& input, const std::string& format) {
+    const std::string output = (scratch() / ("out." + format)).string();
+    std::vector<double> samples;
+    double peak = 0;
+    for (auto _ : state) {
+        const Child child = runExport(input, output);
+        if (child.status != 0) {
+            state.SkipWithError("export failed");
+            return;
+        }
+        state.SetIterationTime(child.milliseconds / 1000.0);
+        samples.push_back(child.milliseconds);
+        peak = std::max(peak, child.peakMegabytes);
+    }
+    state.counters["peak_mb"] = peak;
+    state.counters["bytes"] = static_cast<double>(fs::file_size(output));
+    bench::reportMedianAndP95(state, std::move(samples));
+}
+
+// 100 terminals (24 inputs, 20 outputs, 56 flags), 200 gates in a grid between them, 300 wires:
+// every gate fed by an input, every output and flag by a gate, and a chain through 24 gates;
+// about 2900 × 1500 points, a picture of some 40 million pixels.
+Diagram generatedPlan() {
+    Diagram plan;
+    plan.title = "Erzeugter Plan";
+    std::vector<Uuid> inputs;
+    std::vector<Uuid> sinks;
+    std::vector<Uuid> gates;
+    for (int i = 0; i < 24; ++i) inputs.push_back(plan.add(BlockKind::input, 0, i * 60.0).id);
+    const std::array gateKinds{BlockKind::and_, BlockKind::or_, BlockKind::nand, BlockKind::nor, BlockKind::xor_};
+    for (int i = 0; i < 200; ++i)
+        gates.push_back(plan.add(gateKinds[static_cast<std::size_t>(i) % gateKinds.size()], 160.0 + (i % 20) * 120.0,
+                                 (i / 20) * 110.0)
+                            .id);
+    for (int i = 0; i < 76; ++i)
+        sinks.push_back(plan.add(i < 20 ? BlockKind::output : BlockKind::flag, 2680 + (i / 38) * 100.0, (i % 38) * 40.0).id);
+    for (std::size_t i = 0; i < gates.size(); ++i) plan.connect(PinRef(inputs[i % inputs.size()], 0), PinRef(gates[i], 0));
+    for (std::size_t i = 0; i < sinks.size(); ++i) plan.connect(PinRef(gates[i * 2], 0), PinRef(sinks[i], 0));
+    for (std::size_t i = 0; i < 24; ++i) plan.connect(PinRef(gates[i], 0), PinRef(gates[i + 1], 1));
+    return plan;
+}
+
+const std::string& generatedPlanFile() {
+    static const std::string file = [] {
+        const fs::path path = scratch() / "erzeugt.gatterbau";
+        saveDiagram(generatedPlan(), path);
+        return path.string();
+    }();
+    return file;
+}
+
+void BM_ExportExample(benchmark::State& state, const char* format) {
+    measure(state, "beispiel:" + std::to_string(state.range(0)), format);
+}
+
+void BM_ExportGeneratedPlan(benchmark::State& state, const char* format) {
+    const Diagram plan = generatedPlan();
+    state.counters["blocks"] = static_cast<double>(plan.blocks.size());
+    state.counters["wires"] = static_cast<double>(plan.wires.size());
+    measure(state, generatedPlanFile(), format);
+}
+
+// Targets: an example at most 1 s in any format; the generated plan at most 3 s as PDF or
+// PNG, 0.3 s as CSV, and at most 500 MB.
+void timedChildren(benchmark::internal::Benchmark* bench) {
+    bench->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+void everyExample(benchmark::internal::Benchmark* bench) {
+    timedChildren(bench->DenseRange(1, 5)->ArgName("beispiel")->Iterations(10));
+}
+
+BENCHMARK_CAPTURE(BM_ExportExample, pdf, "pdf")->Apply(everyExample);
+BENCHMARK_CAPTURE(BM_ExportExample, png, "png")->Apply(everyExample);
+BENCHMARK_CAPTURE(BM_ExportExample, csv, "csv")->Apply(everyExample);
+BENCHMARK_CAPTURE(BM_ExportGeneratedPlan, pdf, "pdf")->Iterations(5)->Apply(timedChildren);
+BENCHMARK_CAPTURE(BM_ExportGeneratedPlan, png, "png")->Iterations(5)->Apply(timedChildren);
+BENCHMARK_CAPTURE(BM_ExportGeneratedPlan, csv, "csv")->Iterations(10)->Apply(timedChildren);
+
+}  // namespace
+
+BENCHMARK_MAIN();

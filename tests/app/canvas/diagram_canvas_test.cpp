@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -17,8 +18,11 @@
 #include <memory>
 
 #include "canvas/diagram_canvas.hpp"
+#include "canvas/plan_window.hpp"
+#include "model/document_file.hpp"
 #include "model/geo.hpp"
 #include "support/diagram_builder.hpp"
+#include "util/file_io.hpp"
 
 namespace gatterbau {
 namespace {
@@ -366,6 +370,47 @@ TEST_F(CanvasTest, HostilePlansOpenAndPaintUnchanged) {
     editor.setSelection({});
     canvas->deleteSelection();
     EXPECT_EQ(writes, 0);
+}
+
+// A plan file as another program might write it: far-away blocks, a wire to pin 99, an id used
+// twice, a reference to a missing block, a parameter beyond any range.
+constexpr const char* kHostileFile = R"({"author": "", "title": "fremd", "blocks": [
+ {"id": "00000000-0000-4000-8000-000000000001", "kind": "input", "number": 1, "x": -1e12, "y": 1e12,
+  "params": {"mode": 1e300}},
+ {"id": "00000000-0000-4000-8000-000000000002", "kind": "and", "number": 1, "x": 1e12, "y": 40,
+  "refs": {"A": 77}},
+ {"id": "00000000-0000-4000-8000-000000000002", "kind": "output", "number": 1, "x": 200, "y": 40}],
+ "wires": [{"id": "00000000-0000-4000-8000-000000000101",
+  "from": {"block": "00000000-0000-4000-8000-000000000001", "pin": 0},
+  "to": {"block": "00000000-0000-4000-8000-000000000002", "pin": 99}}]})";
+
+// Opening and showing a plan leaves it and its file as they were; Ctrl+S writes the edit.
+TEST(PlanWindow, ShowsAPlanUnchangedAndSavesEditsWithCtrlS) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "fremd.gatterbau";
+    writeFileAtomically(file, kHostileFile);
+    PlanWindow window(file);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.canvas().horizontalScrollBar()->setValue(window.canvas().horizontalScrollBar()->maximum());
+    window.canvas().viewport()->repaint();
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(window.editor().simulating());
+    window.editor().tick(0.1);
+    window.canvas().viewport()->repaint();
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_FALSE(window.editor().simulating());
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(readFile(file), kHostileFile);
+    EXPECT_EQ(window.windowTitle(), "fremd.gatterbau[*] – Gatterbau");
+
+    window.editor().selectAll(window.diagram());
+    QTest::keyClick(&window.canvas(), Qt::Key_Delete);
+    EXPECT_TRUE(window.isWindowModified());
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_TRUE(loadDiagram(file).blocks.empty());
 }
 
 }  // namespace

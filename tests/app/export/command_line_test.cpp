@@ -121,7 +121,9 @@ TEST_P(ExportExample, WritesEveryFormat) {
     const std::string guideHeading = "# " + expected.title + " – Eingabe an der LOGO! 8";
     const auto isPdf = [&](const std::string& name, const std::string& bytes) {
         EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
-        EXPECT_EQ(run("/usr/bin/pdfinfo", {(work / name).string()}).status, 0);
+        const Outcome info = run("/usr/bin/pdfinfo", {(work / name).string()});
+        EXPECT_EQ(info.status, 0);
+        EXPECT_EQ(info.err, "");
     };
     const auto isPng = [](const std::string&, const std::string& bytes) {
         EXPECT_EQ(bytes.substr(0, 8), kPngSignature);
@@ -162,10 +164,14 @@ TEST_P(ExportExample, WritesEveryFormat) {
 
 INSTANTIATE_TEST_SUITE_P(AllExamples, ExportExample, ::testing::Range(1, 6));
 
+// The title block names the output file without its extension.
 TEST_F(ExportCli, FirstExampleAsPdfHasDiagramParameterAndTerminalPages) {
-    ASSERT_EQ(gatterbau({"beispiel:1", "Treppenhaus.pdf"}).status, 0);
-    const Outcome pdf = run("/usr/bin/pdfinfo", {(work / "Treppenhaus.pdf").string()});
+    ASSERT_EQ(gatterbau({"beispiel:1", "Flur.Export.PDF"}).status, 0);
+    const Outcome pdf = run("/usr/bin/pdfinfo", {(work / "Flur.Export.PDF").string()});
     EXPECT_NE(pdf.out.find("Pages:           3\n"), std::string::npos) << pdf.out;
+    const Outcome text = run("/usr/bin/pdftotext", {"-f", "1", "-l", "1", (work / "Flur.Export.PDF").string(), "-"});
+    EXPECT_NE(text.out.find("Flur.Export"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("Flur.Export.PDF"), std::string::npos);
 }
 
 TEST_F(ExportCli, ExampleNumberMayCarryPlusOrLeadingZeros) {

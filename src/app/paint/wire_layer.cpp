@@ -83,6 +83,37 @@ public:
         p.drawPath(outline);
     }
 
+    // A translucent wide line (the glow of a lit wire). On raster devices an orthogonal line
+    // becomes rectangles that do not overlap, each corner square belonging to one segment only,
+    // added to `rects` for one fill of all glows without antialiasing: a fraction of the cost of
+    // stroking each line or filling one outline path. Their square corners stand in for round
+    // ones, which at glow strength don't show. Other lines are stroked at once.
+    void addTranslucent(QPainter& p, std::vector<QRectF>& rects, const QPolygonF& line, const QColor& colour,
+                        double width) {
+        if (scale_ == 0 || !orthogonal(line)) {
+            draw(p, line, colour, width);
+            return;
+        }
+        // Filled without antialiasing, so its edges are whole device pixels: the same number on
+        // both sides of the line.
+        const double half = std::ceil(width * scale_ / 2) / scale_;
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            const QPointF a = line[i - 1];
+            const QPointF b = line[i];
+            if (a == b) continue;
+            // Unit step along the segment, so the start square can be left to the previous one.
+            const QPointF along = a.x() == b.x() ? QPointF(0, b.y() > a.y() ? 1 : -1) : QPointF(b.x() > a.x() ? 1 : -1, 0);
+            const QPointF from = i == 1 ? a - along * half : a + along * half;
+            const QPointF to = b + along * half;
+            QRectF r = QRectF(from, to).normalized();
+            if (a.x() == b.x())
+                r.adjust(-half, 0, half, 0);
+            else
+                r.adjust(0, -half, 0, half);
+            if (!r.isEmpty()) rects.push_back(r);
+        }
+    }
+
 private:
     static constexpr double kMaxRectWidth = 3;  // device pixels
 
@@ -129,6 +160,9 @@ void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<
     const QFontMetricsF& labelMetrics = metrics(Face::mono, 9, QFont::Bold);
 
     QPolygonF line;
+    // Lit wires: their glows are filled at once, then their lines drawn above them.
+    std::vector<QRectF> glows;
+    std::vector<QPolygonF> lit;
     for (const Wire& wire : s.diagram.wires) {
         const auto source = placed.find(wire.from.block);
         if (source == placed.end()) continue;
@@ -152,12 +186,19 @@ void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<
             p.setPen(c.analog);
             drawTextLeft(p, labelFont, labelMetrics, line[0].x() + 4, line[0].y() - 7, text);
         } else if (value > 0) {
-            strokes.draw(p, line, glow, 5);
-            strokes.draw(p, line, c.signal, 2);
+            strokes.addTranslucent(p, glows, line, glow, 5);
+            lit.push_back(line);
         } else {
             strokes.draw(p, line, c.wireLow, 1.4);
         }
     }
+    if (lit.empty()) return;
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawRects(glows.data(), static_cast<int>(glows.size()));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const QPolygonF& litLine : lit) strokes.draw(p, litLine, c.signal, 2);
 }
 
 void paintHoverRing(QPainter& p, const WireScene& s, const std::unordered_map<Uuid, Placed>& placed,

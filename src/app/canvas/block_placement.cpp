@@ -1,5 +1,8 @@
 #include "canvas/block_placement.hpp"
 
+#include <cstdint>
+#include <limits>
+
 #include "model/catalog.hpp"
 #include "model/format.hpp"
 #include "util/numeric.hpp"
@@ -26,9 +29,11 @@ std::optional<std::string> liveText(const Block& block, const Simulator& sim) {
     const bool analogOut = firstIsAnalog(row.outputs);
     if (row.isConnector())
         return analogOut || firstIsAnalog(row.inputs) ? std::optional(Format::num(v, 0)) : sim.live(block);
-    // Decimals are a whole number from 0 up; a stray value from a document is held within what
-    // the text can show (NaN counts as none).
-    if (analogOut) return "AQ " + Format::num(v, roundClamped(block.param("p"), 0, 20));
+    // Decimals are read as the simulator reads them: cut toward zero, held within 64 bits, NaN
+    // as none; the text writes at most 20 of them.
+    if (analogOut)
+        return "AQ " + Format::num(v, truncClamped(block.param("p"), std::numeric_limits<std::int64_t>::min(),
+                                                    std::numeric_limits<std::int64_t>::max()));
     return sim.live(block);
 }
 

@@ -56,7 +56,9 @@ TEST(BlockPlacement, LiveTextWhileSimulating) {
         {"two decimals", 2, 1234, "1234", "AQ 12,34", "1234"},
         {"rounded terminals", 0, 512.4, "512", "AQ 512", "512"},
         {"unreadable decimals count as none", nan, 1234, "1234", "AQ 1234", "1234"},
-        {"huge decimals are held at 20", 1e300, 1234, "1234", "AQ 0,00000000000000001234", "1234"},
+        {"fractional decimals are cut", 2.7, 1234, "1234", "AQ 12,34", "1234"},
+        {"more than 20 decimals scale by all", 21, 1234, "1234", "AQ 0,00000000000000000123", "1234"},
+        {"huge decimals write 20 places", 1e300, 1234, "1234", "AQ 0,00000000000000000000", "1234"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

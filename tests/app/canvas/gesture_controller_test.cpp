@@ -293,6 +293,7 @@ TEST(GesturesSimulating, PressAndReleaseFollowModeAndType) {
         {"unknown mode", BlockKind::input, "mode", 7, 0, 0, 0},
         {"unreadable mode", BlockKind::input, "mode", nan, 0, 0, 0},
         {"network push button", BlockKind::netInput, "mode", 1, 1, 0, 1},
+        {"network switch", BlockKind::netInput, "mode", 0, 1, 1, 0},
         {"cursor key", BlockKind::cursorKey, nullptr, 0, 1, 0, 1},
         {"function key", BlockKind::functionKey, nullptr, 0, 1, 0, 1},
         {"softkey switch", BlockKind::softkey, "type", 0, 1, 1, 0},

@@ -47,7 +47,7 @@ BlockMenu::BlockMenu(DiagramBinding diagram, EditorModel& editor, Uuid id)
 }
 
 void BlockMenu::setNegated(std::int64_t pin, bool on) const {
-    if (!index_) return;
+    if (!index_ || !editing()) return;
     Diagram d = diagram_.get();
     // The diagram may have changed since the menu was built: then the position holds nothing.
     if (*index_ >= d.blocks.size()) return;
@@ -60,9 +60,15 @@ void BlockMenu::setNegated(std::int64_t pin, bool on) const {
 }
 
 void BlockMenu::releaseWires() const {
+    if (!editing()) return;
     Diagram d = diagram_.get();
     std::erase_if(d.wires, [&](const Wire& wire) { return wire.from.block == id_ || wire.to.block == id_; });
     diagram_.set(std::move(d));
+}
+
+bool BlockMenu::editing() const {
+    // An entry chosen after a simulation began must not change the plan.
+    return !editor_->simulating();
 }
 
 void BlockMenu::takeSelection() const {
@@ -70,6 +76,7 @@ void BlockMenu::takeSelection() const {
 }
 
 void BlockMenu::duplicate() const {
+    if (!editing()) return;
     takeSelection();
     Diagram d = diagram_.get();
     // Only the process's last clip is used here; the system clipboard stays as it was.
@@ -79,6 +86,7 @@ void BlockMenu::duplicate() const {
 }
 
 void BlockMenu::remove() const {
+    if (!editing()) return;
     takeSelection();
     Diagram d = diagram_.get();
     editor_->deleteSelection(d);

@@ -54,6 +54,8 @@ public:
     static QString inputLabel(std::string_view name, std::int64_t position);
 
 private:
+    // The entries act only while the window edits; while simulating they change nothing.
+    bool editing() const;
     // Selects only the block unless it is part of the selection already.
     void takeSelection() const;
 

@@ -216,10 +216,11 @@ void DiagramCanvas::paintBlocks(QPainter& p, const Diagram& diagram, const QRect
         const canvas::BlockPlacement placed = canvas::placeBlock(block, editor_);
         const Size size = Geo::size(block.kind);
         const QRectF frame(placed.topLeft, QSizeF(size.width, size.height));
-        // A function block's caption runs on to the right as far as its comment does.
-        const bool longCaption = !block.comment.empty() && !info(block.kind).isConnector();
+        // A function block's caption and footer (summary or live text), and a terminal's live
+        // text, run on to the right as far as their text does, well past the frame.
+        const bool longText = !info(block.kind).isConnector() || placed.flags.live;
         const bool seen = frame.bottom() > reach.top() && frame.top() < reach.bottom() &&
-                          frame.left() < reach.right() && (longCaption || frame.right() > reach.left());
+                          frame.left() < reach.right() && (longText || frame.right() > reach.left());
         if (seen) paint::paintBlock(p, block, placed.flags, placed.topLeft, colors);
     }
 }

@@ -168,6 +168,26 @@ TEST_F(BlockMenuTest, DeleteAndReleaseWires) {
     EXPECT_EQ(diagram.blocks[0].id, q);
 }
 
+// A menu opened while editing whose entry is chosen once a simulation runs changes nothing.
+TEST_F(BlockMenuTest, EntriesChangeNothingWhileSimulating) {
+    DiagramBuilder b;
+    const Uuid in = b.add(BlockKind::input, 1);
+    const Uuid gate = b.add(BlockKind::and_, 1);
+    b.wire(in, 0, gate, 0);
+    diagram = b.diagram();
+    const BlockMenu open = menu(gate);
+    editor.startSimulation(diagram);
+    const Diagram before = diagram;
+    open.setNegated(0, true);
+    open.releaseWires();
+    open.duplicate();
+    open.remove();
+    EXPECT_EQ(diagram, before);
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(editor.selection().empty());
+    editor.stopSimulation();
+}
+
 TEST_F(BlockMenuTest, ForceEntriesOnlyForADigitalFirstOutput) {
     DiagramBuilder b;
     const Uuid gate = b.add(BlockKind::or_, 1);  // open inputs read 0

@@ -334,6 +334,24 @@ TEST_F(CanvasTest, TheSelectionRectangleIsTintedWithTheAccent) {
     EXPECT_EQ(image.pixelColor(50, 50), paper);
 }
 
+// A block left of the view still shows the part of its footer that reaches into it: summaries
+// run well past the frame.
+TEST_F(CanvasTest, FootersReachingIntoTheViewArePainted) {
+    DiagramBuilder b;
+    b.add(BlockKind::onOffDelay, 1, 0, 96);
+    const Rect footer = Geo::textRects(b.diagram().blocks[0]).back();
+    ASSERT_GT(footer.width, 100);  // wider than the block and the painting margin
+    open(b.diagram());
+    canvas->horizontalScrollBar()->setValue(100);
+    const QImage withBlock = paint();
+    diagram.blocks.clear();
+    const QImage without = paint();
+    bool differs = false;
+    for (int x = 0; x < footer.maxX() - 100; ++x)
+        for (int y = 0; y < view()->height(); ++y) differs |= withBlock.pixel(x, y) != without.pixel(x, y);
+    EXPECT_TRUE(differs);
+}
+
 // A plan no editor wrote: far-away and non-finite positions, a wire to a pin that does not
 // exist, a repeated id, references to missing blocks, non-finite parameters. It opens, paints
 // (editing and simulating) and answers the pointer without being changed.

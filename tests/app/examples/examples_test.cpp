@@ -125,7 +125,11 @@ TEST(Examples, BuildExactlyTheListedBlocksAndWires) {
             EXPECT_EQ(block.label(), row.label);
             EXPECT_EQ(block.comment, row.comment);
             auto params = initialParams(row.kind);
-            for (const auto& [key, value] : row.params) params[key] = value;
+            for (const auto& [key, value] : row.params) {
+                // A misspelt key would only add a parameter that nothing reads.
+                EXPECT_TRUE(params.contains(key)) << key;
+                params[key] = value;
+            }
             EXPECT_EQ(block.params, params);
             EXPECT_TRUE(block.negated.empty());
             EXPECT_TRUE(block.refs.empty());

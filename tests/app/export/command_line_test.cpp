@@ -270,6 +270,20 @@ TEST_F(ExportCli, FailedExportKeepsTheExistingOutput) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".gatterbau-")) << "temporary file left";
 }
 
+// A copy of the program away from its template project (and no installed one): the .lsc export
+// fails quietly while the other formats still work.
+TEST_F(ExportCli, LscWithoutTemplateProjectFailsSilently) {
+    fs::create_directory(root / "solo");
+    const fs::path program = root / "solo" / "Gatterbau";
+    fs::copy_file(GATTERBAU_PROGRAM, program);
+    const Outcome lsc = run(program.string(), {"--export", "beispiel:1", "plan.lsc"});
+    EXPECT_EQ(lsc.status, 1);
+    EXPECT_EQ(lsc.err, "");
+    EXPECT_EQ(lsc.out, "");
+    EXPECT_FALSE(fs::exists(work / "plan.lsc"));
+    EXPECT_EQ(run(program.string(), {"--export", "beispiel:1", "plan.md"}).status, 0);
+}
+
 TEST_F(ExportCli, ArgumentsAfterTheOutputAreIgnored) {
     ASSERT_EQ(gatterbau({"beispiel:3", "plain.csv"}).status, 0);
     const Outcome result = gatterbau({"beispiel:3", "extra.csv", "--export", "beispiel:1", "other.pdf", "-platform", "xcb"});

@@ -118,15 +118,3 @@ void BM_CanvasHoverMove(benchmark::State& state) {
 BENCHMARK(BM_CanvasHoverMove)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The canvas is a widget: this program needs a QApplication, not the shared main's
-// QGuiApplication.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,11 +1,12 @@
-// The main of the desktop program's benchmarks: Qt on the offscreen platform, no display needed.
+// The main of the desktop program's benchmarks: Qt on the offscreen platform, no display needed;
+// a QApplication, since some of them measure widgets.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "model/geo.hpp"
@@ -42,10 +43,11 @@ double segmentDistance(QPointF p, Point a, Point b) {
     return std::hypot(p.x() - (a.x + t * vx), p.y() - (a.y + t * vy));
 }
 
-// Stores the value and tells whether it differs by plain == (a NaN always does).
-template <typename T>
-bool store(T& field, T value) {
-    const bool changed = !(field == value);
+// Stores the value and tells whether it differs by `same`, plain == unless given (a NaN always
+// differs).
+template <typename T, typename Same = std::equal_to<T>>
+bool store(T& field, T value, Same same = {}) {
+    const bool changed = !same(field, value);
     field = std::move(value);
     return changed;
 }
@@ -73,9 +75,7 @@ void EditorModel::setZoom(double value) {
 }
 
 void EditorModel::setDragOffset(QSizeF value) {
-    const bool changed = !sameSize(value, dragOffset_);
-    dragOffset_ = value;
-    if (changed) emit dragOffsetChanged();
+    if (store(dragOffset_, value, sameSize)) emit dragOffsetChanged();
 }
 
 void EditorModel::setPendingWire(std::optional<PendingWire> value) {
@@ -84,9 +84,7 @@ void EditorModel::setPendingWire(std::optional<PendingWire> value) {
 }
 
 void EditorModel::setMarquee(std::optional<QRectF> value) {
-    const bool changed = !sameRect(value, marquee_);
-    marquee_ = value;
-    if (changed) emit marqueeChanged();
+    if (store(marquee_, value, sameRect)) emit marqueeChanged();
 }
 
 void EditorModel::setHoverPin(std::optional<PinHit> value) {

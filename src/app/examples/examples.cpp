@@ -21,8 +21,7 @@ Block addNamed(Diagram& diagram, BlockKind kind, double x, double y, const std::
 
 // Writes register and bit over what adding chose, so the label reads S<reg>.<bit>.
 Block addShiftBit(Diagram& diagram, double x, double y, double bit) {
-    const Block added = diagram.add(BlockKind::shiftBit, x, y);
-    Block& placed = diagram.blocks[*diagram.index(added.id)];
+    Block& placed = *diagram.block(diagram.add(BlockKind::shiftBit, x, y).id);
     placed.params["reg"] = 1;
     placed.params["bit"] = bit;
     return placed;
@@ -32,12 +31,11 @@ Block addShiftBit(Diagram& diagram, double x, double y, double bit) {
 
 Block named(Diagram& diagram, const Block& block, const std::string& comment,
             const std::map<std::string, double>& params) {
-    const auto index = diagram.index(block.id);
-    if (!index) return block;
-    Block& placed = diagram.blocks[*index];
-    placed.comment = comment;
-    for (const auto& [key, value] : params) placed.params[key] = value;
-    return placed;
+    Block* placed = diagram.block(block.id);
+    if (placed == nullptr) return block;
+    placed->comment = comment;
+    for (const auto& [key, value] : params) placed->params[key] = value;
+    return *placed;
 }
 
 Diagram stairwell() {
@@ -89,7 +87,7 @@ Diagram counter() {
     const Block count = addNamed(d, BlockKind::upDownCounter, 336, 72, "Karton voll", {{"On", 12}, {"Off", 0}});
     const Block q1 = addNamed(d, BlockKind::output, 496, 88, "Karton wechseln");
     const Block message = addNamed(d, BlockKind::messageText, 496, 168, "Meldung", {{"prio", 10}});
-    d.blocks[*d.index(message.id)].text = "Karton voll!\nTeile: {B003}\n{TIME}";
+    d.block(message.id)->text = "Karton voll!\nTeile: {B003}\n{TIME}";
 
     d.connect(out(reset), in(count, 0));
     d.connect(out(barrier), in(gate, 0));
@@ -109,7 +107,7 @@ Diagram pi() {
     const Block process = addNamed(d, BlockKind::analogFilter, 384, 176, "Strecke (träge)", {{"Sn", 5}});
     // The filter writes back into the same flag AM1 that the controller reads.
     const Block feedback = addNamed(d, BlockKind::analogFlag, 528, 176, "Isttemperatur");
-    d.blocks[*d.index(feedback.id)].number = 1;
+    d.block(feedback.id)->number = 1;
     const Block valve = addNamed(d, BlockKind::analogOutput, 528, 104, "Heizventil");
     const Block threshold = addNamed(d, BlockKind::analogThreshold, 384, 264, "Übertemperatur", {{"On", 700}, {"Off", 650}});
     const Block lamp = addNamed(d, BlockKind::output, 528, 272, "Warnleuchte");

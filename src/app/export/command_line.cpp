@@ -20,6 +20,7 @@
 #include "transfer/lsc_export.hpp"
 #include "util/file_io.hpp"
 #include "util/number_text.hpp"
+#include "util/utf8.hpp"
 
 namespace {
 
@@ -51,12 +52,6 @@ std::optional<Diagram> readInput(const std::string& input) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 std::string toString(const QByteArray& bytes) { return bytes.toStdString(); }
@@ -96,7 +91,7 @@ int exportFile(char* argv[], const std::string& input, const std::string& output
     QGuiApplication app(appArgc, argv);
 
     const std::filesystem::path path(output);
-    const std::string extension = lowerAscii(path.extension().string().substr(path.has_extension() ? 1 : 0));
+    const std::string extension = gatterbau::lowercased(path.extension().string().substr(path.has_extension() ? 1 : 0));
     const std::string name = path.stem().string();
 
     std::string bytes;

@@ -53,7 +53,7 @@ std::string dateText(double value) {
 std::string blockRefText(double value) {
     if (!(value > 0)) return std::string(kDash);
     const auto n = truncToInt64(value);
-    return n ? "B" + paddedText(*n, 3) : std::string(kUnknown);
+    return n ? functionBlockLabel(*n) : std::string(kUnknown);
 }
 
 std::string valueText(const Block& block, const ParamSpec& spec) {
@@ -88,7 +88,7 @@ std::string paramText(const Block& block) {
         if (!text.empty()) text += kSeparator;
         text += spec.label;
         if (const auto ref = block.refs.find(spec.key); ref != block.refs.end())
-            text += " → B" + paddedText(ref->second, 3);
+            text += " → " + functionBlockLabel(ref->second);
         else
             text += ": " + valueText(block, spec);
     }

@@ -4,10 +4,6 @@
 // child's peak resident memory.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/export/bare_program.hpp"
 #include "model/document_file.hpp"
 #include "sample_stats.hpp"
 
@@ -47,31 +44,12 @@ struct Child {
     double peakMegabytes = 0;
 };
 
-// With the tool server's bare environment and silenced streams; the child's own peak memory
-// comes from wait4.
+// With the tool server's bare environment and silenced streams.
 Child runExport(const std::string& input, const std::string& output) {
-    const std::string home = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/root");
-    char path[] = "PATH=/usr/bin:/bin";
-    char* env[] = {const_cast<char*>(home.c_str()), path, nullptr};
-    std::array<const char*, 5> argv{GATTERBAU_PROGRAM, "--export", input.c_str(), output.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int failed =
-        ::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), env);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return {};
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    Child child;
-    child.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    child.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-    return child;
+    const gatterbau::testing::BareEnd end = gatterbau::testing::runBare({GATTERBAU_PROGRAM, "--export", input, output});
+    return {end.status, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+            end.peakMegabytes};
 }
 
 void measure(benchmark::State& state, const std::string& input, const std::string& format) {

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/examples/fresh_ids.hpp"
 #include "examples/examples.hpp"
 #include "model/document_json.hpp"
 
 namespace {
 
 using namespace gatterbau;
+using gatterbau::testing::withIdsOf;
 
 struct BlockRow {
     BlockKind kind;
@@ -178,21 +180,6 @@ TEST(Examples, WiresFollowTheCoreRulesAndSurviveTheDocumentForm) {
 
         EXPECT_EQ(decodeDiagram(encodeDiagram(d)), d);
     }
-}
-
-// Ids of `b` replaced by those of `a`, place by place; what remains must be equal.
-Diagram withIdsOf(const Diagram& a, Diagram b) {
-    std::map<Uuid, Uuid> ids;
-    for (std::size_t i = 0; i < b.blocks.size() && i < a.blocks.size(); ++i) {
-        ids[b.blocks[i].id] = a.blocks[i].id;
-        b.blocks[i].id = a.blocks[i].id;
-    }
-    for (std::size_t w = 0; w < b.wires.size() && w < a.wires.size(); ++w) {
-        b.wires[w].id = a.wires[w].id;
-        b.wires[w].from.block = ids[b.wires[w].from.block];
-        b.wires[w].to.block = ids[b.wires[w].to.block];
-    }
-    return b;
 }
 
 TEST(Examples, EachBuildIsNewButOtherwiseEqual) {

@@ -1,19 +1,15 @@
 // `Gatterbau --export IN OUT` run as the tool server starts it: a bare environment with no
 // display, relying on the exit status and on nothing reaching the standard streams.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/examples/fresh_ids.hpp"
+#include "app/export/bare_program.hpp"
 #include "examples/examples.hpp"
 #include "export/command_line.hpp"
 #include "export/csv.hpp"
@@ -27,7 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace gatterbau;
 using namespace std::string_literals;
+using gatterbau::testing::BareEnd;
 using gatterbau::testing::DiagramBuilder;
+using gatterbau::testing::runBare;
+using gatterbau::testing::withIdsOf;
 
 struct Outcome {
     int status = -1;  // -1 when ended by a signal
@@ -48,31 +47,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    // The environment the tool server gives the program: no DISPLAY, no XDG_RUNTIME_DIR; a
+    // As the tool server starts the program (no DISPLAY, no XDG_RUNTIME_DIR), here in `work`; a
     // user's locale may come on top.
     Outcome run(const std::string& program, const std::vector<std::string>& args, const std::string& locale = {}) const {
-        const std::string home = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/root");
-        const std::string language = "LC_ALL=" + locale;
-        char path[] = "PATH=/usr/bin:/bin";
-        char* env[] = {const_cast<char*>(home.c_str()), path, locale.empty() ? nullptr : const_cast<char*>(language.c_str()), nullptr};
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        // Files rather than pipes: a program that talks too much cannot block the test.
+        std::vector<std::string> all{program};
+        all.insert(all.end(), args.begin(), args.end());
         const fs::path out = root / "stdout";
         const fs::path err = root / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
-        pid_t pid = 0;
-        const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed != 0) return {};
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+        const BareEnd end = runBare(all, {locale, work.string(), out.string(), err.string()});
+        if (!end.started) return {};
+        return {end.status, readFile(out), readFile(err)};
     }
     Outcome gatterbau(const std::vector<std::string>& args, const std::string& locale = {}) const {
         std::vector<std::string> all{"--export"};
@@ -82,31 +66,6 @@ protected:
     std::string read(const std::string& name) const { return readFile(work / name); }
     void write(const std::string& name, const std::string& text) const { writeFileAtomically(work / name, text); }
 };
-
-// Examples give their blocks and wires new ids on every build; compare everything else.
-Diagram withPositionalIds(Diagram diagram) {
-    const auto idOf = [](std::size_t index, std::uint8_t tag) {
-        Uuid id;
-        id.bytes[0] = tag;
-        id.bytes[14] = static_cast<std::uint8_t>(index >> 8);
-        id.bytes[15] = static_cast<std::uint8_t>(index);
-        return id;
-    };
-    const Diagram original = diagram;
-    const auto renamed = [&](const Uuid& id) {
-        for (std::size_t i = 0; i < original.blocks.size(); ++i)
-            if (original.blocks[i].id == id) return idOf(i, 1);
-        return id;
-    };
-    for (std::size_t i = 0; i < diagram.blocks.size(); ++i) diagram.blocks[i].id = idOf(i, 1);
-    for (std::size_t i = 0; i < diagram.wires.size(); ++i) {
-        auto& wire = diagram.wires[i];
-        wire.id = idOf(i, 2);
-        wire.from.block = renamed(wire.from.block);
-        wire.to.block = renamed(wire.to.block);
-    }
-    return diagram;
-}
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -141,7 +100,7 @@ TEST_P(ExportExample, WritesEveryFormat) {
          }},
         {"plan.gatterbau",
          [&](const std::string&, const std::string& bytes) {
-             EXPECT_EQ(withPositionalIds(decodeDiagram(bytes)), withPositionalIds(expected));
+             EXPECT_EQ(withIdsOf(expected, decodeDiagram(bytes)), expected);
              EXPECT_EQ(bytes.substr(0, 16), "{\n  \"author\": \"\"");
          }},
         {"plan.lsc",
@@ -175,11 +134,11 @@ TEST_F(ExportCli, FirstExampleAsPdfHasDiagramParameterAndTerminalPages) {
 }
 
 TEST_F(ExportCli, ExampleNumberMayCarryPlusOrLeadingZeros) {
-    const Diagram first = withPositionalIds(Examples::all().at(0).build());
+    const Diagram first = Examples::all().at(0).build();
     for (const std::string input : {"beispiel:+1", "beispiel:01", "beispiel:0001"}) {
         SCOPED_TRACE(input);
         ASSERT_EQ(gatterbau({input, "plan.gatterbau"}).status, 0);
-        EXPECT_EQ(withPositionalIds(decodeDiagram(read("plan.gatterbau"))), first);
+        EXPECT_EQ(withIdsOf(first, decodeDiagram(read("plan.gatterbau"))), first);
     }
 }
 

@@ -165,7 +165,7 @@ void paintCaption(QPainter& p, const Block& block, const KindInfo& row, QSizeF s
     const QFontMetricsF& labelMetrics = metrics(Face::mono, 9, QFont::Bold);
     drawTextLeft(p, font(Face::mono, 9, QFont::Bold), labelMetrics, 0, midY, label);
     if (!block.comment.empty())
-        drawTextLeft(p, sans, sansMetrics, labelMetrics.horizontalAdvance(label) + kRowSpacing, midY,
+        drawTextLeft(p, sans, sansMetrics, labelMetrics.horizontalAdvance(label) + Geo::captionGap, midY,
                      oneLine(block.comment));
 }
 
@@ -237,7 +237,7 @@ std::size_t figureColours(const Colors& c) {
     std::size_t h = static_cast<std::size_t>(c.appearance);
     for (const QColor* colour : {&c.ink, &c.inkSoft, &c.body, &c.bodyTop, &c.signal, &c.lampOn, &c.connectorIn,
                                  &c.connectorOut, &c.accent})
-        h = h * 1000003u ^ colour->rgba64();
+        hashCombine(h, colour->rgba64());
     return h;
 }
 
@@ -350,14 +350,6 @@ void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f, QPoint
         paintFooter(p, block, f, s, c);
         p.restore();
     }
-}
-
-void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f, QPointF topLeft) {
-    paintBlock(p, block, f, topLeft, Colors::current());
-}
-
-void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f) {
-    paintBlock(p, block, f, QPointF(block.x, block.y));
 }
 
 }  // namespace gatterbau::paint

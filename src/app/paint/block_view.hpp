@@ -34,9 +34,6 @@ inline constexpr double kSelectedScale = 1.035;
 // Draws the block with the top-left corner of its frame at `topLeft`.
 void paintBlock(QPainter& painter, const Block& block, const BlockViewFlags& flags, QPointF topLeft,
                 const Colors& colors);
-void paintBlock(QPainter& painter, const Block& block, const BlockViewFlags& flags, QPointF topLeft);
-// At the block's own position.
-void paintBlock(QPainter& painter, const Block& block, const BlockViewFlags& flags);
 
 // The outline of a terminal: an arrow point on the right, or a notch in the left side.
 QPainterPath tagPath(const QRectF& rect, bool pointRight);

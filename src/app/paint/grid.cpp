@@ -55,13 +55,11 @@ void paintGrid(QPainter& p, QSizeF extent, const QRectF& visible) {
         lines.moveTo(x, top);
         lines.lineTo(x, bottom);
     }
-    if (h > 0) {
-        const Steps ys = steps(kGridMajorPitch, h, visible.top() - 0.5, visible.bottom() + 0.5);
-        for (std::int64_t i = 0; i < ys.count; ++i) {
-            const double y = ys.at(i, kGridMajorPitch);
-            lines.moveTo(leftEdge, y);
-            lines.lineTo(rightEdge, y);
-        }
+    const Steps ys = steps(kGridMajorPitch, h, visible.top() - 0.5, visible.bottom() + 0.5);
+    for (std::int64_t i = 0; i < ys.count; ++i) {
+        const double y = ys.at(i, kGridMajorPitch);
+        lines.moveTo(leftEdge, y);
+        lines.lineTo(rightEdge, y);
     }
     p.setPen(QPen(c.majorLine, 1, Qt::SolidLine, Qt::FlatCap));
     p.setBrush(Qt::NoBrush);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "model/geo.hpp"
 #include "theme/theme.hpp"
 
 class QPainter;
@@ -38,6 +39,8 @@ enum class Face { sans, mono };
 // width table at every zoom. Built once per combination and kept.
 const QFont& font(Face face, int pixelSize, QFont::Weight weight = QFont::Normal);
 const QFontMetricsF& metrics(Face face, int pixelSize, QFont::Weight weight = QFont::Normal);
+
+inline QPointF toQt(Point p) { return {p.x, p.y}; }
 
 // A text from a document as one line of plain text: line breaks and tabs become spaces.
 QString oneLine(std::string_view utf8);

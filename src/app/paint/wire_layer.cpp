@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -21,8 +22,6 @@ constexpr double kBubble = 6;
 constexpr double kJunction = 6;
 constexpr double kHoverRing = 9;
 
-QPointF qt(Point p) { return {p.x, p.y}; }
-
 bool analogPin(const std::vector<PinSpec>& pins, std::int64_t index) {
     const PinSpec* pin = safeAt(pins, index);
     return pin != nullptr && pin->type == SignalType::analog;
@@ -34,6 +33,12 @@ QColor pinColor(const std::vector<PinSpec>& pins, std::size_t index, std::span<c
     const double* value = safeAt(values, static_cast<std::int64_t>(index));
     if (!analog && value != nullptr && *value > 0) return c.signal;
     return analog ? c.analog : c.ink;
+}
+
+// Fills `line` with the points of a route, reusing its storage.
+void setPolyline(QPolygonF& line, const std::vector<Point>& points) {
+    line.resize(static_cast<qsizetype>(points.size()));
+    std::transform(points.begin(), points.end(), line.begin(), toQt);
 }
 
 QPen roundPen(const QColor& colour, double width) {
@@ -148,7 +153,7 @@ std::unordered_map<Uuid, Placed> placeBlocks(const WireScene& s) {
 
 QPointF anchor(const Placed& placed, const PinRef& pin, bool output) {
     const Point a = output ? Geo::outputPoint(*placed.block, pin.pin) : Geo::inputPoint(*placed.block, pin.pin);
-    return qt(a) + placed.shift;
+    return toQt(a) + placed.shift;
 }
 
 void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<Uuid, Placed>& placed,
@@ -171,8 +176,7 @@ void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<
         const bool analog = analogPin(info(source->second.block->kind).outputs, wire.from.pin);
         const double value = s.sim != nullptr ? s.sim->output(wire.from) : 0;
 
-        line.resize(static_cast<qsizetype>(path->second.size()));
-        for (std::size_t i = 0; i < path->second.size(); ++i) line[static_cast<qsizetype>(i)] = qt(path->second[i]);
+        setPolyline(line, path->second);
 
         if (s.selectedWire == wire.id) strokes.draw(p, line, halo, 6);
         if (s.sim == nullptr) {
@@ -230,7 +234,7 @@ void paintPendingWire(QPainter& p, const WireScene& s, const std::unordered_map<
     const Point e{end.x(), end.y()};
     const auto points = pending.fromOutput ? Geo::route(a, e, 0) : Geo::route(e, a, 0);
     QPolygonF line;
-    for (const Point& point : points) line << qt(point);
+    setPolyline(line, points);
     QPen pen = roundPen(c.accent, 1.8);
     pen.setDashPattern({6 / 1.8, 3 / 1.8});  // in units of the pen's width
     p.setPen(pen);
@@ -256,6 +260,12 @@ void bubble(QPainter& p, QPointF centre, const QColor& colour) {
     p.drawEllipse(centre, kBubble / 2, kBubble / 2);
 }
 
+// Whether the kind draws a negation bubble on its output.
+bool negatesOutput(BlockKind kind) {
+    return kind == BlockKind::nand || kind == BlockKind::nandEdge || kind == BlockKind::nor ||
+           kind == BlockKind::not_;
+}
+
 void drawStubs(QPainter& p, Strokes& strokes, const Block& block, QPointF shift, std::span<const double> inputs,
                std::span<const double> outputs, const Colors& c) {
     const KindInfo& row = info(block.kind);
@@ -263,7 +273,7 @@ void drawStubs(QPainter& p, Strokes& strokes, const Block& block, QPointF shift,
     const double left = f.minX() + shift.x();
     const double right = f.maxX() + shift.x();
     for (std::size_t i = 0; i < row.inputs.size(); ++i) {
-        const QPointF a = qt(Geo::inputPoint(block, static_cast<std::int64_t>(i))) + shift;
+        const QPointF a = toQt(Geo::inputPoint(block, static_cast<std::int64_t>(i))) + shift;
         const QColor colour = pinColor(row.inputs, i, inputs, c);
         if (block.negated.contains(static_cast<std::int64_t>(i))) {
             strokes.draw(p, QPolygonF{a, QPointF(left - kBubble, a.y())}, colour, kStubWidth, false);
@@ -274,7 +284,7 @@ void drawStubs(QPainter& p, Strokes& strokes, const Block& block, QPointF shift,
     }
     const bool negated = negatesOutput(block.kind);
     for (std::size_t j = 0; j < row.outputs.size(); ++j) {
-        const QPointF a = qt(Geo::outputPoint(block, static_cast<std::int64_t>(j))) + shift;
+        const QPointF a = toQt(Geo::outputPoint(block, static_cast<std::int64_t>(j))) + shift;
         const QColor colour = pinColor(row.outputs, j, outputs, c);
         if (negated) {
             strokes.draw(p, QPolygonF{QPointF(right + kBubble, a.y()), a}, colour, kStubWidth, false);
@@ -286,11 +296,6 @@ void drawStubs(QPainter& p, Strokes& strokes, const Block& block, QPointF shift,
 }
 
 }  // namespace
-
-bool negatesOutput(BlockKind kind) {
-    return kind == BlockKind::nand || kind == BlockKind::nandEdge || kind == BlockKind::nor ||
-           kind == BlockKind::not_;
-}
 
 void paintPinStubs(QPainter& p, const Block& block, QPointF shift, std::span<const double> inputs,
                    std::span<const double> outputs, const Colors& c) {
@@ -348,8 +353,6 @@ void paintWires(QPainter& p, const WireScene& s, const Colors& c) {
     p.restore();
 }
 
-void paintWires(QPainter& p, const WireScene& s) { paintWires(p, s, Colors::current()); }
-
 void paintWires(QPainter& p, const Diagram& diagram, EditorModel& editor) {
     const Router::Result& routes = editor.routes(diagram);
     const QSizeF drag = editor.dragOffset();
@@ -361,7 +364,7 @@ void paintWires(QPainter& p, const Diagram& diagram, EditorModel& editor) {
                           editor.selectedWire(),
                           editor.hoverPin(),
                           editor.pendingWire()};
-    paintWires(p, scene);
+    paintWires(p, scene, Colors::current());
 }
 
 }  // namespace gatterbau::paint

@@ -35,7 +35,6 @@ struct WireScene {
 // The window's wire layer: routes from the editor model's cache, its simulator, selection,
 // hover pin and pending wire. A fresh editor model gives the plain picture of the exports.
 void paintWires(QPainter& painter, const Diagram& diagram, EditorModel& editor);
-void paintWires(QPainter& painter, const WireScene& scene);
 void paintWires(QPainter& painter, const WireScene& scene, const Colors& colors);
 
 // The stubs of one block's pins from their anchors to the block, with negation bubbles, for the
@@ -48,8 +47,5 @@ void paintPinStubs(QPainter& painter, const Block& block, QPointF shift, std::sp
 // route passes through it.
 QColor junctionColor(Point at, const Diagram& diagram, const Router::Result& routes, const Simulator* sim,
                      const Colors& colors);
-
-// Whether the kind draws a negation bubble on its output.
-bool negatesOutput(BlockKind kind);
 
 }  // namespace gatterbau::paint

@@ -232,10 +232,10 @@ int main(int argc, char** argv) {
     sim.set("AI:AI8", kAnalogIn);
     for (std::size_t n = 0; n < plan.shown; ++n) {
         const Block& b = plan.diagram.blocks[n];
-        if (const auto address = b.address(); address && info(b.kind).inputs.empty())
-            sim.set(*address, info(b.kind).outputs.front().type == SignalType::analog ? kAnalogIn : 1);
-        if (b.kind == BlockKind::softkey) sim.setSoftkey(b.id, true);
         const KindInfo& row = info(b.kind);
+        if (const auto address = b.address(); address && row.inputs.empty())
+            sim.set(*address, analogOutput(row) ? kAnalogIn : 1);
+        if (b.kind == BlockKind::softkey) sim.setSoftkey(b.id, true);
         if (!row.isConnector() && !row.outputs.empty())
             sim.force(PinRef(b.id, 0), analogOutput(row) ? kAnalogOut : 1);
     }

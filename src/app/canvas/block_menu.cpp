@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "canvas/block_placement.hpp"
+#include "canvas/diagram_canvas.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
 
@@ -18,7 +19,6 @@ const QString kRelease = QStringLiteral("Verbindungen lösen");
 const QString kDuplicate = QStringLiteral("Duplizieren");
 const QString kDelete = QStringLiteral("Löschen");
 const QString kInput = QStringLiteral("Eingang ");
-constexpr double kDuplicateOffset = 32;
 
 }  // namespace
 
@@ -33,29 +33,28 @@ QString BlockMenu::inputLabel(std::string_view name, std::int64_t position) {
 
 BlockMenu::BlockMenu(DiagramBinding diagram, EditorModel& editor, Uuid id)
     : diagram_(std::move(diagram)), editor_(&editor), id_(id) {
-    const Diagram& d = diagram_.get();
-    index_ = d.index(id_);
-    if (!index_) return;
-    const Block& block = d.blocks[*index_];
-    const KindInfo& row = info(block.kind);
+    const Block* block = diagram_.get().block(id_);
+    found_ = block != nullptr;
+    if (!found_) return;
+    const KindInfo& row = info(block->kind);
     if (row.category == Category::connectors) return;
     for (std::size_t p = 0; p < row.inputs.size(); ++p) {
         if (row.inputs[p].type != SignalType::digital) continue;
         const auto pin = static_cast<std::int64_t>(p);
-        toggles_.push_back({inputLabel(row.inputs[p].name, pin), pin, block.negated.contains(pin)});
+        toggles_.push_back({inputLabel(row.inputs[p].name, pin), pin, block->negated.contains(pin)});
     }
 }
 
 void BlockMenu::setNegated(std::int64_t pin, bool on) const {
-    if (!index_ || !editing()) return;
+    if (!editing()) return;
     Diagram d = diagram_.get();
-    // The diagram may have changed since the menu was built: then the position holds nothing.
-    if (*index_ >= d.blocks.size()) return;
-    std::set<std::int64_t>& negated = d.blocks[*index_].negated;
+    // Looked up again: the block may have gone since the menu was built.
+    Block* block = d.block(id_);
+    if (block == nullptr) return;
     if (on)
-        negated.insert(pin);
+        block->negated.insert(pin);
     else
-        negated.erase(pin);
+        block->negated.erase(pin);
     diagram_.set(std::move(d));
 }
 
@@ -81,7 +80,8 @@ void BlockMenu::duplicate() const {
     Diagram d = diagram_.get();
     // Only the process's last clip is used here; the system clipboard stays as it was.
     editor_->copy(d);
-    if (EditorModel::lastClip) editor_->paste(*EditorModel::lastClip, d, kDuplicateOffset);
+    // The copies land where a paste would put them.
+    if (EditorModel::lastClip) editor_->paste(*EditorModel::lastClip, d, DiagramCanvas::pasteOffset);
     diagram_.set(std::move(d));
 }
 

@@ -38,7 +38,7 @@ public:
     BlockMenu(DiagramBinding diagram, EditorModel& editor, Uuid id);
 
     // No block with the id: the menu has no entries.
-    bool empty() const { return !index_; }
+    bool empty() const { return !found_; }
     // The submenu's toggles; none for terminals and for kinds without digital inputs.
     const std::vector<Toggle>& toggles() const { return toggles_; }
 
@@ -62,7 +62,7 @@ private:
     DiagramBinding diagram_;
     EditorModel* editor_;
     Uuid id_;
-    std::optional<std::size_t> index_;
+    bool found_ = false;
     std::vector<Toggle> toggles_;
 };
 

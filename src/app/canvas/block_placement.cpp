@@ -10,8 +10,8 @@
 namespace gatterbau::canvas {
 namespace {
 
-bool firstIsAnalog(const std::vector<PinSpec>& pins) {
-    return !pins.empty() && pins.front().type == SignalType::analog;
+bool firstIs(const std::vector<PinSpec>& pins, SignalType type) {
+    return !pins.empty() && pins.front().type == type;
 }
 
 // The block's first output value of the last evaluation; 0 without one.
@@ -26,9 +26,10 @@ double firstOutput(const Block& block, const Simulator* sim) {
 std::optional<std::string> liveText(const Block& block, const Simulator& sim) {
     const KindInfo& row = info(block.kind);
     const double v = firstOutput(block, &sim);
-    const bool analogOut = firstIsAnalog(row.outputs);
+    const bool analogOut = firstIs(row.outputs, SignalType::analog);
     if (row.isConnector())
-        return analogOut || firstIsAnalog(row.inputs) ? std::optional(Format::num(v, 0)) : sim.live(block);
+        return analogOut || firstIs(row.inputs, SignalType::analog) ? std::optional(Format::num(v, 0))
+                                                                    : sim.live(block);
     // Decimals are read as the simulator reads them: cut toward zero, held within 64 bits, NaN
     // as none; the text writes at most 20 of them.
     if (analogOut)
@@ -40,7 +41,7 @@ std::optional<std::string> liveText(const Block& block, const Simulator& sim) {
 bool outputLit(const Block& block, const Simulator* sim) {
     if (sim == nullptr) return false;
     if (block.kind == BlockKind::open) return sim->input(PinRef(block.id, 0)) > 0;
-    return !firstIsAnalog(info(block.kind).outputs) && firstOutput(block, sim) > 0;
+    return firstIs(info(block.kind).outputs, SignalType::digital) && firstOutput(block, sim) > 0;
 }
 
 paint::BlockViewFlags blockViewFlags(const Block& block, bool selected, bool simulating, const Simulator* sim) {
@@ -66,8 +67,7 @@ BlockPlacement placeBlock(const Block& block, const EditorModel& editor) {
 
 ContextMenu contextMenu(const Block& block, bool simulating) {
     if (!simulating) return ContextMenu::blockMenu;
-    const auto& outputs = info(block.kind).outputs;
-    return !outputs.empty() && outputs.front().type == SignalType::digital ? ContextMenu::force : ContextMenu::none;
+    return firstIs(info(block.kind).outputs, SignalType::digital) ? ContextMenu::force : ContextMenu::none;
 }
 
 const std::array<ForceAction, 3>& forceActions() {

@@ -282,13 +282,10 @@ void DiagramCanvas::mousePressEvent(QMouseEvent* event) {
 
 void DiagramCanvas::mouseMoveEvent(QMouseEvent* event) {
     const QPointF point = toDiagram(event->position());
-    if (!(event->buttons() & Qt::LeftButton) || !gestures_.mode()) {
+    if (!(event->buttons() & Qt::LeftButton) || !gestures_.mode())
         viewport()->setCursor(gestures_.hover(point, diagram_.get()));
-        return;
-    }
-    Diagram diagram = diagram_.get();
-    const auto outcome = gestures_.drag(point, diagram);
-    applyOutcome(outcome, std::move(diagram));
+    else
+        gestures_.drag(point, diagram_.get());
 }
 
 void DiagramCanvas::mouseReleaseEvent(QMouseEvent* event) {

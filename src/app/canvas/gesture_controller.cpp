@@ -1,5 +1,6 @@
 #include "canvas/gesture_controller.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -85,13 +86,11 @@ GestureOutcome GestureController::press(QPointF point, Qt::KeyboardModifiers mod
     if (mode_) outcome = release(point, diagram);
     start_ = point;
     begin(point, modifiers, diagram);
-    const GestureOutcome first = drag(point, diagram);
-    outcome.diagramChanged = outcome.diagramChanged || first.diagramChanged;
-    outcome.beep = outcome.beep || first.beep;
+    drag(point, diagram);
     return outcome;
 }
 
-void GestureController::begin(QPointF p, Qt::KeyboardModifiers modifiers, Diagram& diagram) {
+void GestureController::begin(QPointF p, Qt::KeyboardModifiers modifiers, const Diagram& diagram) {
     const bool additive = modifiers.testAnyFlags(Qt::ShiftModifier | Qt::ControlModifier);
     if (editor_.simulating()) {
         const Block* block = blockAt(p, diagram);
@@ -106,7 +105,7 @@ void GestureController::begin(QPointF p, Qt::KeyboardModifiers modifiers, Diagra
         return;
     }
     // A pin beats the block it lies in; a pin whose block is gone falls through.
-    if (const auto hit = editor_.pin(p, diagram, pressRadius)) {
+    if (const auto hit = editor_.pin(p, diagram, EditorModel::hoverRadius)) {
         if (const Block* block = diagram.block(hit->pin.block)) {
             const Point anchor =
                 hit->output ? Geo::outputPoint(*block, hit->pin.pin) : Geo::inputPoint(*block, hit->pin.pin);
@@ -142,8 +141,8 @@ void GestureController::begin(QPointF p, Qt::KeyboardModifiers modifiers, Diagra
     mode_ = GestureMode{Kind::marquee, {}, p, std::move(base)};
 }
 
-GestureOutcome GestureController::drag(QPointF point, Diagram& diagram) {
-    if (!mode_) return {};
+void GestureController::drag(QPointF point, const Diagram& diagram) {
+    if (!mode_) return;
     switch (mode_->kind) {
     case Kind::move: {
         const QPointF t = point - start_;
@@ -166,12 +165,11 @@ GestureOutcome GestureController::drag(QPointF point, Diagram& diagram) {
             pending->end = point;
             editor_.setPendingWire(pending);
         }
-        editor_.setHoverPin(editor_.pin(point, diagram, targetRadius));
+        editor_.setHoverPin(editor_.pin(point, diagram, EditorModel::targetRadius));
         break;
     case Kind::press:
     case Kind::tap: break;
     }
-    return {};
 }
 
 GestureOutcome GestureController::release(QPointF point, Diagram& diagram) {
@@ -201,7 +199,8 @@ GestureOutcome GestureController::release(QPointF point, Diagram& diagram) {
 GestureOutcome GestureController::finishWire(QPointF p, Diagram& diagram) {
     GestureOutcome outcome;
     const std::optional<PendingWire> pending = editor_.pendingWire();
-    const auto target = pending && !editor_.simulating() ? editor_.pin(p, diagram, targetRadius) : std::nullopt;
+    const auto target =
+        pending && !editor_.simulating() ? editor_.pin(p, diagram, EditorModel::targetRadius) : std::nullopt;
     if (pending && target && target->output != pending->fromOutput) {
         // Drawn in either direction, the wire runs from the output to the input.
         const PinRef& output = pending->fromOutput ? pending->from : target->pin;
@@ -212,13 +211,8 @@ GestureOutcome GestureController::finishWire(QPointF p, Diagram& diagram) {
     } else if (pending && !pending->fromOutput &&
                std::hypot(p.x() - pending->start.x(), p.y() - pending->start.y()) < clickDistance) {
         // A click on an input selects the wire into it.
-        std::optional<Uuid> wire;
-        for (const Wire& w : diagram.wires)
-            if (w.to == pending->from) {
-                wire = w.id;
-                break;
-            }
-        editor_.setSelectedWire(wire);
+        const auto wire = std::ranges::find(diagram.wires, pending->from, &Wire::to);
+        editor_.setSelectedWire(wire != diagram.wires.end() ? std::optional(wire->id) : std::nullopt);
     }
     editor_.setPendingWire(std::nullopt);
     editor_.setHoverPin(std::nullopt);
@@ -285,7 +279,7 @@ Qt::CursorShape GestureController::hover(QPointF point, const Diagram& diagram) 
         const Block* block = blockAt(point, diagram);
         return block != nullptr && pressable(block->kind) ? Qt::PointingHandCursor : Qt::ArrowCursor;
     }
-    const auto hit = editor_.pin(point, diagram, pressRadius);
+    const auto hit = editor_.pin(point, diagram, EditorModel::hoverRadius);
     // The hover pin signals on every assignment; write it only when the pin changed.
     if (!samePin(hit, editor_.hoverPin())) editor_.setHoverPin(hit);
     return hit ? Qt::CrossCursor : Qt::ArrowCursor;

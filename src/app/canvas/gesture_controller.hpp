@@ -41,10 +41,8 @@ struct GestureOutcome {
 
 class GestureController {
 public:
-    // Radius within which a press or the hovering pointer catches a pin.
-    static constexpr double pressRadius = 10;
-    // Radius within which the dragged end of a wire, and its release, catch a pin.
-    static constexpr double targetRadius = 14;
+    // Pins are caught within EditorModel::hoverRadius of a press or the hovering pointer, and
+    // within EditorModel::targetRadius of a wire's dragged end and its release.
     // Margin by which a block's frame grows on every side for hits on blocks.
     static constexpr double blockMargin = 2;
     // A move is applied only when the drag is longer than this.
@@ -58,8 +56,8 @@ public:
     // and a rectangle add to the selection. A press while a gesture runs first ends that one
     // at the same point. The canvas takes the keyboard focus itself.
     GestureOutcome press(QPointF point, Qt::KeyboardModifiers modifiers, Diagram& diagram);
-    // The pointer moved with the button down.
-    GestureOutcome drag(QPointF point, Diagram& diagram);
+    // The pointer moved with the button down; only the editor model's gesture state follows it.
+    void drag(QPointF point, const Diagram& diagram);
     // The button came up at `point`; ends the gesture. Without a running gesture nothing happens.
     GestureOutcome release(QPointF point, Diagram& diagram);
     // Ends a running gesture without applying a move or a wire (lost mouse grab, Escape): the
@@ -81,7 +79,7 @@ public:
     static bool pressable(BlockKind kind);
 
 private:
-    void begin(QPointF point, Qt::KeyboardModifiers modifiers, Diagram& diagram);
+    void begin(QPointF point, Qt::KeyboardModifiers modifiers, const Diagram& diagram);
     GestureOutcome finishWire(QPointF point, Diagram& diagram);
     void pressBlock(const Block& block);
     void releaseBlock(const Uuid& id, const Diagram& diagram);

@@ -5,9 +5,8 @@
 #include <QAction>
 #include <QMenu>
 
-#include <utility>
-
 #include "canvas/block_menu.hpp"
+#include "held_diagram.hpp"
 #include "support/diagram_builder.hpp"
 
 namespace gatterbau {
@@ -15,20 +14,11 @@ namespace {
 
 using testing::DiagramBuilder;
 
-class BlockMenuTest : public ::testing::Test {
+class BlockMenuTest : public ::testing::Test, protected testing::HeldDiagram {
 protected:
-    Diagram diagram;
-    int writes = 0;
     EditorModel editor;
 
-    BlockMenu menu(const Uuid& id) {
-        return BlockMenu(DiagramBinding{[this]() -> const Diagram& { return diagram; },
-                                        [this](Diagram d) {
-                                            diagram = std::move(d);
-                                            ++writes;
-                                        }},
-                         editor, id);
-    }
+    BlockMenu menu(const Uuid& id) { return BlockMenu(binding(), editor, id); }
     static QStringList labels(const std::vector<BlockMenu::Toggle>& toggles) {
         QStringList texts;
         for (const auto& toggle : toggles) texts << toggle.label;

@@ -19,6 +19,7 @@
 
 #include "canvas/diagram_canvas.hpp"
 #include "canvas/plan_window.hpp"
+#include "held_diagram.hpp"
 #include "model/document_file.hpp"
 #include "model/geo.hpp"
 #include "support/diagram_builder.hpp"
@@ -31,22 +32,14 @@ using testing::DiagramBuilder;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-class CanvasTest : public ::testing::Test {
+class CanvasTest : public ::testing::Test, protected testing::HeldDiagram {
 protected:
-    Diagram diagram;
-    int writes = 0;
     EditorModel editor;
     std::unique_ptr<DiagramCanvas> canvas;
 
     void open(Diagram plan, QSize size = QSize(800, 600)) {
         diagram = std::move(plan);
-        canvas = std::make_unique<DiagramCanvas>(
-            DiagramBinding{[this]() -> const Diagram& { return diagram; },
-                           [this](Diagram d) {
-                               diagram = std::move(d);
-                               ++writes;
-                           }},
-            editor);
+        canvas = std::make_unique<DiagramCanvas>(binding(), editor);
         canvas->resize(size);
         canvas->show();
     }

@@ -57,7 +57,7 @@ protected:
         return {(a.x + b.x) / 2, (a.y + b.y) / 2};
     }
 
-    // Press, move half way and to the end, release; the outcomes of all four summed up.
+    // Press, move half way and to the end, release; the outcomes of press and release summed up.
     GestureOutcome drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = kNone) {
         GestureOutcome sum;
         int beeps = 0;
@@ -66,8 +66,8 @@ protected:
             beeps += o.beep ? 1 : 0;
         };
         add(gestures.press(from, modifiers, d));
-        add(gestures.drag((from + to) / 2, d));
-        add(gestures.drag(to, d));
+        gestures.drag((from + to) / 2, d);
+        gestures.drag(to, d);
         add(gestures.release(to, d));
         EXPECT_LE(beeps, 1) << "one gesture beeps at most once";
         sum.beep = beeps == 1;

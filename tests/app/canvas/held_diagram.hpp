@@ -1,0 +1,25 @@
+#pragma once
+// The window's document as the canvas tests hold it: the binding reads the plan and counts the
+// writes, so that a test sees whether a view wrote at all.
+
+#include <utility>
+
+#include "canvas/block_menu.hpp"
+#include "model/document.hpp"
+
+namespace gatterbau::testing {
+
+struct HeldDiagram {
+    Diagram diagram;
+    int writes = 0;
+
+    DiagramBinding binding() {
+        return {[this]() -> const Diagram& { return diagram; },
+                [this](Diagram d) {
+                    diagram = std::move(d);
+                    ++writes;
+                }};
+    }
+};
+
+}  // namespace gatterbau::testing

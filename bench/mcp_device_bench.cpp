@@ -35,7 +35,7 @@ void callRepeatedly(benchmark::State& state, const mcp::Json& args, mcp::Session
             state.SkipWithError(error.text.c_str());
             return;
         }
-        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        samples.push_back(bench::millisecondsSince(start));
     }
     bench::reportMedianAndP95(state, std::move(samples));
 }

@@ -31,10 +31,6 @@ Diagram benchPlan() {
     return diagram;
 }
 
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 void report(benchmark::State& state, std::vector<double> samples) {
     bench::reportMedianAndP95(state, std::move(samples));
     state.counters["blocks"] = 200;
@@ -46,7 +42,7 @@ void routerOn(benchmark::State& state, const Diagram& plan) {
         const auto start = std::chrono::steady_clock::now();
         auto result = Router::route(plan, {}, Size{});
         benchmark::DoNotOptimize(result.unrouted);
-        samples.push_back(millisecondsSince(start));
+        samples.push_back(bench::millisecondsSince(start));
     }
     report(state, std::move(samples));
     state.counters["wires"] = static_cast<double>(plan.wires.size());
@@ -67,7 +63,7 @@ void BM_ArrangeInProcess(benchmark::State& state) {
         Diagram copy = plan;
         const auto start = std::chrono::steady_clock::now();
         mcp::Layout::arrange(copy);
-        samples.push_back(millisecondsSince(start));
+        samples.push_back(bench::millisecondsSince(start));
     }
     report(state, std::move(samples));
 }
@@ -86,7 +82,7 @@ void toolCall(benchmark::State& state, const char* tool, const char* arguments) 
         const auto start = std::chrono::steady_clock::now();
         const std::string answer = server.exchange(line);
         if (answer.empty()) std::abort();
-        samples.push_back(millisecondsSince(start));
+        samples.push_back(bench::millisecondsSince(start));
         if (answer.find("\"isError\":true") != std::string::npos) state.SkipWithError(answer.c_str());
     }
     fs::remove(file);

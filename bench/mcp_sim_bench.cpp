@@ -32,7 +32,7 @@ void BM_WaitAtTheCycleCap(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const mcp::Json answer = mcp::simulieren(args);
         benchmark::DoNotOptimize(answer);
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        samples.push_back(bench::millisecondsSince(start));
     }
     fs::remove_all(folder);
     bench::reportMedianAndP95(state, std::move(samples));

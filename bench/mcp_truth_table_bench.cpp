@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 double milliseconds(const std::function<void()>& action) {
     const auto start = std::chrono::steady_clock::now();
     action();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return bench::millisecondsSince(start);
 }
 
 double median(std::vector<double>& samples) { return bench::percentile(samples, 50); }

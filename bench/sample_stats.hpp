@@ -4,11 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
 namespace gatterbau::bench {
+
+// The time since `start` in milliseconds, as the samples are kept.
+inline double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The value below which `percent` % of the values lie; the values are reordered.
 inline double percentile(std::vector<double>& values, int percent) {

@@ -77,9 +77,10 @@ std::string valueText(const Block& block, const ParamSpec& spec) {
     return fmt(value);
 }
 
-std::string blockLine(const Block& block, const std::unordered_set<PinRef>& wiredInputs) {
+std::string blockLine(const LabelledBlock& entry, const std::unordered_set<PinRef>& wiredInputs) {
+    const Block& block = *entry.block;
     const KindInfo& row = info(block.kind);
-    std::string line = "  " + block.label() + "  " + std::string(rawValue(block.kind)) + " (" + row.title +
+    std::string line = "  " + entry.label + "  " + std::string(rawValue(block.kind)) + " (" + row.title +
                        ") @ " + wholeText(block.x) + "," + wholeText(block.y);
     if (!block.comment.empty()) line += "  „" + block.comment + "“";
     if (const std::string params = paramText(block); !params.empty()) line += "  [" + params + "]";
@@ -131,7 +132,7 @@ std::string describe(const Diagram& diagram) {
 
     std::unordered_set<PinRef> wiredInputs;
     for (const Wire& wire : diagram.wires) wiredInputs.insert(wire.to);
-    for (const auto& [label, block] : listingOrder(diagram)) lines.push_back(blockLine(*block, wiredInputs));
+    for (const LabelledBlock& entry : listingOrder(diagram)) lines.push_back(blockLine(entry, wiredInputs));
 
     lines.emplace_back();
     lines.emplace_back("Verbindungen (Ausgang → Eingang):");

@@ -79,7 +79,7 @@ void forEachEntry(const Json& args, std::string_view key, Each each) {
     for (const auto& [name, value] : object->items()) each(name, value);
 }
 
-// One connection for the call: connect, run the body, close on every path. Every Modbus failure
+// One connection for the call, closed with the client on every path. Every Modbus failure
 // becomes one text that names the device.
 template <class Body>
 std::string withLogo(const Json& args, const Session& session, Body body) {
@@ -87,11 +87,8 @@ std::string withLogo(const Json& args, const Session& session, Body body) {
     ModbusClient client(at.host, at.port, kUnit);
     try {
         client.connect(kConnectTimeout);
-        std::string answer = body(client);
-        client.close();
-        return answer;
+        return body(client);
     } catch (const ModbusError& error) {
-        client.close();
         throw Fehler("LOGO! " + at.host + ":" + numberText(std::int64_t{at.port}) + ": " + error.description);
     }
 }

@@ -13,6 +13,7 @@
 #include "block_names.hpp"
 #include "describe.hpp"
 #include "layout.hpp"
+#include "model/geo.hpp"
 #include "router/router.hpp"
 #include "tool_table.hpp"
 #include "util/german_text.hpp"
@@ -39,11 +40,12 @@ std::string edit(const Json& args, const std::function<std::string(Diagram&)>& c
 // A grid coordinate as a whole number: halves away from zero, then times 8; NaN, infinities
 // and values whose grid point no 64-bit integer holds are refused before anything is stored.
 std::int64_t snapped(double value, const char* axis) {
-    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 8;
-    const auto steps = roundToInt64(value / 8);
+    constexpr auto grid = static_cast<std::int64_t>(Geo::grid);
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / grid;
+    const auto steps = roundToInt64(value / Geo::grid);
     if (!steps || *steps > limit || *steps < -limit)
         throw Fehler(std::string("Koordinate ") + axis + " ist keine Zahl im gültigen Bereich.");
-    return *steps * 8;
+    return *steps * grid;
 }
 
 std::int64_t wholeNumber(double value) {
@@ -97,9 +99,10 @@ std::string placeBlock(Diagram& diagram, const Json& element) {
     const std::int64_t gridX = snapped(at.x, "x");
     const std::int64_t gridY = snapped(at.y, "y");
 
-    const Block added = diagram.add(k, static_cast<double>(gridX), static_cast<double>(gridY));
-    const std::size_t index = *diagram.index(added.id);
-    Block block = added;
+    diagram.add(k, static_cast<double>(gridX), static_cast<double>(gridY));
+    // A failing call saves nothing, so the new block is filled in where it stands.
+    const std::size_t index = diagram.blocks.size() - 1;
+    Block& block = diagram.blocks[index];
     if (const auto number = num(element, "nummer")) {
         const std::int64_t n = wholeNumber(*number);
         checkNumber(diagram, index, n);
@@ -112,7 +115,6 @@ std::string placeBlock(Diagram& diagram, const Json& element) {
         const auto pins = negatedPins(block, *names);
         block.negated.insert(pins.begin(), pins.end());
     }
-    diagram.blocks[index] = block;
     return block.label() + " (" + info(k).title + ") @" + numberText(gridX) + "," + numberText(gridY);
 }
 
@@ -173,8 +175,7 @@ Json bausteinSetzen(const Json& args) {
 
 Json bausteinAendern(const Json& args) {
     return edit(args, [&](Diagram& diagram) {
-        const std::size_t index = find(diagram, need(args, "baustein"));
-        Block block = diagram.blocks[index];
+        Block& block = diagram.blocks[find(diagram, need(args, "baustein"))];
         applyTexts(block, args);
         if (const auto x = num(args, "x")) block.x = static_cast<double>(snapped(*x, "x"));
         if (const auto y = num(args, "y")) block.y = static_cast<double>(snapped(*y, "y"));
@@ -182,7 +183,6 @@ Json bausteinAendern(const Json& args) {
         if (const Json* params = member(args, "parameter"); params && params->is_object())
             applyParams(block, *params);
         if (const auto names = textList(args, "negiert")) block.negated = negatedPins(block, *names);
-        diagram.blocks[index] = block;
         std::string answer = "Geändert: " + block.label() + "  [" + paramText(block) + "]";
         if (!block.comment.empty()) answer += "  " + inQuotes(block.comment);
         return answer;

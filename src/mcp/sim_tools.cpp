@@ -88,13 +88,20 @@ std::vector<std::string> observedNames(const Json& args, const Diagram& diagram)
     return names;
 }
 
-// The observed values, each under the label of the block found for its name.
-std::string readout(const Simulator& sim, const std::vector<std::string>& names) {
-    const Diagram& diagram = sim.diagram();
+// The blocks the names find, looked up once for every readout of the run.
+std::vector<const Block*> observedBlocks(const Diagram& diagram, const std::vector<std::string>& names) {
+    std::vector<const Block*> blocks;
+    blocks.reserve(names.size());
+    for (const auto& name : names) blocks.push_back(&diagram.blocks[find(diagram, name)]);
+    return blocks;
+}
+
+// The observed values, each under the label of its block.
+std::string readout(const Simulator& sim, const std::vector<const Block*>& observed) {
     std::vector<std::string> items;
-    items.reserve(names.size());
-    for (const auto& name : names) {
-        const Block& block = diagram.blocks[find(diagram, name)];
+    items.reserve(observed.size());
+    for (const Block* observedBlock : observed) {
+        const Block& block = *observedBlock;
         const KindInfo& row = info(block.kind);
         const auto address = block.address();
         // Outputs and flags hold their value under their address, also when their input is open.
@@ -218,17 +225,17 @@ std::string simulate(const Json& args, Date now, std::shared_ptr<const Calendar>
     if (const auto text = str(args, "uhr"))
         if (const auto read = readClock(*text, *calendar)) start = *read;
     Simulator sim(diagram, start, RandomSource::system(), std::move(calendar));
-    const auto names = observedNames(args, *diagram);
+    const auto observed = observedBlocks(*diagram, observedNames(args, *diagram));
 
     sim.step();
-    std::vector<std::string> lines{"t=0,00 s  Start  →  " + readout(sim, names)};
+    std::vector<std::string> lines{"t=0,00 s  Start  →  " + readout(sim, observed)};
     if (const Json* script = member(args, "ablauf"); script && script->is_array()) {
         std::size_t n = 0;
         for (const auto& step : *script) {
             ++n;
             if (!step.is_object()) throw Fehler(stepName(n) + " ist kein Objekt.");
             const auto actions = applyStep(sim, step, n);
-            lines.push_back("t=" + fmt(sim.time()) + " s  " + joined(actions, ", ") + "  →  " + readout(sim, names));
+            lines.push_back("t=" + fmt(sim.time()) + " s  " + joined(actions, ", ") + "  →  " + readout(sim, observed));
         }
     }
     if (auto display = displayLine(sim)) lines.push_back(std::move(*display));

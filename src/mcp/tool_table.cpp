@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "device_tools.hpp"
 #include "modbus/logo_defaults.hpp"
 #include "modbus/virtuelle_logo.hpp"
 #include "util/german_text.hpp"
@@ -227,9 +228,10 @@ std::vector<Tool> makeTools() {
 
     add("virtuelle_logo",
         "Simulierte LOGO! 8 auf diesem Rechner: rechnet einen Plan in Echtzeit und antwortet per Modbus TCP "
-        "wie eine echte (zum Testen ohne Hardware). aktion=start {datei, port (Standard 5020)}, eingang "
-        "{eingaenge: {\"I1\":1, \"AI1\":500}} setzt Klemmen, stopp. Danach logo_lesen/logo_schreiben mit "
-        "adresse \"virtuell\".",
+        "wie eine echte (zum Testen ohne Hardware). aktion=start {datei, port (Standard " +
+            numberText(std::int64_t{kVirtuellPort}) +
+            ")}, eingang {eingaenge: {\"I1\":1, \"AI1\":500}} setzt Klemmen, stopp. Danach "
+            "logo_lesen/logo_schreiben mit adresse \"virtuell\".",
         obj({{"aktion", oneOf({"start", "eingang", "stopp"})},
              {"datei", file},
              {"port", type("integer")},

@@ -1,6 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +17,7 @@
 #include "support/diagram_builder.hpp"
 #include "support/error_of.hpp"
 #include "support/reference_modbus_server.hpp"
+#include "support/scripted_peer.hpp"
 #include "tool_table.hpp"
 #include "util/number_text.hpp"
 
@@ -35,15 +34,9 @@ std::string portText(std::uint16_t port) { return numberText(std::int64_t{port})
 
 // A loopback port nothing listens on: bound once by us, then given back.
 std::uint16_t closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    std::uint16_t port = 0;
+    ::close(testing::boundLoopbackSocket(port));
+    return port;
 }
 
 // Polls until `done` holds; false after five seconds.
@@ -67,22 +60,12 @@ Diagram followPlan() {
 
 std::string text(const Json& answer) { return answer.get<std::string>(); }
 
-// The JSON-RPC line of one tool call.
-std::string callLine(int id, const std::string& tool, const Json& args) {
-    return Json{{"jsonrpc", "2.0"},
-                {"id", id},
-                {"method", "tools/call"},
-                {"params", {{"name", tool}, {"arguments", args}}}}
-               .dump() +
-           "\n";
-}
-
 // One gatterbau-mcp kept open, so that its virtual device runs while other programs talk to it.
 class ToolCaller {
 public:
     // The answer's text; an error answer gives its text after "Fehler: ".
     std::string call(const std::string& tool, const Json& args) {
-        std::string line = callLine(++id_, tool, args);
+        std::string line = testing::callLine(++id_, tool, args);
         line.pop_back();
         const std::string answer = server_.exchange(line);
         const Json reply = Json::parse(answer, nullptr, false);
@@ -362,7 +345,7 @@ TEST_F(VirtualDeviceTool, MbpollReadsWhatTheRunningServerReports) {
 TEST_F(VirtualDeviceTool, ProgramEndsAtEndOfInputWithADeviceRunning) {
     const auto begin = Clock::now();
     const auto run = testing::runServer(
-        callLine(1, "virtuelle_logo", {{"aktion", "start"}, {"datei", file.string()}, {"port", 0}}));
+        testing::callLine(1, "virtuelle_logo", {{"aktion", "start"}, {"datei", file.string()}, {"port", 0}}));
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("Simulierte LOGO! läuft auf 127.0.0.1:"), std::string::npos) << run.output;
     EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5));

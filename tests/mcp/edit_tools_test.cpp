@@ -30,15 +30,10 @@ protected:
 
     void SetUp() override {
         PlanFolder::SetUp();
-        args = Json{{"datei", file.string()}};
+        args = with();
         planNeu(args);
     }
 
-    Json with(const Json& more) const {
-        Json all = args;
-        all.update(more);
-        return all;
-    }
     std::string bytes() const { return readFile(file); }
     Diagram plan() const { return load(file); }
     void store(const Diagram& diagram) const { save(diagram, file); }

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 namespace gatterbau::testing {
 
 class PlanFolder : public ::testing::Test {
@@ -19,6 +21,13 @@ protected:
         file = folder / "plan.gatterbau";
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // A tool's arguments: the plan file as "datei", then the members of `more` when it is an object.
+    nlohmann::json with(const nlohmann::json& more = nlohmann::json::object()) const {
+        nlohmann::json args{{"datei", file.string()}};
+        if (more.is_object()) args.update(more);
+        return args;
+    }
 };
 
 }  // namespace gatterbau::testing

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "util/file_io.hpp"
 
 extern char** environ;
@@ -70,6 +72,16 @@ inline Spawned spawnServer(const std::string& shell = {}) {
     spawned.toProgram = in[1];
     spawned.fromProgram = out[0];
     return spawned;
+}
+
+// The JSON-RPC line of one tool call, with its line feed.
+inline std::string callLine(int id, const std::string& tool, const nlohmann::json& args) {
+    return nlohmann::json{{"jsonrpc", "2.0"},
+                          {"id", id},
+                          {"method", "tools/call"},
+                          {"params", {{"name", tool}, {"arguments", args}}}}
+               .dump() +
+           "\n";
 }
 
 // `readOutput` false closes the program's output at once, as an assistant that went away.

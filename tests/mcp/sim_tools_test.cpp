@@ -64,11 +64,6 @@ protected:
         save(plan(), file);
     }
 
-    Json with(const Json& more) const {
-        Json args{{"datei", file.string()}};
-        if (more.is_object()) args.update(more);
-        return args;
-    }
     std::string run(const Json& more) const { return simulate(with(more), kNow, cet()); }
     std::string failure(const Json& more) const {
         return errorOf<Fehler>([&] { run(more); });

@@ -58,11 +58,6 @@ protected:
         save(diagram, file);
     }
 
-    Json with(const Json& more = Json::object()) const {
-        Json args{{"datei", file.string()}};
-        args.update(more);
-        return args;
-    }
     std::string guide() const { return LogoEingabe::markdown(LogoEingabe::erstellen(diagram), diagram.title); }
     std::vector<fs::path> files() const {
         std::vector<fs::path> found;
@@ -147,11 +142,7 @@ TEST_F(McpTransfer, ProjectWithoutTargetWritesNothing) {
 // The program finds the template project that is built beside it.
 TEST_F(McpTransfer, ProgramExportsAProject) {
     const fs::path target = folder / "tor.lsc";
-    const Json call = {{"jsonrpc", "2.0"},
-                       {"id", 1},
-                       {"method", "tools/call"},
-                       {"params", {{"name", "lsc_exportieren"}, {"arguments", with({{"ziel", target.string()}})}}}};
-    const auto run = testing::runServer(call.dump() + "\n");
+    const auto run = testing::runServer(testing::callLine(1, "lsc_exportieren", with({{"ziel", target.string()}})));
     ASSERT_EQ(run.status, 0);
     const Json reply = Json::parse(run.output);
     EXPECT_FALSE(reply["result"].value("isError", false)) << run.output;

@@ -79,9 +79,10 @@ void BlockMenu::duplicate() const {
     takeSelection();
     Diagram d = diagram_.get();
     // Only the process's last clip is used here; the system clipboard stays as it was.
-    editor_->copy(d);
+    // A copy that fails (a number it cannot write) leaves the previous clip: nothing to paste.
+    if (!editor_->copy(d)) return;
     // The copies land where a paste would put them.
-    if (EditorModel::lastClip) editor_->paste(*EditorModel::lastClip, d, DiagramCanvas::pasteOffset);
+    editor_->paste(*EditorModel::lastClip, d, DiagramCanvas::pasteOffset);
     diagram_.set(std::move(d));
 }
 

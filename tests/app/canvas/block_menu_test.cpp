@@ -2,6 +2,8 @@
 // plan and the selection; the force entries while simulating.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QAction>
 #include <QMenu>
 
@@ -120,6 +122,23 @@ TEST_F(BlockMenuTest, DuplicateActsOnTheSelectionOrTheBlockAlone) {
     ASSERT_EQ(diagram.blocks.size(), 8u);
     EXPECT_EQ(diagram.blocks[7].kind, BlockKind::or_);
     EXPECT_EQ(editor.selection(), std::set<Uuid>{diagram.blocks[7].id});
+}
+
+// A block whose numbers cannot be copied (not finite) duplicates to nothing: the clip of an
+// earlier copy must not be pasted in its place.
+TEST_F(BlockMenuTest, DuplicateOfAnUncopyableBlockPastesNothing) {
+    DiagramBuilder b;
+    const Uuid earlier = b.add(BlockKind::input, 1, 16, 16);
+    const Uuid broken = b.add(BlockKind::onDelay, 1, 160, 16);
+    diagram = b.diagram();
+    diagram.block(broken)->params["T"] = std::numeric_limits<double>::quiet_NaN();
+
+    menu(earlier).duplicate();
+    ASSERT_EQ(diagram.blocks.size(), 3u);
+    const int writesBefore = writes;
+    menu(broken).duplicate();
+    EXPECT_EQ(diagram.blocks.size(), 3u);
+    EXPECT_EQ(writes, writesBefore);
 }
 
 TEST_F(BlockMenuTest, DeleteAndReleaseWires) {

@@ -38,8 +38,6 @@ int scaledLength(double points, double zoom) {
     return static_cast<int>(truncClamped(std::ceil(points * zoom), 0, kMaxScrolled));
 }
 
-bool sameSize(QSizeF a, QSizeF b) { return a.width() == b.width() && a.height() == b.height(); }
-
 }  // namespace
 
 bool DiagramCanvas::GridKey::operator==(const GridKey& o) const {

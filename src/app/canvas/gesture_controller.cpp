@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/geo.hpp"
+#include "paint/paint_style.hpp"
 #include "util/numeric.hpp"
 
 namespace gatterbau::canvas {
@@ -24,20 +25,11 @@ bool intersects(const Rect& a, const QRectF& b) {
     return a.minX() <= b.right() && b.left() <= a.maxX() && a.minY() <= b.bottom() && b.top() <= a.maxY();
 }
 
-QPointF toQt(Point p) { return {p.x, p.y}; }
-
 bool samePin(const std::optional<PinHit>& a, const std::optional<PinHit>& b) {
     if (!a || !b) return !a && !b;
     return a->pin == b->pin;
 }
 
-// Positions of all blocks, to tell whether a move changed the diagram.
-std::vector<std::pair<double, double>> positions(const Diagram& diagram) {
-    std::vector<std::pair<double, double>> result;
-    result.reserve(diagram.blocks.size());
-    for (const Block& block : diagram.blocks) result.emplace_back(block.x, block.y);
-    return result;
-}
 
 // The value an input or network input takes at the press and at the release, by its "mode":
 // switches toggle, push buttons go to their active level and back, anything else goes to 0
@@ -109,7 +101,7 @@ void GestureController::begin(QPointF p, Qt::KeyboardModifiers modifiers, const 
         if (const Block* block = diagram.block(hit->pin.block)) {
             const Point anchor =
                 hit->output ? Geo::outputPoint(*block, hit->pin.pin) : Geo::inputPoint(*block, hit->pin.pin);
-            editor_.setPendingWire(PendingWire{hit->pin, hit->output, toQt(anchor), p});
+            editor_.setPendingWire(PendingWire{hit->pin, hit->output, paint::toQt(anchor), p});
             mode_ = GestureMode{Kind::wire, {}, {}, {}};
             return;
         }
@@ -181,9 +173,7 @@ GestureOutcome GestureController::release(QPointF point, Diagram& diagram) {
         const QPointF t = point - start_;
         // A simulation started meanwhile leaves the diagram alone.
         if (std::hypot(t.x(), t.y()) > moveThreshold && !editor_.simulating()) {
-            const auto before = positions(diagram);
-            editor_.moveSelection(QSizeF(t.x(), t.y()), diagram);
-            outcome.diagramChanged = positions(diagram) != before;
+            outcome.diagramChanged = editor_.moveSelection(QSizeF(t.x(), t.y()), diagram);
         }
         editor_.setDragOffset(QSizeF(0, 0));
         break;

@@ -12,9 +12,7 @@ namespace gatterbau {
 
 namespace {
 
-// Qt's own == on sizes and rectangles is fuzzy; a setter must see every change.
-bool sameSize(QSizeF a, QSizeF b) { return a.width() == b.width() && a.height() == b.height(); }
-
+// Qt's own == on rectangles is fuzzy; a setter must see every change.
 bool sameRect(const std::optional<QRectF>& a, const std::optional<QRectF>& b) {
     if (!a || !b) return !a && !b;
     return a->x() == b->x() && a->y() == b->y() && a->width() == b->width() && a->height() == b->height();
@@ -139,13 +137,18 @@ void EditorModel::selectAll(const Diagram& diagram) {
     setSelection(std::move(all));
 }
 
-void EditorModel::moveSelection(QSizeF by, Diagram& diagram) {
-    if (selection_.empty()) return;
+bool EditorModel::moveSelection(QSizeF by, Diagram& diagram) {
+    bool moved = false;
+    if (selection_.empty()) return moved;
     for (Block& block : diagram.blocks) {
         if (!selection_.contains(block.id)) continue;
-        block.x = snapOnCanvas(block.x + by.width());
-        block.y = snapOnCanvas(block.y + by.height());
+        const double x = snapOnCanvas(block.x + by.width());
+        const double y = snapOnCanvas(block.y + by.height());
+        moved = moved || x != block.x || y != block.y;
+        block.x = x;
+        block.y = y;
     }
+    return moved;
 }
 
 void EditorModel::deleteSelection(Diagram& diagram) {

@@ -49,6 +49,9 @@ struct LibraryDrag {
     QPointF location;
 };
 
+// Exact, unlike QSizeF's fuzzy ==: a setter or cache must see every change.
+inline bool sameSize(QSizeF a, QSizeF b) { return a.width() == b.width() && a.height() == b.height(); }
+
 class EditorModel final : public QObject {
     Q_OBJECT
 
@@ -136,8 +139,8 @@ public:
     // --- Editing ---
     void selectAll(const Diagram& diagram);
     // Moves the selected blocks by (dx, dy) and snaps them onto the grid, never left of or
-    // above 0.
-    void moveSelection(QSizeF by, Diagram& diagram);
+    // above 0; whether any block's position changed.
+    bool moveSelection(QSizeF by, Diagram& diagram);
     // Removes the selected wire and the selected blocks with their wires.
     void deleteSelection(Diagram& diagram);
     // Adds a block centred near `at`, snapped to the grid, and selects only it.

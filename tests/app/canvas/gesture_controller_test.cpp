@@ -12,6 +12,7 @@
 
 #include "canvas/gesture_controller.hpp"
 #include "model/geo.hpp"
+#include "paint/paint_style.hpp"
 #include "support/diagram_builder.hpp"
 
 namespace gatterbau {
@@ -24,8 +25,6 @@ using testing::DiagramBuilder;
 
 constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
 const QPointF kEmpty(600, 600);  // far from every block of the fixture
-
-QPointF qt(Point p) { return {p.x, p.y}; }
 
 // I1 and I2 left of an AND whose first input I1 feeds, an analog input below, Q1 to the right.
 class Gestures : public ::testing::Test {
@@ -43,8 +42,8 @@ protected:
     }
 
     const Block& block(const Uuid& id) const { return *d.block(id); }
-    QPointF in(const Uuid& id, int pin) const { return qt(Geo::inputPoint(block(id), pin)); }
-    QPointF out(const Uuid& id, int pin) const { return qt(Geo::outputPoint(block(id), pin)); }
+    QPointF in(const Uuid& id, int pin) const { return paint::toQt(Geo::inputPoint(block(id), pin)); }
+    QPointF out(const Uuid& id, int pin) const { return paint::toQt(Geo::outputPoint(block(id), pin)); }
     QPointF centre(const Uuid& id) const {
         const Rect f = Geo::frame(block(id));
         return {f.midX(), f.midY()};

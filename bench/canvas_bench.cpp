@@ -67,7 +67,7 @@ struct Window {
 double millisecondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return gatterbau::bench::millisecondsSince(start);
 }
 
 // One repaint per driver tick, with every block's first output forced to the other value.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "canvas/block_placement.hpp"
 #include "model/catalog.hpp"
 #include "model/document.hpp"
 #include "paint/block_view.hpp"
@@ -73,17 +74,9 @@ void paintAll(Canvas& c, const Simulator* sim, Layers layers = all) {
     QPainter p(&c.image);
     if (layers != blocksOnly) paint::paintWires(p, paint::WireScene{c.diagram, c.routes, sim}, colors);
     if (layers == wiresOnly) return;
-    paint::BlockViewFlags flags;
-    flags.chrome = true;
-    flags.simulating = sim != nullptr;
-    for (const Block& b : c.diagram.blocks) {
-        if (sim != nullptr) {
-            const auto outs = sim->outs(b.id);
-            flags.outputOn = !outs.empty() && outs.front() > 0;
-            flags.live = sim->live(b);
-        }
-        paint::paintBlock(p, b, flags, QPointF(b.x, b.y), colors);
-    }
+    // What the canvas hands the block views, so the figure is the canvas's.
+    for (const Block& b : c.diagram.blocks)
+        paint::paintBlock(p, b, canvas::blockViewFlags(b, false, sim != nullptr, sim), QPointF(b.x, b.y), colors);
 }
 
 void paintCanvas(benchmark::State& state) {

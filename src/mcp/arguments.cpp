@@ -12,6 +12,7 @@
 #include "model/document_json.hpp"
 #include "util/file_io.hpp"
 #include "util/german_text.hpp"
+#include "util/numeric.hpp"
 #include "util/number_text.hpp"
 
 namespace gatterbau::mcp {
@@ -48,6 +49,39 @@ std::optional<std::string> str(const Json& args, std::string_view key) {
     return v->get<std::string>();
 }
 
+namespace {
+
+// The power of ten of the first significant digit of a well-formed decimal number that is not
+// zero ("12e3" → 4, "0.05" → -2), saturated; only its sign matters to the caller.
+std::int64_t decimalMagnitude(std::string_view number) {
+    if (number.starts_with('-')) number.remove_prefix(1);
+    const auto e = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, e);
+    std::int64_t exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view text = number.substr(e + 1);
+        const bool negative = text.starts_with('-');
+        if (text.starts_with('+') || negative) text.remove_prefix(1);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), exponent);
+        if (error == std::errc::result_out_of_range)
+            exponent = std::numeric_limits<std::int64_t>::max() / 2;
+        if (negative) exponent = -exponent;
+    }
+    const auto point = mantissa.find('.');
+    const std::string_view whole = mantissa.substr(0, point);
+    const auto firstWhole = whole.find_first_not_of('0');
+    std::int64_t lead = 0;
+    if (firstWhole != std::string_view::npos) {
+        lead = static_cast<std::int64_t>(whole.size() - firstWhole) - 1;
+    } else {
+        const std::string_view fraction = point == std::string_view::npos ? "" : mantissa.substr(point + 1);
+        lead = -static_cast<std::int64_t>(fraction.find_first_not_of('0')) - 1;
+    }
+    return addSaturating(lead, exponent);
+}
+
+}  // namespace
+
 std::optional<double> num(const Json& args, std::string_view key) {
     const Json* v = member(args, key);
     if (!v) return std::nullopt;
@@ -64,9 +98,7 @@ std::optional<double> num(const Json& args, std::string_view key) {
         std::string_view(text).substr(text.starts_with('+') && !text.starts_with("+-") ? 1 : 0);
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ignored);
     if (error != std::errc::result_out_of_range || end != digits.data() + digits.size()) return std::nullopt;
-    const auto exponent = digits.find_first_of("eE");
-    const bool tiny = exponent != std::string_view::npos && digits.substr(exponent + 1).starts_with('-');
-    const double size = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    const double size = decimalMagnitude(digits) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     return digits.starts_with('-') ? -size : size;
 }
 

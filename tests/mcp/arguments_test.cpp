@@ -1,6 +1,8 @@
 #include "arguments.hpp"
 
 #include <gtest/gtest.h>
+
+#include <string>
 #include <unistd.h>
 
 #include <cmath>
@@ -49,6 +51,21 @@ TEST(McpArguments, ReadValuesLeniently) {
     } extremes[] = {{"1e400", inf}, {"-1,5e400", -inf}, {"+1E999", inf}, {"1e-400", 0.0}, {"-1e-400", -0.0},
                     {"1e400x", {}}, {"+-1e400", {}}};
     for (const auto& c : extremes) EXPECT_EQ(num(Json{{"x", c.text}}, "x"), c.number) << c.text;
+    // Out of range without an exponent, or against the exponent's sign: the size of the whole
+    // number decides, not the sign of its exponent.
+    const std::string zeros(400, '0');
+    const struct {
+        std::string text;
+        double number;
+    } longDecimals[] = {{"0." + zeros + "1", 0.0},       {"-0," + zeros + "1", -0.0},
+                        {"1" + zeros + "e-50", inf},      {"0." + zeros + "1e500", 1e99},
+                        {"1e99999999999999999999", inf}, {"1e-99999999999999999999", 0.0}};
+    for (const auto& c : longDecimals) {
+        const std::optional<double> value = num(Json{{"x", c.text}}, "x");
+        ASSERT_TRUE(value) << c.text.substr(0, 8);
+        EXPECT_EQ(*value, c.number) << c.text.substr(0, 8);
+        EXPECT_EQ(std::signbit(*value), std::signbit(c.number)) << c.text.substr(0, 8);
+    }
 
     EXPECT_EQ(str(args, "i"), "");
     EXPECT_EQ(str(args, "j"), std::nullopt);

@@ -50,10 +50,6 @@ bool intersects(const Rect& a, const Rect& b) {
     return a.minX() <= b.maxX() && b.minX() <= a.maxX() && a.minY() <= b.maxY() && b.minY() <= a.maxY();
 }
 
-Rect grown(const Rect& r) {
-    return {r.x - kClearanceX, r.y - kClearanceY, r.width + 2 * kClearanceX, r.height + 2 * kClearanceY};
-}
-
 // Depth of every block by signal distance from its sources; a feedback loop is cut where the
 // walk over the plan first enters it. Iterative, so a long chain cannot exhaust the stack.
 std::unordered_map<Uuid, std::int64_t> depths(const Diagram& diagram,
@@ -134,7 +130,7 @@ Point place(BlockKind kind, const Diagram& diagram) {
     std::vector<Rect> obstacles;
     const Rect column{x, kFirstRowY, size.width, size.height};
     for (const Block& block : diagram.blocks) {
-        const Rect g = grown(Geo::frame(block));
+        const Rect g = Geo::frame(block).grown(kClearanceX, kClearanceY);
         if (!isNull(g) && column.minX() <= g.maxX() && g.minX() <= column.maxX()) obstacles.push_back(g);
     }
     double y = kFirstRowY;

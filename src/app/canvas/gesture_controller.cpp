@@ -14,11 +14,6 @@ namespace {
 
 using Kind = GestureMode::Kind;
 
-// Half-open, as the hit tests of the editor model: low edges inside, high edges outside.
-bool contains(const Rect& r, QPointF p) {
-    return p.x() >= r.minX() && p.x() < r.maxX() && p.y() >= r.minY() && p.y() < r.maxY();
-}
-
 // Closed on every edge, so that a rectangle drawn as a straight line still catches the blocks
 // it crosses.
 bool intersects(const Rect& a, const QRectF& b) {
@@ -66,9 +61,7 @@ bool GestureController::pressable(BlockKind kind) {
 
 const Block* GestureController::blockAt(QPointF point, const Diagram& diagram) {
     for (auto block = diagram.blocks.rbegin(); block != diagram.blocks.rend(); ++block) {
-        const Rect f = Geo::frame(*block);
-        const Rect grown{f.x - blockMargin, f.y - blockMargin, f.width + 2 * blockMargin, f.height + 2 * blockMargin};
-        if (contains(grown, point)) return &*block;
+        if (Geo::frame(*block).grown(blockMargin, blockMargin).contains(point.x(), point.y())) return &*block;
     }
     return nullptr;
 }

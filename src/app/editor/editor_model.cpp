@@ -18,11 +18,6 @@ bool sameRect(const std::optional<QRectF>& a, const std::optional<QRectF>& b) {
     return a->x() == b->x() && a->y() == b->y() && a->width() == b->width() && a->height() == b->height();
 }
 
-// Half-open containment: the low edges belong to the rectangle, the high ones do not.
-bool contains(const Rect& r, QPointF p) {
-    return p.x() >= r.minX() && p.x() < r.maxX() && p.y() >= r.minY() && p.y() < r.maxY();
-}
-
 // On the grid, never left of or above 0; a coordinate that is not a number goes to 0.
 double snapOnCanvas(double value) {
     const double snapped = Geo::snap(value);
@@ -183,9 +178,7 @@ std::optional<PinHit> EditorModel::pin(QPointF point, const Diagram& diagram, do
         }
     };
     for (const Block& block : diagram.blocks) {
-        const Rect frame = Geo::frame(block);
-        const Rect area{frame.x - grow, frame.y - grow, frame.width + 2 * grow, frame.height + 2 * grow};
-        if (!contains(area, point)) continue;
+        if (!Geo::frame(block).grown(grow, grow).contains(point.x(), point.y())) continue;
         const KindInfo& row = info(block.kind);
         const auto inputs = static_cast<std::int64_t>(row.inputs.size());
         const auto outputs = static_cast<std::int64_t>(row.outputs.size());

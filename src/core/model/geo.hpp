@@ -34,6 +34,11 @@ struct Rect {
     double maxY() const { return y + height; }
     double midX() const { return x + width / 2; }
     double midY() const { return y + height / 2; }
+    // Half-open: the low edges belong to the rectangle, the high ones do not, so neighbours
+    // sharing an edge never both claim a point.
+    bool contains(double px, double py) const { return px >= minX() && px < maxX() && py >= minY() && py < maxY(); }
+    // Grown by dx on the left and right and dy on the top and bottom (negative shrinks).
+    Rect grown(double dx, double dy) const { return {x - dx, y - dy, width + 2 * dx, height + 2 * dy}; }
     bool operator==(const Rect&) const = default;
 };
 

@@ -14,10 +14,6 @@ constexpr double kBorder = 96;
 // Rows lie 4 points past a multiple of the grid, where pin anchors of grid-placed blocks fall.
 constexpr double kRowShift = 4;
 
-Rect grown(const Rect& r, double dx, double dy) {
-    return {r.x - dx, r.y - dy, r.width + 2 * dx, r.height + 2 * dy};
-}
-
 bool finite(const Rect& r) {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
@@ -72,10 +68,10 @@ std::optional<RoutingGrid> RoutingGrid::make(const std::vector<const Block*>& bl
     g.rowHalo.assign(n, kFree);
 
     for (const Rect& f : frames) {
-        g.mark(g.blocked, grown(f, 4, 4));
-        g.mark(g.margin, grown(f, 12, 4));
+        g.mark(g.blocked, f.grown(4, 4));
+        g.mark(g.margin, f.grown(12, 4));
     }
-    for (const Rect& t : texts) g.mark(g.textCells, grown(t, 4, 0));
+    for (const Rect& t : texts) g.mark(g.textCells, t.grown(4, 0));
     for (const Block* block : blocks) {
         const KindInfo& row = info(block->kind);
         for (std::size_t i = 0; i < row.inputs.size(); ++i)

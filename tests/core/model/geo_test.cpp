@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 #include "model/geo.hpp"
 #include "support/geo_print.hpp"
 #include "util/utf8.hpp"
@@ -98,6 +101,18 @@ TEST(Geo, CaptionAndSummaryRectangles) {
     expectNear(Geo::textRects(weekly), {{0, -14, 21.6, 11}, {0, 43, 11 * 9 * 0.6, 11}});
     for (const char* days : {"d1", "d2", "d3"}) weekly.params[days] = 0;
     EXPECT_EQ(Geo::textRects(weekly).size(), 1u);  // no cam, no summary rectangle
+}
+
+// Neighbours that share an edge must not both claim a point on it, and a NaN point hits nothing.
+TEST(Geo, RectanglesAreHalfOpenAndGrowOnBothSides) {
+    const Rect r{10, 20, 30, 40};
+    const std::tuple<double, double, bool> cases[] = {
+        {10, 20, true}, {39.9, 59.9, true}, {40, 30, false}, {20, 60, false}, {9.9, 30, false},
+        {std::nan(""), 30, false}, {20, std::nan(""), false},
+    };
+    for (const auto& [x, y, inside] : cases) EXPECT_EQ(r.contains(x, y), inside) << x << "," << y;
+    EXPECT_EQ(r.grown(4, 0), (Rect{6, 20, 38, 40}));
+    EXPECT_EQ(r.grown(-5, 2), (Rect{15, 18, 20, 44}));
 }
 
 TEST(Geo, CharactersAreCountedAsUsersSeeThem) {

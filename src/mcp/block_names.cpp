@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/format.hpp"
 #include "util/german_text.hpp"
 #include "util/number_text.hpp"
 #include "util/utf8.hpp"
@@ -82,13 +83,12 @@ std::optional<double> seconds(std::string_view text) {
 }
 
 double weekdays(std::string_view lower) {
-    static constexpr std::array<std::string_view, 7> kDays = {"mo", "di", "mi", "do", "fr", "sa", "so"};
     int mask = 0;
     while (!lower.empty()) {
         const auto end = lower.find_first_of(", ");
         const std::string_view piece = lower.substr(0, end);
-        for (std::size_t bit = 0; bit < kDays.size(); ++bit)
-            if (piece.substr(0, 2) == kDays[bit]) mask |= 1 << bit;
+        for (std::size_t bit = 0; bit < Format::dayNames.size(); ++bit)
+            if (piece.substr(0, 2) == lowercased(Format::dayNames[bit])) mask |= 1 << bit;
         if (end == std::string_view::npos) break;
         lower.remove_prefix(end + 1);
     }

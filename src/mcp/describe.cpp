@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -14,14 +13,13 @@
 #include "block_names.hpp"
 #include "model/format.hpp"
 #include "router/router.hpp"
+#include "util/german_text.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
 
 namespace gatterbau::mcp {
 
 namespace {
-
-constexpr std::string_view kDayNames[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
 
 // Wire ends and negated indices come from the document and may lie outside the pin list.
 std::string pinText(const Block& block, std::int64_t index, bool input) {
@@ -57,8 +55,8 @@ std::string daysText(double value) {
     const auto mask = truncToInt64(value);
     if (!mask) return "?";
     std::vector<std::string> names;
-    for (std::size_t bit = 0; bit < std::size(kDayNames); ++bit)
-        if ((*mask >> bit) & 1) names.emplace_back(kDayNames[bit]);
+    for (std::size_t bit = 0; bit < Format::dayNames.size(); ++bit)
+        if ((*mask >> bit) & 1) names.emplace_back(Format::dayNames[bit]);
     return joined(names, ",");
 }
 
@@ -101,20 +99,11 @@ std::string blockLine(const LabelledBlock& entry, const std::unordered_set<PinRe
 
 }  // namespace
 
-std::string oneLine(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += " ⏎ ";
-        else out += c;
-    }
-    return out;
-}
-
 std::string paramText(const Block& block) {
     std::vector<std::string> items;
     for (const ParamSpec& spec : info(block.kind).params) {
         if (const auto ref = block.refs.find(spec.key); ref != block.refs.end())
-            items.push_back(spec.key + "=→B" + paddedText(ref->second, 3));
+            items.push_back(spec.key + "=→" + functionBlockLabel(ref->second));
         else
             items.push_back(spec.key + "=" + valueText(block, spec));
     }

@@ -2,7 +2,6 @@
 // The plan as the assistant reads it: title, counts, every block and wire in plain German text.
 
 #include <string>
-#include <string_view>
 
 #include "model/document.hpp"
 
@@ -11,7 +10,5 @@ namespace gatterbau::mcp {
 std::string describe(const Diagram& diagram);
 // The block's parameters on one line ("T=3,00 s rem=nein"); empty for kinds without any.
 std::string paramText(const Block& block);
-// The text with each line feed shown as " ⏎ ", for answers that give it on one line.
-std::string oneLine(std::string_view text);
 
 }  // namespace gatterbau::mcp

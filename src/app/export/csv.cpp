@@ -23,7 +23,6 @@ constexpr std::string_view kSeparator = " · ";
 constexpr std::string_view kDash = "–";
 // Values no integer holds (NaN, infinities, 1e300) only reach a document by other means.
 constexpr std::string_view kUnknown = "?";
-constexpr std::string_view kDayNames[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
 
 std::string choiceText(double value, const std::vector<std::string>& options) {
     const auto index = truncToInt64(value);
@@ -36,9 +35,9 @@ std::string daysText(double value) {
     const auto mask = truncToInt64(value);
     if (!mask) return std::string(kUnknown);
     std::string text;
-    for (std::size_t bit = 0; bit < std::size(kDayNames); ++bit) {
+    for (std::size_t bit = 0; bit < Format::dayNames.size(); ++bit) {
         if (bit > 0) text += ' ';
-        text += ((*mask >> bit) & 1) ? kDayNames[bit] : kDash;
+        text += ((*mask >> bit) & 1) ? Format::dayNames[bit] : kDash;
     }
     return text;
 }

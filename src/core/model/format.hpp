@@ -2,10 +2,15 @@
 // The short German texts of clock times, durations and scaled numbers, with a decimal comma.
 // Values that no integer holds (NaN, infinities, 1e300 where a whole number is needed) give "?".
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace gatterbau::Format {
+
+// Weekdays from Monday, bit 0 of a weekday mask first.
+inline constexpr std::array<std::string_view, 7> dayNames = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
 
 // Minutes since midnight as "HH:MM", rounded and wrapped to one day in both directions.
 std::string clock(double minutes);

@@ -54,14 +54,8 @@ bool among(const std::array<BlockKind, N>& kinds, BlockKind kind) {
     return std::ranges::find(kinds, kind) != kinds.end();
 }
 
-// The message text on one line, its line breaks shown as ⏎.
 std::string messageNote(const std::string& text) {
-    std::string flat;
-    for (char c : text) {
-        if (c == '\n') flat += " ⏎ ";
-        else flat += c;
-    }
-    return "Meldetext im Parameterfenster zeichenweise eingeben: " + inQuotes(flat);
+    return "Meldetext im Parameterfenster zeichenweise eingeben: " + inQuotes(oneLine(text));
 }
 
 // One run of erstellen. Blocks are known by the position of the first block with their id, as

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/export/bare_program.hpp"
 #include "model/document_file.hpp"
 #include "sample_stats.hpp"
+#include "support/bare_program.hpp"
 
 namespace {
 

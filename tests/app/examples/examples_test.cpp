@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/examples/fresh_ids.hpp"
 #include "examples/examples.hpp"
 #include "model/document_json.hpp"
+#include "support/fresh_ids.hpp"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/examples/fresh_ids.hpp"
-#include "app/export/bare_program.hpp"
 #include "examples/examples.hpp"
 #include "export/command_line.hpp"
 #include "export/csv.hpp"
 #include "model/document_json.hpp"
+#include "support/bare_program.hpp"
 #include "support/diagram_builder.hpp"
+#include "support/fresh_ids.hpp"
 #include "transfer/logo_eingabe.hpp"
 #include "util/file_io.hpp"
 

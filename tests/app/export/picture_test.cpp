@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "export/picture.hpp"
+#include "support/colour_test.hpp"
 #include "support/diagram_builder.hpp"
 
 namespace {
@@ -21,9 +22,8 @@ QImage decode(const std::optional<QByteArray>& bytes) {
     return QImage::fromData(*bytes, "PNG");
 }
 
-bool near(QColor a, QColor b, int tolerance = 6) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+bool near(const QColor& a, const QColor& b, int tolerance = 6) {
+    return gatterbau::testing::colourNear(a, b, tolerance);
 }
 
 Diagram oneTerminal(double x, double y) {
@@ -79,13 +79,15 @@ TEST(Picture, SameLightPictureUnderDarkPalette) {
     const auto gate = b.add(BlockKind::and_, 1, 96, 0);
     b.wire(in, 0, gate, 0);
     const auto light = Exporter::png(b.diagram(), 1);
-    const QPalette saved = QApplication::palette();
-    QPalette dark = saved;
-    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
-    QApplication::setPalette(dark);
-    ASSERT_EQ(gatterbau::Theme::current(), gatterbau::Appearance::dark);
-    const auto underDark = Exporter::png(b.diagram(), 1);
-    QApplication::setPalette(saved);
+    std::optional<QByteArray> underDark;
+    {
+        const gatterbau::testing::PaletteGuard guard;
+        QPalette dark = QApplication::palette();
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        QApplication::setPalette(dark);
+        ASSERT_EQ(gatterbau::Theme::current(), gatterbau::Appearance::dark);
+        underDark = Exporter::png(b.diagram(), 1);
+    }
     ASSERT_TRUE(light.has_value());
     EXPECT_EQ(decode(underDark), decode(light));
 }

@@ -10,10 +10,10 @@
 #include <QPalette>
 #include <QRectF>
 
-#include <cmath>
 #include <functional>
 
 #include "paint/paint_style.hpp"
+#include "support/colour_test.hpp"
 #include "theme/theme.hpp"
 
 namespace gatterbau::testing {
@@ -22,18 +22,19 @@ namespace gatterbau::testing {
 inline const QColor kTestAccent(0, 200, 0);
 
 class PaintTest : public ::testing::Test {
+    // Declared first so the palette is put back after everything else is gone.
+    PaletteGuard palette_;
+
 protected:
     // Pixels per diagram point.
     double scale = 4;
 
     void SetUp() override {
-        saved_ = QApplication::palette();
-        QPalette palette = saved_;
+        QPalette palette = QApplication::palette();
         palette.setColor(QPalette::Highlight, kTestAccent);
         QApplication::setPalette(palette);
         colors = paint::Colors::current();
     }
-    void TearDown() override { QApplication::setPalette(saved_); }
 
     // Paints the diagram region `area` on the paper colour.
     void render(const QRectF& area, const std::function<void(QPainter&)>& draw) {
@@ -50,10 +51,7 @@ protected:
         return image.pixelColor(static_cast<int>((x - area_.x()) * scale), static_cast<int>((y - area_.y()) * scale));
     }
 
-    static bool near(const QColor& a, const QColor& b, int tolerance = 24) {
-        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-               std::abs(a.blue() - b.blue()) <= tolerance;
-    }
+    static bool near(const QColor& a, const QColor& b, int tolerance = 24) { return colourNear(a, b, tolerance); }
 
     // `top` at `opacity` over `under`.
     static QColor blend(const QColor& top, double opacity, const QColor& under) {
@@ -87,7 +85,6 @@ private:
         return QRectF((rect.topLeft() - area_.topLeft()) * scale, rect.size() * scale).toRect() & image.rect();
     }
 
-    QPalette saved_;
     QRectF area_;
 };
 

@@ -1,4 +1,5 @@
 #include "pictograms/pictograms.hpp"
+#include "support/colour_test.hpp"
 #include "theme/theme.hpp"
 
 #include <gtest/gtest.h>
@@ -40,10 +41,7 @@ Coverage coverage(const QImage& image, const QRect& rect) {
     return c;
 }
 
-bool near(const QColor& a, const QColor& b, int tolerance = 6) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
+bool near(const QColor& a, const QColor& b, int tolerance = 6) { return testing::colourNear(a, b, tolerance); }
 
 TEST(BlockGlyphPixels, EveryKindDrawsInItsTintAndStaysInItsFrame) {
     const QColor tint(0x20, 0x60, 0xC0);
@@ -74,9 +72,7 @@ TEST(BlockGlyphPixels, TranslucentSymbolKeepsItsOpacityWhereStrokesOverlap) {
 
 // Restores the application palette a test changed.
 class PaletteTest : public ::testing::Test {
-protected:
-    void TearDown() override { QGuiApplication::setPalette(saved_); }
-    QPalette saved_ = QGuiApplication::palette();
+    testing::PaletteGuard palette_;
 };
 using TerminalGlyphs = PaletteTest;
 using GlyphSheet = PaletteTest;

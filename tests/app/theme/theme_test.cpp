@@ -7,13 +7,14 @@
 
 #include <thread>
 
+#include "support/colour_test.hpp"
+
 namespace gatterbau {
 namespace {
 
 // Sets the application palette to a light or dark window colour for one test.
 class ThemeTest : public ::testing::Test {
 protected:
-    void TearDown() override { QGuiApplication::setPalette(saved_); }
     static void useWindowColour(const QColor& window) {
         QPalette palette = QGuiApplication::palette();
         palette.setColor(QPalette::Window, window);
@@ -22,7 +23,7 @@ protected:
     static std::uint32_t rgb(const QColor& c) { return c.rgb() & 0xFFFFFFu; }
 
 private:
-    QPalette saved_ = QGuiApplication::palette();
+    testing::PaletteGuard palette_;
 };
 
 TEST_F(ThemeTest, EveryColourHasItsDarkAndLightValue) {

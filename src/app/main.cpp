@@ -1,6 +1,6 @@
 // Gatterbau: the desktop editor and simulator.
 
-#include "canvas/plan_window.hpp"
+#include "window/plan_window.hpp"
 #include "export/command_line.hpp"
 
 int main(int argc, char* argv[]) {

@@ -12,18 +12,13 @@
 
 #include <QString>
 
+#include "editor/diagram_binding.hpp"
 #include "editor/editor_model.hpp"
 #include "model/document.hpp"
 
 class QMenu;
 
 namespace gatterbau {
-
-// The window's document as a view sees it: read the current value, write back a changed copy.
-struct DiagramBinding {
-    std::function<const Diagram&()> get;
-    std::function<void(Diagram)> set;
-};
 
 class BlockMenu {
 public:

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "canvas/diagram_canvas.hpp"
-#include "canvas/plan_window.hpp"
+#include "window/plan_window.hpp"
 #include "held_diagram.hpp"
 #include "model/document_file.hpp"
 #include "model/geo.hpp"

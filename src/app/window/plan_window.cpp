@@ -1,4 +1,4 @@
-#include "canvas/plan_window.hpp"
+#include "window/plan_window.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QSplitter>
 
 #include <iostream>
 #include <memory>
@@ -24,10 +25,24 @@ PlanWindow::PlanWindow(const std::filesystem::path& file, QWidget* parent)
 }
 
 void PlanWindow::build() {
-    canvas_ = new DiagramCanvas(DiagramBinding{[this]() -> const Diagram& { return diagram_; },
-                                               [this](Diagram d) { setDiagram(std::move(d)); }},
-                                editor_, this);
-    setCentralWidget(canvas_);
+    auto* columns = new QSplitter(Qt::Horizontal, this);
+    columns->setChildrenCollapsible(false);
+    library_ = new LibraryView(bindingFor(View::library), editor_, columns);
+    library_->setMinimumWidth(220);
+    library_->setMaximumWidth(340);
+    canvas_ = new DiagramCanvas(bindingFor(View::canvas), editor_, columns);
+    inspector_ = new InspectorView(bindingFor(View::inspector), editor_, columns);
+    inspector_->setMinimumWidth(270);
+    inspector_->setMaximumWidth(420);
+    inspector_->setVisible(editor_.showInspector());
+    connect(&editor_, &EditorModel::showInspectorChanged, this,
+            [this] { inspector_->setVisible(editor_.showInspector()); });
+    columns->addWidget(library_);
+    columns->addWidget(canvas_);
+    columns->addWidget(inspector_);
+    columns->setStretchFactor(1, 1);
+    columns->setSizes({260, 1380 - 260 - 310, 310});
+    setCentralWidget(columns);
 
     auto* save = new QAction(QStringLiteral("Sichern"), this);
     save->setShortcut(QKeySequence::Save);
@@ -39,13 +54,20 @@ void PlanWindow::build() {
     connect(simulate, &QAction::triggered, this, [this] { toggleSimulation(); });
     addAction(simulate);
 
-    resize(1200, 800);
+    resize(1380, 860);
     updateTitle();
 }
 
-void PlanWindow::setDiagram(Diagram diagram) {
+DiagramBinding PlanWindow::bindingFor(View source) {
+    return DiagramBinding{[this]() -> const Diagram& { return diagram_; },
+                          [this, source](Diagram d) { setDiagram(std::move(d), source); }};
+}
+
+void PlanWindow::setDiagram(Diagram diagram, View source) {
     diagram_ = std::move(diagram);
     setWindowModified(true);
+    if (source != View::canvas) canvas_->diagramChanged();
+    if (source != View::inspector) inspector_->diagramChanged();
 }
 
 void PlanWindow::updateTitle() {

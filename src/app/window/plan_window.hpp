@@ -1,6 +1,7 @@
 #pragma once
-// The desktop program without export arguments: one window with the canvas for a plan file
-// (or an empty plan), saved with Ctrl+S and simulated with Ctrl+R.
+// The desktop program without export arguments: one window for a plan file (or an empty plan)
+// with the block library, the canvas and the inspector side by side, saved with Ctrl+S and
+// simulated with Ctrl+R.
 
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,8 @@
 
 #include "canvas/diagram_canvas.hpp"
 #include "editor/editor_model.hpp"
+#include "inspector/inspector_view.hpp"
+#include "library/library_view.hpp"
 #include "model/document.hpp"
 
 namespace gatterbau {
@@ -26,6 +29,8 @@ public:
     const std::optional<std::filesystem::path>& file() const { return file_; }
     EditorModel& editor() { return editor_; }
     DiagramCanvas& canvas() { return *canvas_; }
+    LibraryView& library() { return *library_; }
+    InspectorView& inspector() { return *inspector_; }
 
     // Writes the plan to its file (asking for one when it has none); false when nothing was
     // saved. A failure is shown to the user.
@@ -35,13 +40,18 @@ public:
 
 private:
     void build();
-    void setDiagram(Diagram diagram);
+    enum class View { canvas, library, inspector };
+    // Stores a view's edit and tells the other views; the one that wrote already shows it.
+    void setDiagram(Diagram diagram, View source);
+    DiagramBinding bindingFor(View source);
     void updateTitle();
 
     Diagram diagram_;
     std::optional<std::filesystem::path> file_;
     EditorModel editor_;
     DiagramCanvas* canvas_ = nullptr;
+    LibraryView* library_ = nullptr;
+    InspectorView* inspector_ = nullptr;
 };
 
 }  // namespace gatterbau

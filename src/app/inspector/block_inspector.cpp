@@ -1,0 +1,1 @@
+#include "inspector/block_inspector.hpp"

@@ -1,0 +1,1 @@
+#include "inspector/field_editors.hpp"

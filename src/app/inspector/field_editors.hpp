@@ -1,0 +1,4 @@
+#pragma once
+// The editors of single parameter values.
+
+namespace gatterbau {}  // namespace gatterbau

@@ -1,0 +1,1 @@
+#include "inspector/program_inspector.hpp"

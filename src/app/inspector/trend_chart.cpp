@@ -1,0 +1,1 @@
+#include "inspector/trend_chart.hpp"

@@ -1,0 +1,1 @@
+#include "library/drag_ghost.hpp"

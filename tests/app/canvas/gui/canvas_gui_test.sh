@@ -21,7 +21,9 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # I1 at (96, 96) and Q1 at (256, 96), not wired: I1's output pin lies at (152, 108), Q1's
-# input pin at (248, 108) (terminals are 48 x 24, pins stand 8 off the frame).
+# input pin at (248, 108) (terminals are 48 x 24, pins stand 8 off the frame). The canvas starts
+# 264 points right of the window's edge, beside the library column and the splitter handle.
+cx=264
 cat >"$work/plan.gatterbau" <<'JSON'
 {"author": "", "title": "GUI",
  "blocks": [
@@ -53,8 +55,8 @@ await_in_file() {
 open_window plan.gatterbau
 plan=$window
 xdotool windowfocus --sync "$plan"
-xdotool mousemove --window "$plan" 152 108 mousedown 1 \
-  mousemove --window "$plan" 200 110 mousemove --window "$plan" 248 108 mouseup 1
+xdotool mousemove --window "$plan" $((cx + 152)) 108 mousedown 1 \
+  mousemove --window "$plan" $((cx + 200)) 110 mousemove --window "$plan" $((cx + 248)) 108 mouseup 1
 xdotool key --clearmodifiers ctrl+s
 await_in_file "$work/plan.gatterbau" '"to"' || fail "the drawn wire was not saved"
 grep -q '"block": "00000000-0000-4000-8000-000000000002"' "$work/plan.gatterbau" || fail "wire to the wrong block"

@@ -12,6 +12,7 @@
 
 #include "block_names.hpp"
 #include "describe.hpp"
+#include "desktop_bridge.hpp"
 #include "layout.hpp"
 #include "model/geo.hpp"
 #include "router/router.hpp"
@@ -150,9 +151,9 @@ Json planNeu(const Json& args) {
     const Json* overwrite = member(args, "ueberschreiben");
     if (std::filesystem::exists(file, error) && !(overwrite && overwrite->is_boolean() && overwrite->get<bool>()))
         throw Fehler(file.string() + " gibt es schon. ueberschreiben=true setzen oder plan_lesen nutzen.");
-    if (num(args, "beispiel"))
-        throw Fehler("Beispiele kann dieser Server noch nicht anlegen; ohne „beispiel“ entsteht ein leerer Plan.");
-    Diagram diagram;
+    // Examples come from the desktop program; an empty plan needs none.
+    const auto number = num(args, "beispiel");
+    Diagram diagram = number ? example(*number) : Diagram{};
     if (auto title = str(args, "titel")) diagram.title = std::move(*title);
     if (auto author = str(args, "autor")) diagram.author = std::move(*author);
     save(diagram, file);

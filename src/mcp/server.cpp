@@ -72,6 +72,7 @@ std::optional<Server::Outcome> Server::handle(const Json& request) {
     const bool hasId = idAt != nullptr;
     const std::string& method = textMember(request, "method");
     const Json& params = objectMember(request, "params");
+    session_.gestartet.reap();
 
     const auto reply = [&](Json result) -> std::optional<Outcome> {
         if (!hasId) return std::nullopt;

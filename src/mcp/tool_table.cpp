@@ -1,12 +1,10 @@
 #include "tool_table.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "device_tools.hpp"
 #include "modbus/logo_defaults.hpp"
 #include "modbus/virtuelle_logo.hpp"
-#include "util/german_text.hpp"
 #include "util/number_text.hpp"
 
 namespace gatterbau::mcp {
@@ -32,15 +30,6 @@ Json listOf(Json items, const char* description) {
 
 Json oneOf(std::vector<std::string> values) {
     return Json{{"type", "string"}, {"enum", std::move(values)}};
-}
-
-// Until the tool's behaviour lands, a call says so instead of guessing; a missing plan file
-// is still named first, as the finished tool will name it.
-Run pending(std::string name, bool takesFile) {
-    return [name = std::move(name), takesFile](const Json& args, Session&) -> Json {
-        if (takesFile) (void)path(args);
-        throw Fehler("Werkzeug " + inQuotes(name) + " ist noch nicht verfügbar.");
-    };
 }
 
 // A tool that needs nothing but its arguments.
@@ -69,11 +58,7 @@ Json obj(Json properties, std::vector<std::string> required) {
 std::vector<Tool> makeTools() {
     const Json file = fileProperty();
     std::vector<Tool> tools;
-    const auto add = [&](std::string name, std::string desc, Json schema, Run run = {}) {
-        if (!run) {
-            const Json required = schema.value("required", Json::array());
-            run = pending(name, std::find(required.begin(), required.end(), "datei") != required.end());
-        }
+    const auto add = [&](std::string name, std::string desc, Json schema, Run run) {
         tools.push_back({std::move(name), std::move(desc), std::move(schema), std::move(run)});
     };
 
@@ -175,12 +160,14 @@ std::vector<Tool> makeTools() {
 
     add("ansehen", "Zeigt den Schaltplan als Bild (so wie in der App, mit verlegten Leitungen).",
         obj({{"datei", file}, {"groesse", described("integer", "max. Kantenlänge in Pixeln, Standard 1600")}},
-            {"datei"}));
+            {"datei"}),
+        plain(ansehen));
 
     add("exportieren",
         "Exportiert den Plan als PDF (Plan + Schriftfeld + Parameter-/Klemmenliste), PNG oder CSV "
         "(Parameterliste). Die Endung von `ziel` bestimmt das Format.",
-        obj({{"datei", file}, {"ziel", type("string")}}, {"datei", "ziel"}));
+        obj({{"datei", file}, {"ziel", type("string")}}, {"datei", "ziel"}),
+        plain(exportieren));
 
     add("simulieren",
         "Simuliert den Plan wie der LOGO!-Zyklus (10 ms). ablauf ist eine Liste von Schritten, je Schritt: "
@@ -242,7 +229,8 @@ std::vector<Tool> makeTools() {
     add("oeffnen",
         "Öffnet den Plan in der Gatterbau-App, damit der Nutzer ihn sieht. Gespeicherte Änderungen der "
         "Werkzeuge lädt die App beim Öffnen.",
-        obj({{"datei", file}}, {"datei"}));
+        obj({{"datei", file}}, {"datei"}),
+        oeffnen);
 
     return tools;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "desktop_bridge.hpp"
 
 namespace gatterbau {
 class VirtuelleLogo;
@@ -14,10 +15,11 @@ class VirtuelleLogo;
 
 namespace gatterbau::mcp {
 
-// What lives between calls: only the virtual device a tool started.
-// The server owns one and hands it to every tool.
+// What lives between calls: the virtual device a tool started and the desktop programs opened
+// for the user. The server owns one and hands it to every tool.
 struct Session {
     std::unique_ptr<VirtuelleLogo> virtuell;
+    StartedPrograms gestartet;
 
     Session();
     ~Session();
@@ -41,7 +43,7 @@ Json fileProperty();
 Json obj(Json properties, std::vector<std::string> required);
 std::vector<Tool> makeTools();
 
-// The tools built so far; each returns its answer text.
+// Each returns its answer text; `ansehen` a list with one picture.
 Json bausteine(const Json& args);
 Json planNeu(const Json& args);
 Json planLesen(const Json& args);
@@ -56,9 +58,13 @@ Json simulieren(const Json& args);
 Json wahrheitstabelle(const Json& args);
 Json logoUebertragen(const Json& args);
 Json lscExportieren(const Json& args);
+Json ansehen(const Json& args);
+Json exportieren(const Json& args);
 // The device tools share the session's virtual device.
 Json logoLesen(const Json& args, Session& session);
 Json logoSchreiben(const Json& args, Session& session);
 Json virtuelleLogo(const Json& args, Session& session);
+// Remembers the started desktop program in the session, to reap it later.
+Json oeffnen(const Json& args, Session& session);
 
 }  // namespace gatterbau::mcp

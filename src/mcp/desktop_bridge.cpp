@@ -1,0 +1,241 @@
+// The desktop program does the drawing, the file exports and the built-in examples; the server
+// starts it once per call and waits. Only `oeffnen` leaves it running, for the user.
+
+#include "desktop_bridge.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "model/uuid.hpp"
+#include "png_scale.hpp"
+#include "tool_table.hpp"
+#include "util/file_io.hpp"
+#include "util/german_text.hpp"
+#include "util/number_text.hpp"
+#include "util/numeric.hpp"
+
+#ifndef GATTERBAU_INSTALL_BINDIR
+#define GATTERBAU_INSTALL_BINDIR "/usr/local/bin"
+#endif
+
+namespace gatterbau::mcp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAppName = "Gatterbau";
+constexpr std::int64_t kDefaultEdge = 1600;
+
+// A file in the temporary folder, removed on every way out of the call that named it.
+class TemporaryFile {
+public:
+    TemporaryFile(std::string_view prefix, std::string_view extension) {
+        std::error_code error;
+        const fs::path folder = fs::temp_directory_path(error);
+        if (error) throw Fehler("Der temporäre Ordner ist nicht nutzbar (TMPDIR).");
+        path_ = folder / (std::string(prefix) + Uuid::random().text() + std::string(extension));
+    }
+    ~TemporaryFile() {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The environment entries every started program gets: HOME and a fixed PATH.
+std::vector<std::string> bareEnvironment() {
+    std::vector<std::string> entries;
+    if (const std::string home = expandTilde("~"); home != "~") entries.push_back("HOME=" + home);
+    entries.emplace_back("PATH=/usr/bin:/bin");
+    return entries;
+}
+
+// What the desktop program needs to show a window, each passed on only when set.
+std::vector<std::string> displayEnvironment() {
+    std::vector<std::string> entries = bareEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
+        if (const char* value = std::getenv(name)) entries.push_back(std::string(name) + "=" + value);
+    return entries;
+}
+
+std::string startReason(int error) {
+    if (error == ENOEXEC) return "kein ausführbares Programm";
+    return errorReason(error);
+}
+
+// No shell: the arguments reach the program as they are. Only descriptors 0 to 2 are passed on,
+// and SIGPIPE, which the server ignores, is the default again.
+pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const std::vector<std::string>& environment,
+            bool detached) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (detached) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (detached) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attributes, flags);
+
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        throw Fehler(program.string() + " kann nicht gestartet werden: " + startReason(failed) + ".");
+    return pid;
+}
+
+fs::path needApp(const char* missing) {
+    auto app = appBinary();
+    if (!app) throw Fehler(missing);
+    return *app;
+}
+
+// "beispiel" and "groesse" become integers only when they are finite and inside 64 bits.
+std::int64_t wholeArgument(double value, std::string_view key) {
+    const auto whole = truncToInt64(value);
+    if (!whole) throw Fehler(inQuotes(key) + " ist keine ganze Zahl im gültigen Bereich.");
+    return *whole;
+}
+
+}  // namespace
+
+std::optional<fs::path> appBinary() {
+    std::vector<fs::path> candidates;
+    std::error_code error;
+    // argv[0] of a program started through PATH holds no folder; the kernel's link does.
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) candidates.push_back(self.parent_path() / kAppName);
+    candidates.push_back(fs::path(GATTERBAU_INSTALL_BINDIR) / kAppName);
+    for (const auto& candidate : candidates)
+        if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    return std::nullopt;
+}
+
+int run(const fs::path& program, const std::vector<std::string>& args) {
+    const pid_t pid = spawn(program, args, bareEnvironment(), false);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+std::string render(const fs::path& plan, std::int64_t maxSize) {
+    const fs::path app = needApp("Gatterbau nicht gefunden (cmake --install build).");
+    const TemporaryFile picture("gatterbau-", ".png");
+    if (run(app, {"--export", plan.string(), picture.path().string()}) != 0) throw Fehler("Rendern fehlgeschlagen.");
+    std::string bytes;
+    try {
+        bytes = readFile(picture.path());
+    } catch (const FileError& error) {
+        throw Fehler(error.description);
+    }
+    return scaledPng(bytes, maxSize);
+}
+
+Diagram example(double number) {
+    const std::int64_t n = wholeArgument(number, "beispiel");
+    const fs::path app = needApp("Gatterbau nicht gefunden.");
+    const TemporaryFile plan("bsp-", ".gatterbau");
+    if (run(app, {"--export", "beispiel:" + numberText(n), plan.path().string()}) != 0)
+        throw Fehler("Beispiel " + numberText(n) + " gibt es nicht.");
+    return load(plan.path());
+}
+
+std::string base64(std::string_view bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])); };
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t group = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+        text += kDigits[group >> 18];
+        text += kDigits[(group >> 12) & 63];
+        text += kDigits[(group >> 6) & 63];
+        text += kDigits[group & 63];
+    }
+    if (const std::size_t rest = bytes.size() - i; rest > 0) {
+        const std::uint32_t group = (byte(i) << 16) | (rest == 2 ? byte(i + 1) << 8 : 0);
+        text += kDigits[group >> 18];
+        text += kDigits[(group >> 12) & 63];
+        text += rest == 2 ? kDigits[(group >> 6) & 63] : '=';
+        text += '=';
+    }
+    return text;
+}
+
+void StartedPrograms::reap() {
+    std::erase_if(pids_, [](pid_t pid) {
+        int status = 0;
+        pid_t done;
+        while ((done = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        // Ended and reaped, or no longer ours to wait for.
+        return done != 0;
+    });
+}
+
+pid_t openInApp(const fs::path& program, const fs::path& plan) {
+    return spawn(program, {plan.string()}, displayEnvironment(), true);
+}
+
+Json ansehen(const Json& args) {
+    const fs::path file = path(args);
+    (void)load(file);
+    const auto edge = num(args, "groesse");
+    const std::int64_t maxSize = edge ? wholeArgument(*edge, "groesse") : kDefaultEdge;
+    return Json::array({{{"type", "image"}, {"data", base64(render(file, maxSize))}, {"mimeType", "image/png"}}});
+}
+
+Json exportieren(const Json& args) {
+    const fs::path file = path(args);
+    (void)load(file);
+    const fs::path app = needApp("Gatterbau nicht gefunden.");
+    const std::string ziel = expandedPath(need(args, "ziel"), "ziel");
+    if (run(app, {"--export", file.string(), ziel}) != 0) throw Fehler("Export fehlgeschlagen.");
+    return "Exportiert: " + ziel;
+}
+
+Json oeffnen(const Json& args, Session& session) {
+    const fs::path file = path(args);
+    (void)load(file);
+    session.gestartet.add(openInApp(needApp("Gatterbau nicht gefunden."), file));
+    return "Geöffnet: " + file.string();
+}
+
+}  // namespace gatterbau::mcp

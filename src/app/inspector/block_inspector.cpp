@@ -1,1 +1,262 @@
 #include "inspector/block_inspector.hpp"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <utility>
+
+#include "inspector/live_section.hpp"
+#include "inspector/param_sections.hpp"
+#include "inspector/program_inspector.hpp"
+#include "model/geo.hpp"
+#include "paint/block_view.hpp"
+
+namespace gatterbau {
+
+namespace {
+
+namespace style = inspector_style;
+
+// No block is drawn higher than this in the header; smaller ones keep their size.
+constexpr double kPreviewHeight = 64;
+constexpr int kPreviewWidth = 76;
+
+double previewScale(BlockKind kind) { return std::min(kPreviewHeight / Geo::size(kind).height, 1.0); }
+
+// The block as the canvas draws it, without caption, selection or simulated values.
+class BlockPreview final : public QWidget {
+public:
+    BlockPreview(std::function<const Block*()> block, BlockKind kind, QWidget* parent)
+        : QWidget(parent), block_(std::move(block)) {
+        const double height = std::min(Geo::size(kind).height, kPreviewHeight) + 8;
+        setFixedSize(kPreviewWidth, static_cast<int>(std::ceil(height)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Block* block = block_();
+        if (!block) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Size size = Geo::size(block->kind);
+        const double scale = previewScale(block->kind);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.scale(scale, scale);
+        paint::paintBlock(painter, *block, paint::BlockViewFlags{}, QPointF(-size.width / 2, -size.height / 2),
+                          paint::Colors::current());
+    }
+
+private:
+    std::function<const Block*()> block_;
+};
+
+// The editor's text as stored: line breaks as "\n", no-break spaces kept (toPlainText would turn
+// them into plain spaces and so change text the user never touched).
+std::string editorText(const QPlainTextEdit& editor) {
+    QString text = editor.document()->toRawText();
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1) c = u'\n';
+    }
+    return text.toStdString();
+}
+
+int pickerIndex(std::int64_t number, int count) {
+    return number >= 1 && number <= count ? static_cast<int>(number - 1) : -1;
+}
+
+}  // namespace
+
+std::vector<std::string> BlockInspector::terminalEntries(BlockKind kind) {
+    const KindInfo& row = info(kind);
+    std::vector<std::string> entries;
+    if (!row.prefix || row.maxNumber <= 0 || kind == BlockKind::shiftBit || kind == BlockKind::open) return entries;
+    entries.reserve(static_cast<std::size_t>(row.maxNumber));
+    for (int n = 1; n <= row.maxNumber; ++n) entries.push_back(Block(kind, 0, 0, n).label());
+    return entries;
+}
+
+BlockInspector::BlockInspector(BlockBinding block, const Diagram& diagram, EditorModel& editor, QWidget* parent)
+    : QScrollArea(parent), editor_(editor), kind_(block.get()->kind) {
+    // Every edit, also the parameter sections', passes here so the header follows the number.
+    block_ = BlockBinding{block.get, [this, set = block.set](Block changed) {
+                              set(std::move(changed));
+                              refreshHeader();
+                          }};
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(this);
+    column_ = new QVBoxLayout(content);
+    const Block& shown = *block_.get();
+    buildHeader(column_, shown);
+    buildGeneral(column_, shown);
+    if (kind_ == BlockKind::messageText) buildMessage(column_, shown);
+    if (!info(kind_).params.empty()) {
+        params_ = new ParamSections(block_, diagram, content);
+        column_->addWidget(params_);
+    }
+    column_->addStretch(1);
+    setWidget(content);
+    syncSimulation(shown);
+}
+
+void BlockInspector::buildHeader(QVBoxLayout* column, const Block& block) {
+    const KindInfo& row = info(block.kind);
+    auto* header = new QGroupBox(column->parentWidget());
+    auto* lines = new QVBoxLayout(header);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    preview_ = new BlockPreview(block_.get, block.kind, header);
+    top->addWidget(preview_, 0, Qt::AlignVCenter);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(3);
+    auto* title = style::plainLabel(QString::fromStdString(row.title), header);
+    title->setFont(style::sized(this, 0, QFont::DemiBold));
+    title->setWordWrap(true);
+    label_ = style::plainLabel(QString::fromStdString(block.label()), header);
+    label_->setObjectName(QStringLiteral("blockLabel"));
+    label_->setFont(style::sized(this, -1, QFont::Normal, true));
+    style::makeSecondary(label_);
+    names->addWidget(title);
+    names->addWidget(label_);
+    top->addLayout(names, 1);
+    top->setAlignment(names, Qt::AlignVCenter);
+    lines->addLayout(top);
+    auto* help = style::plainLabel(QString::fromStdString(row.help), header);
+    help->setWordWrap(true);
+    help->setFont(style::sized(this, -1));
+    style::makeSecondary(help);
+    lines->addWidget(help);
+    column->addWidget(header);
+}
+
+void BlockInspector::buildGeneral(QVBoxLayout* column, const Block& block) {
+    general_ = new QGroupBox(QStringLiteral("Allgemein"), column->parentWidget());
+    auto* form = new QFormLayout(general_);
+    const std::vector<std::string> entries = terminalEntries(block.kind);
+    if (!entries.empty()) {
+        terminal_ = new QComboBox(general_);
+        for (const std::string& entry : entries) terminal_->addItem(QString::fromStdString(entry));
+        terminal_->setCurrentIndex(pickerIndex(block.number, terminal_->count()));
+        // Chosen by the user only; any number is taken as it is, also one another block has.
+        connect(terminal_, &QComboBox::activated, this, [this](int index) {
+            const Block* current = block_.get();
+            if (!current || index < 0) return;
+            Block changed = *current;
+            changed.number = index + 1;
+            write(std::move(changed));
+        });
+        form->addRow(QStringLiteral("Klemme"), terminal_);
+    }
+    name_ = new QLineEdit(general_);
+    // The default cap of 32767 characters would cut a longer comment at the first keystroke.
+    name_->setMaxLength(std::numeric_limits<int>::max());
+    name_->setPlaceholderText(QStringLiteral("z. B. Taster Flur"));
+    name_->setText(QString::fromStdString(block.comment));
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const Block* current = block_.get();
+        if (!current) return;
+        Block changed = *current;
+        changed.comment = text.toStdString();
+        write(std::move(changed));
+    });
+    form->addRow(QStringLiteral("Name / Kommentar"), name_);
+    column->addWidget(general_);
+}
+
+void BlockInspector::buildMessage(QVBoxLayout* column, const Block& block) {
+    messageSection_ = new QGroupBox(QStringLiteral("Meldetext (max. 6 Zeilen × 16 Zeichen)"), column->parentWidget());
+    auto* lines = new QVBoxLayout(messageSection_);
+    message_ = new QPlainTextEdit(messageSection_);
+    message_->setFont(style::sized(this, 0, QFont::Normal, true));
+    message_->setMinimumHeight(110);
+    lines->addWidget(message_);
+    auto* hint = style::plainLabel(
+        QStringLiteral("Platzhalter: {B001} Istwert, {I1}/{Q1} EIN/AUS, {AI1} Analogwert, {TIME}, {DATE}"),
+        messageSection_);
+    hint->setWordWrap(true);
+    hint->setFont(style::sized(this, -2));
+    style::makeSecondary(hint);
+    lines->addWidget(hint);
+    showMessage(block);
+    connect(message_, &QPlainTextEdit::textChanged, this, [this] {
+        if (showingMessage_) return;
+        const Block* current = block_.get();
+        if (!current) return;
+        Block changed = *current;
+        changed.text = editorText(*message_);
+        shownMessage_ = changed.text;
+        write(std::move(changed));
+    });
+    column->addWidget(messageSection_);
+}
+
+void BlockInspector::showMessage(const Block& block) {
+    if (!message_ || shownMessage_ == block.text) return;
+    showingMessage_ = true;
+    message_->setPlainText(QString::fromStdString(block.text));
+    showingMessage_ = false;
+    shownMessage_ = block.text;
+}
+
+void BlockInspector::syncSimulation(const Block& block) {
+    const bool simulating = editor_.simulating();
+    general_->setEnabled(!simulating);
+    if (messageSection_) messageSection_->setEnabled(!simulating);
+    if (params_) params_->setEnabled(!simulating);
+    const Simulator* sim = editor_.simCore();
+    if (simulating && sim && !live_) {
+        live_ = new LiveSection(block, *sim, widget());
+        column_->insertWidget(column_->count() - 1, live_);
+    } else if (!(simulating && sim) && live_) {
+        delete live_;
+        live_ = nullptr;
+    }
+}
+
+void BlockInspector::refresh(const Diagram& diagram) {
+    const Block* block = block_.get();
+    if (!block) return;
+    refreshHeader();
+    if (terminal_) {
+        const int index = pickerIndex(block->number, terminal_->count());
+        if (terminal_->currentIndex() != index) terminal_->setCurrentIndex(index);
+    }
+    const QString comment = QString::fromStdString(block->comment);
+    if (name_->text() != comment) name_->setText(comment);
+    showMessage(*block);
+    if (params_) params_->refresh(diagram);
+    syncSimulation(*block);
+    refreshLive();
+}
+
+void BlockInspector::refreshLive() {
+    const Block* block = block_.get();
+    if (!block) return;
+    if ((editor_.simulating() && editor_.simCore()) != (live_ != nullptr)) syncSimulation(*block);
+    if (live_) live_->refresh(*block, *editor_.simCore());
+}
+
+void BlockInspector::refreshHeader() {
+    const Block* block = block_.get();
+    if (!block) return;
+    const QString label = QString::fromStdString(block->label());
+    if (label_->text() != label) label_->setText(label);
+    preview_->update();
+}
+
+void BlockInspector::write(Block block) { block_.set(std::move(block)); }
+
+}  // namespace gatterbau

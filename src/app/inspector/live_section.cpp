@@ -1,9 +1,96 @@
 #include "inspector/live_section.hpp"
 
+#include <QFormLayout>
+#include <QLabel>
+
+#include "inspector/trend_chart.hpp"
+#include "model/catalog.hpp"
+#include "model/format.hpp"
+
 namespace gatterbau {
 
-LiveSection::LiveSection(const Block&, const Simulator&, QWidget* parent) : QGroupBox(parent) {}
+namespace {
 
-void LiveSection::refresh(const Block&, const Simulator&) {}
+// A value rounded to a whole number; one that no integer holds shows the core's "?".
+QString pinText(double value) { return QString::fromStdString(Format::num(value, 0)); }
+
+void setIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+}  // namespace
+
+LiveSection::LiveSection(const Block& block, const Simulator& sim, QWidget* parent)
+    : QGroupBox(QStringLiteral("Live"), parent), form_(new QFormLayout(this)) {
+    build(block.kind);
+    refresh(block, sim);
+}
+
+void LiveSection::build(BlockKind kind) {
+    while (form_->rowCount() > 0) form_->removeRow(0);
+    inputs_.clear();
+    outputs_.clear();
+    chart_ = nullptr;
+    kind_ = kind;
+
+    // Digits of equal width, so a value that changes every tick does not jitter.
+    QFont mono = font();
+    mono.setFamilies({QStringLiteral("DejaVu Sans Mono")});
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFixedPitch(true);
+    const auto valueLabel = [&] {
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(mono);
+        return label;
+    };
+
+    const KindInfo& row = info(kind);
+    for (const PinSpec& pin : row.inputs) {
+        inputs_.push_back(valueLabel());
+        form_->addRow(pin.name.empty() ? QStringLiteral("Eingang") : QString::fromStdString(pin.name), inputs_.back());
+    }
+    for (const PinSpec& pin : row.outputs) {
+        outputs_.push_back(valueLabel());
+        form_->addRow(QString::fromStdString(pin.name), outputs_.back());
+    }
+    live_ = valueLabel();
+    form_->addRow(QStringLiteral("Istwert"), live_);
+    if (kind == BlockKind::piController) {
+        chart_ = new TrendChart(this);
+        form_->addRow(chart_);
+    }
+}
+
+void LiveSection::refresh(const Block& block, const Simulator& sim) {
+    if (block.kind != kind_) build(block.kind);
+    for (std::size_t i = 0; i < inputs_.size(); ++i)
+        setIfChanged(inputs_[i], pinText(sim.input(PinRef(block.id, static_cast<std::int64_t>(i)))));
+    for (std::size_t i = 0; i < outputs_.size(); ++i)
+        setIfChanged(outputs_[i], pinText(sim.output(PinRef(block.id, static_cast<std::int64_t>(i)))));
+
+    const std::optional<std::string> live = sim.live(block);
+    setIfChanged(live_, live ? QString::fromStdString(*live) : QString());
+    form_->setRowVisible(live_, live.has_value());
+
+    if (chart_ != nullptr) {
+        std::vector<TrendPoint> samples = sim.trend(block.id);
+        const bool shown = samples.size() > 1;
+        chart_->setSamples(std::move(samples));
+        form_->setRowVisible(chart_, shown);
+    }
+}
+
+QString LiveSection::inputText(std::size_t pin) const { return pin < inputs_.size() ? inputs_[pin]->text() : QString(); }
+
+QString LiveSection::outputText(std::size_t pin) const {
+    return pin < outputs_.size() ? outputs_[pin]->text() : QString();
+}
+
+QString LiveSection::liveText() const { return hasLiveRow() ? live_->text() : QString(); }
+
+bool LiveSection::hasLiveRow() const { return form_->isRowVisible(live_); }
+
+bool LiveSection::chartShown() const { return chart_ != nullptr && form_->isRowVisible(chart_); }
 
 }  // namespace gatterbau

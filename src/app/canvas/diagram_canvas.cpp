@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -16,6 +20,7 @@
 #include <utility>
 
 #include "canvas/block_placement.hpp"
+#include "library/drag_ghost.hpp"
 #include "model/geo.hpp"
 #include "paint/block_view.hpp"
 #include "paint/grid.hpp"
@@ -55,6 +60,7 @@ DiagramCanvas::DiagramCanvas(DiagramBinding diagram, EditorModel& editor, QWidge
     // The whole viewport is painted each time; Qt need not clear it first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
+    viewport()->setAcceptDrops(true);
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
 
@@ -62,7 +68,7 @@ DiagramCanvas::DiagramCanvas(DiagramBinding diagram, EditorModel& editor, QWidge
     for (auto signal : {&EditorModel::selectionChanged, &EditorModel::selectedWireChanged,
                         &EditorModel::dragOffsetChanged, &EditorModel::pendingWireChanged,
                         &EditorModel::marqueeChanged, &EditorModel::hoverPinChanged, &EditorModel::simulatingChanged,
-                        &EditorModel::frameChanged})
+                        &EditorModel::frameChanged, &EditorModel::libraryDragChanged})
         connect(&editor_, signal, this, repaint);
     connect(&editor_, &EditorModel::zoomChanged, this, [this] {
         updateScrollRange();
@@ -186,6 +192,7 @@ void DiagramCanvas::paintContent(QPainter& p) {
     paintBlocks(p, diagram, visibleArea());
     paintMarquee(p);
     p.restore();
+    paintLibraryDrag(p);
 }
 
 void DiagramCanvas::paintGridLayer(QPainter& p) {
@@ -236,6 +243,16 @@ void DiagramCanvas::paintMarquee(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     // An inner border: the stroke lies inside the rectangle.
     p.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void DiagramCanvas::paintLibraryDrag(QPainter& p) {
+    const std::optional<LibraryDrag>& drag = editor_.libraryDrag();
+    if (!drag) return;
+    const double zoom = editor_.zoom();
+    const std::optional<QPointF> centre = library::canvasGhostCentre(drag->kind, drag->location, editor_.canvasViewport,
+                                                                     editor_.canvasOrigin, zoom);
+    if (centre)
+        library::paintGhost(p, drag->kind, *centre - editor_.canvasViewport.topLeft(), library::GhostStyle::onCanvas(zoom));
 }
 
 // --- Events ---
@@ -325,6 +342,37 @@ void DiagramCanvas::contextMenuEvent(QContextMenuEvent* event) {
     if (menu == nullptr) return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+// --- Kinds dragged from the library ---
+
+void DiagramCanvas::dragEnterEvent(QDragEnterEvent* event) {
+    // While simulating nothing is added, so the canvas takes no kind either.
+    if (editor_.simulating() || !library::kindFromMime(event->mimeData())) return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void DiagramCanvas::dragMoveEvent(QDragMoveEvent* event) {
+    const std::optional<BlockKind> kind = library::kindFromMime(event->mimeData());
+    if (editor_.simulating() || !kind) return event->ignore();
+    editor_.setLibraryDrag(LibraryDrag{*kind, viewport()->mapTo(window(), event->position())});
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void DiagramCanvas::dragLeaveEvent(QDragLeaveEvent* event) {
+    if (editor_.libraryDrag()) editor_.setLibraryDrag(std::nullopt);
+    event->accept();
+}
+
+void DiagramCanvas::dropEvent(QDropEvent* event) {
+    const std::optional<BlockKind> kind = library::kindFromMime(event->mimeData());
+    if (!kind) return event->ignore();
+    emit libraryDropped(*kind, viewport()->mapTo(window(), event->position()));
+    if (editor_.libraryDrag()) editor_.setLibraryDrag(std::nullopt);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 // --- Keyboard and edit commands ---

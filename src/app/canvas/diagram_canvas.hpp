@@ -84,6 +84,10 @@ public:
     // or appearance do it.
     std::int64_t gridRasterCount() const { return gridRasters_; }
 
+signals:
+    // A kind dragged from a library was dropped at this window point; the window adds it.
+    void libraryDropped(BlockKind kind, QPointF windowPoint);
+
 protected:
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -96,6 +100,10 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Writes an edited copy back, when it differs.
@@ -107,6 +115,8 @@ private:
     void paintGridLayer(QPainter& painter);
     void paintBlocks(QPainter& painter, const Diagram& diagram, const QRectF& visible);
     void paintMarquee(QPainter& painter);
+    // The snapped preview of a kind dragged from the library, at the zoom.
+    void paintLibraryDrag(QPainter& painter);
 
     struct GridKey {
         QSize pixels;

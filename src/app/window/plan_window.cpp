@@ -35,6 +35,7 @@ void PlanWindow::build() {
     inspector_->setMinimumWidth(270);
     inspector_->setMaximumWidth(420);
     inspector_->setVisible(editor_.showInspector());
+    connect(canvas_, &DiagramCanvas::libraryDropped, library_, &LibraryView::drop);
     connect(&editor_, &EditorModel::showInspectorChanged, this,
             [this] { inspector_->setVisible(editor_.showInspector()); });
     columns->addWidget(library_);

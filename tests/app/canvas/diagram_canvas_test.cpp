@@ -5,6 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
@@ -18,6 +22,7 @@
 #include <memory>
 
 #include "canvas/diagram_canvas.hpp"
+#include "library/drag_ghost.hpp"
 #include "window/plan_window.hpp"
 #include "held_diagram.hpp"
 #include "model/document_file.hpp"
@@ -422,6 +427,65 @@ TEST(PlanWindow, ShowsAPlanUnchangedAndSavesEditsWithCtrlS) {
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(window.isWindowModified());
     EXPECT_TRUE(loadDiagram(file).blocks.empty());
+}
+
+// A kind dragged from the library: while it moves over the canvas the canvas shows it snapped
+// where it would land; a drop adds it there through the window; leaving the canvas removes the
+// preview; while simulating the canvas takes no kind.
+TEST(PlanWindow, KindsDraggedFromTheLibraryDropOntoTheCanvas) {
+    const Theme::LightScope light;
+    PlanWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EditorModel& editor = window.editor();
+    QWidget* viewport = window.canvas().viewport();
+    const std::unique_ptr<QMimeData> data = library::kindMimeData(BlockKind::xor_);
+    const auto send = [&](QEvent&& event) {
+        QApplication::sendEvent(viewport, &event);
+        return event.isAccepted();
+    };
+    const auto paint = [&] {
+        QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        window.canvas().paintContent(p);
+        return image;
+    };
+    // Zoom 1, not scrolled: viewport point (200, 150) is diagram point (200, 150); the 48 x 40
+    // gate centred there snaps to (176, 128). Inside its body, away from pins and pictogram:
+    const QPoint at(200, 150);
+    const QPoint body(176 + 6, 128 + 6);
+    const QColor paper = paint().pixelColor(body);
+
+    EXPECT_TRUE(send(QDragEnterEvent(at, Qt::CopyAction, data.get(), Qt::LeftButton, {})));
+    EXPECT_TRUE(send(QDragMoveEvent(at, Qt::CopyAction, data.get(), Qt::LeftButton, {})));
+    ASSERT_TRUE(editor.libraryDrag());
+    EXPECT_EQ(editor.libraryDrag()->kind, BlockKind::xor_);
+    EXPECT_EQ(editor.libraryDrag()->location, QPointF(viewport->mapTo(&window, at)));
+    EXPECT_GT(paint().pixelColor(body).blue(), paper.blue() + 10);  // white body at 92 %
+    send(QDragLeaveEvent());
+    EXPECT_FALSE(editor.libraryDrag());
+    EXPECT_EQ(paint().pixelColor(body), paper);
+
+    send(QDragEnterEvent(at, Qt::CopyAction, data.get(), Qt::LeftButton, {}));
+    send(QDragMoveEvent(at, Qt::CopyAction, data.get(), Qt::LeftButton, {}));
+    EXPECT_TRUE(send(QDropEvent(at, Qt::CopyAction, data.get(), Qt::LeftButton, {})));
+    ASSERT_EQ(window.diagram().blocks.size(), 1u);
+    EXPECT_EQ(window.diagram().blocks[0].kind, BlockKind::xor_);
+    EXPECT_EQ(window.diagram().blocks[0].x, 176);
+    EXPECT_EQ(window.diagram().blocks[0].y, 128);
+    EXPECT_FALSE(editor.libraryDrag());
+    EXPECT_TRUE(window.isWindowModified());
+
+    editor.startSimulation(window.diagram());
+    EXPECT_FALSE(send(QDragEnterEvent(at, Qt::CopyAction, data.get(), Qt::LeftButton, {})));
+    send(QDropEvent(at, Qt::CopyAction, data.get(), Qt::LeftButton, {}));
+    EXPECT_EQ(window.diagram().blocks.size(), 1u);
+    editor.stopSimulation();
+
+    // Other data is no kind of ours.
+    QMimeData text;
+    text.setText("xor");
+    EXPECT_FALSE(send(QDragEnterEvent(at, Qt::CopyAction, &text, Qt::LeftButton, {})));
 }
 
 }  // namespace

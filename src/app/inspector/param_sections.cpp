@@ -1,12 +1,364 @@
 #include "inspector/param_sections.hpp"
 
-#include <utility>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+#include "model/format.hpp"
+#include "theme/theme.hpp"
+#include "util/number_text.hpp"
+#include "util/numeric.hpp"
 
 namespace gatterbau {
 
-ParamSections::ParamSections(BlockBinding block, const Diagram&, QWidget* parent)
-    : QWidget(parent), block_(std::move(block)) {}
+namespace {
 
-void ParamSections::refresh(const Diagram&) {}
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+// The entry of a picker that stands for the stored whole number; -1 (none selected) when no
+// entry does, also for values no integer holds.
+int entryFor(double stored, const std::vector<std::int64_t>& numbers) {
+    const auto whole = truncToInt64(stored);
+    if (!whole) return -1;
+    const auto found = std::find(numbers.begin(), numbers.end(), *whole);
+    return found == numbers.end() ? -1 : static_cast<int>(found - numbers.begin());
+}
+
+// The control sits on the trailing side of its row, as in a settings form.
+QWidget* trailing(QWidget* editor) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addStretch(1);
+    layout->addWidget(editor);
+    return row;
+}
+
+QFormLayout* formIn(QGroupBox* box) {
+    auto* form = new QFormLayout(box);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    return form;
+}
+
+QLabel* plainLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// The link face: a theme icon where the theme has one, else a chain character.
+void showLinkFace(QToolButton* button, bool linked) {
+    const QIcon icon = QIcon::fromTheme(linked ? QStringLiteral("emblem-symbolic-link") : QStringLiteral("insert-link"));
+    button->setProperty("linked", linked);
+    if (!icon.isNull()) {
+        button->setIcon(icon);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        return;
+    }
+    button->setIcon(QIcon());
+    button->setText(QStringLiteral("⛓"));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const QString colour = linked ? QColor(Theme::analog()).name() : QStringLiteral("palette(button-text)");
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; }"
+                                         "QToolButton::menu-indicator { image: none; width: 0px; }")
+                              .arg(colour));
+}
+
+constexpr const char* kLinkTip = "Parameter auf den Istwert eines anderen Blocks referenzieren";
+
+}  // namespace
+
+ParamSections::ParamSections(BlockBinding block, const Diagram& diagram, QWidget* parent)
+    : QWidget(parent), block_(std::move(block)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const Block* current = block_.get();
+    if (!current) return;
+    self_ = current->id;
+    takeLists(diagram);
+    if (current->kind == BlockKind::weeklyTimer) {
+        buildWeeklyTimer(layout);
+    } else if (const auto& params = info(current->kind).params; !params.empty()) {
+        auto* box = new QGroupBox(QStringLiteral("Parameter"), this);
+        QFormLayout* form = formIn(box);
+        for (const ParamSpec& spec : params) addRow(form, spec);
+        layout->addWidget(box);
+    }
+    showAll();
+}
+
+void ParamSections::refresh(const Diagram& diagram) {
+    takeLists(diagram);
+    showAll();
+}
+
+ValueBinding ParamSections::binding(const std::string& key) {
+    return {[this, key] {
+                const Block* current = block_.get();
+                return current ? current->param(key) : 0.0;
+            },
+            [this, key](double value) {
+                write([&](Block& block) {
+                    block.params[key] = value;
+                    return true;
+                });
+            }};
+}
+
+FlagBinding ParamSections::toggle(const std::string& key) {
+    ValueBinding value = binding(key);
+    return {[get = value.get] { return get() != 0; },
+            [set = value.set](bool on) { set(on ? 1.0 : 0.0); }};
+}
+
+std::vector<const Block*> ParamSections::candidates(const Diagram& diagram, const Uuid& self) {
+    std::vector<const Block*> found;
+    for (const Block& block : diagram.blocks) {
+        const KindInfo& kind = info(block.kind);
+        if (!kind.isConnector() && block.id != self && kind.category != Category::basic) found.push_back(&block);
+    }
+    return found;
+}
+
+QString ParamSections::referenceText(std::int64_t number) {
+    return QStringLiteral("→ %1 (Istwert)").arg(qtext(functionBlockLabel(number)));
+}
+
+QWidget* ParamSections::field(const std::string& key) const {
+    const auto found = fields_.find(key);
+    return found == fields_.end() ? nullptr : found->second;
+}
+
+QLabel* ParamSections::referenceLabel(const std::string& key) const {
+    for (const Reference& reference : references_)
+        if (reference.key == key) return reference.label;
+    return nullptr;
+}
+
+QToolButton* ParamSections::referenceButton(const std::string& key) const {
+    for (const Reference& reference : references_)
+        if (reference.key == key) return reference.button;
+    return nullptr;
+}
+
+void ParamSections::addRow(QFormLayout* form, const ParamSpec& spec) {
+    const QString label = qtext(spec.label);
+    const ParamType& type = spec.type;
+    switch (type.kind) {
+    case ParamType::Case::number: {
+        auto* editor = new NumberField(binding(spec.key), type.min, type.max, type.decimals);
+        refreshers_.push_back([editor] { editor->refresh(); });
+        return addRow(form, label, spec.key, referencable(spec, editor));
+    }
+    case ParamType::Case::time: {
+        auto* editor = new TimeField(binding(spec.key));
+        refreshers_.push_back([editor] { editor->refresh(); });
+        return addRow(form, label, spec.key, referencable(spec, editor));
+    }
+    case ParamType::Case::choice: return addRow(form, label, spec.key, trailing(choicePicker(spec)));
+    case ParamType::Case::blockRef: return addRow(form, label, spec.key, trailing(blockPicker(spec)));
+    case ParamType::Case::toggle: return addRow(form, label, spec.key, trailing(toggleSwitch(spec.key)));
+    case ParamType::Case::days: {
+        std::array<QString, 7> names;
+        for (std::size_t day = 0; day < names.size(); ++day) names.at(day) = qtext(std::string(Format::dayNames.at(day)));
+        auto* editor = new DaysPicker(binding(spec.key), names);
+        refreshers_.push_back([editor] { editor->refresh(); });
+        form->addRow(editor);
+        fields_[spec.key] = editor;
+        return;
+    }
+    case ParamType::Case::clock: {
+        auto* editor = new ClockField(binding(spec.key));
+        refreshers_.push_back([editor] { editor->refresh(); });
+        return addRow(form, label, spec.key, trailing(editor));
+    }
+    case ParamType::Case::date: {
+        auto* editor = new DateField(binding(spec.key));
+        refreshers_.push_back([editor] { editor->refresh(); });
+        return addRow(form, label, spec.key, trailing(editor));
+    }
+    }
+}
+
+void ParamSections::addRow(QFormLayout* form, const QString& label, const std::string& key, QWidget* editor) {
+    form->addRow(plainLabel(label), editor);
+    fields_[key] = editor;
+}
+
+void ParamSections::buildWeeklyTimer(QLayout* sections) {
+    const auto& params = info(BlockKind::weeklyTimer).params;
+    const auto spec = [&params](const std::string& key, const char* label) {
+        const auto found = std::find_if(params.begin(), params.end(), [&](const ParamSpec& p) { return p.key == key; });
+        ParamSpec shown = found != params.end() ? *found : ParamSpec{key, {}, ParamType::clock(), 0};
+        shown.label = label;  // the cam's section says which cam; the row says only what
+        return shown;
+    };
+    for (std::int64_t cam = 1; cam <= 3; ++cam) {
+        const std::string n = numberText(cam);
+        auto* box = new QGroupBox(QStringLiteral("Nocken %1").arg(qtext(n)), this);
+        QFormLayout* form = formIn(box);
+        addRow(form, spec("d" + n, ""));
+        addRow(form, spec("on" + n, "Ein"));
+        addRow(form, spec("off" + n, "Aus"));
+        sections->addWidget(box);
+    }
+    auto* box = new QGroupBox(this);
+    addRow(formIn(box), spec("pulse", "Impulsausgabe"));
+    sections->addWidget(box);
+}
+
+QWidget* ParamSections::referencable(const ParamSpec& spec, QWidget* field) {
+    QWidget* row = trailing(field);
+    auto* layout = static_cast<QHBoxLayout*>(row->layout());
+    Reference reference{spec.key, field, plainLabel({}), new QToolButton(row), nullptr, {}};
+    reference.label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(reference.label);
+    reference.button->setAutoRaise(true);
+    reference.button->setPopupMode(QToolButton::InstantPopup);
+    reference.button->setToolTip(QString::fromUtf8(kLinkTip));
+    reference.button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    reference.menu = new QMenu(reference.button);
+    reference.button->setMenu(reference.menu);
+    layout->addWidget(reference.button);
+    references_.push_back(std::move(reference));
+    const std::size_t index = references_.size() - 1;
+    refreshers_.push_back([this, index] {
+        if (const Block* current = block_.get()) showReference(references_.at(index), *current);
+    });
+    return row;
+}
+
+QWidget* ParamSections::choicePicker(const ParamSpec& spec) {
+    auto* box = new QComboBox;
+    std::vector<std::int64_t> numbers;
+    for (const std::string& option : spec.type.options) {
+        numbers.push_back(static_cast<std::int64_t>(numbers.size()));
+        box->addItem(qtext(option));
+    }
+    ValueBinding value = binding(spec.key);
+    refreshers_.push_back([box, value, numbers] {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(entryFor(value.get(), numbers));
+    });
+    // `activated` comes from the user only, so showing a value never writes it.
+    connect(box, &QComboBox::activated, this, [value](int entry) {
+        if (entry >= 0 && truncToInt64(value.get()) != entry) value.set(entry);
+    });
+    return box;
+}
+
+QWidget* ParamSections::blockPicker(const ParamSpec& spec) {
+    auto* box = new QComboBox;
+    auto listed = std::make_shared<std::vector<MenuEntry>>();
+    ValueBinding value = binding(spec.key);
+    refreshers_.push_back([this, box, value, listed] {
+        std::vector<MenuEntry> wanted{{0, QStringLiteral("—")}};
+        wanted.insert(wanted.end(), mathBlocks_.begin(), mathBlocks_.end());
+        const QSignalBlocker block(box);
+        if (*listed != wanted) {
+            box->clear();
+            for (const MenuEntry& entry : wanted) box->addItem(entry.text);
+            *listed = std::move(wanted);
+        }
+        std::vector<std::int64_t> numbers;
+        for (const MenuEntry& entry : *listed) numbers.push_back(entry.number);
+        box->setCurrentIndex(entryFor(value.get(), numbers));
+    });
+    connect(box, &QComboBox::activated, this, [value, listed](int entry) {
+        if (entry < 0 || static_cast<std::size_t>(entry) >= listed->size()) return;
+        const std::int64_t number = listed->at(static_cast<std::size_t>(entry)).number;
+        if (truncToInt64(value.get()) != number) value.set(static_cast<double>(number));
+    });
+    return box;
+}
+
+QWidget* ParamSections::toggleSwitch(const std::string& key) {
+    auto* box = new QCheckBox;
+    FlagBinding flag = toggle(key);
+    refreshers_.push_back([box, flag] {
+        const QSignalBlocker block(box);
+        box->setChecked(flag.get());
+    });
+    connect(box, &QCheckBox::clicked, this, [flag](bool on) { flag.set(on); });
+    return box;
+}
+
+void ParamSections::write(const std::function<bool(Block&)>& change) {
+    const Block* current = block_.get();
+    if (!current) return;
+    Block changed = *current;
+    if (change(changed)) block_.set(std::move(changed));
+}
+
+void ParamSections::setReference(const std::string& key, std::optional<std::int64_t> number) {
+    write([&](Block& block) {
+        if (!number) return block.refs.erase(key) > 0;
+        const auto found = block.refs.find(key);
+        if (found != block.refs.end() && found->second == *number) return false;
+        block.refs[key] = *number;
+        return true;
+    });
+    showAll();
+}
+
+void ParamSections::showReference(Reference& reference, const Block& block) {
+    const auto found = block.refs.find(reference.key);
+    const bool linked = found != block.refs.end();
+    reference.editor->setVisible(!linked);
+    reference.label->setVisible(linked);
+    if (linked) {
+        reference.label->setText(referenceText(found->second));
+        QPalette palette = reference.label->palette();
+        palette.setColor(QPalette::WindowText, Theme::analog());
+        reference.label->setPalette(palette);
+    }
+    if (reference.entries != candidates_) fillMenu(reference);
+    reference.button->setVisible(!candidates_.empty());
+    showLinkFace(reference.button, linked);
+}
+
+void ParamSections::fillMenu(Reference& reference) {
+    reference.menu->clear();
+    const std::string key = reference.key;
+    connect(reference.menu->addAction(QStringLiteral("Fester Wert")), &QAction::triggered, this,
+            [this, key] { setReference(key, std::nullopt); });
+    reference.menu->addSeparator();
+    for (const MenuEntry& entry : candidates_) {
+        connect(reference.menu->addAction(entry.text), &QAction::triggered, this,
+                [this, key, number = entry.number] { setReference(key, number); });
+    }
+    reference.entries = candidates_;
+}
+
+void ParamSections::takeLists(const Diagram& diagram) {
+    candidates_.clear();
+    for (const Block* block : candidates(diagram, self_)) {
+        candidates_.push_back(
+            {block->number, qtext(block->label() + " – " + info(block->kind).title)});
+    }
+    mathBlocks_.clear();
+    for (const Block& block : diagram.blocks)
+        if (block.kind == BlockKind::analogMath) mathBlocks_.push_back({block.number, qtext(block.label())});
+}
+
+void ParamSections::showAll() {
+    if (!block_.get()) return;
+    for (const auto& show : refreshers_) show();
+}
 
 }  // namespace gatterbau

@@ -131,7 +131,7 @@ TrendLayout layoutTrend(const QRectF& area, std::span<const TrendPoint> samples)
     const double bottom = area.bottom() - 3 * kRow - kGap;
     layout.plot = QRectF(QPointF(area.left() + kGap, area.top() + kRow / 2),
                          QPointF(area.right() - 2 * kGap - labelWidth, bottom));
-    layout.x = makeAxis(t0, t1, std::max(2.0, layout.plot.width() / 70), false);
+    layout.x = makeAxis(t0, t1, std::max(2.0, layout.plot.width() / 45), false);
     layout.xLabelsTop = bottom + kGap / 2;
     layout.titleTop = layout.xLabelsTop + kRow;
     layout.legendTop = layout.titleTop + kRow;

@@ -60,8 +60,7 @@ inline constexpr std::size_t trendMaxSamples = 600;
 TrendLayout layoutTrend(const QRectF& area, std::span<const TrendPoint> samples);
 
 // The chart: grid and tick labels, the lines "PV", "SP" (dashed) and "AQ", the x axis title
-// "Zeit (s)" and the legend. Draws nothing but the frame's texts when fewer than two samples
-// have a finite time.
+// "Zeit (s)" and the legend. Of more than 600 samples only the newest 600 are drawn.
 void paintTrend(QPainter& painter, const QRectF& area, std::span<const TrendPoint> samples,
                 const TrendColours& colours);
 

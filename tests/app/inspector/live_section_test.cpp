@@ -214,8 +214,6 @@ TEST(TrendChart, DrawsPvInTheAnalogColourAndSpDashed) {
     EXPECT_GT(share, 0.35);
     EXPECT_LT(share, 0.8);
     EXPECT_GT(switches, (right - left) / 7);
-
-    // The legend names the three series; the axis ticks are numbers in the German form.
     EXPECT_FALSE(layout.y.labels.empty());
     EXPECT_FALSE(layout.x.labels.empty());
 }

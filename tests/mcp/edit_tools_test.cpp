@@ -59,11 +59,6 @@ TEST_F(McpEditTools, NewPlanAnswersAndRefusesToOverwrite) {
     planNeu(with({{"ueberschreiben", true}, {"autor", "Ada"}}));
     EXPECT_TRUE(plan().blocks.empty());
     EXPECT_EQ(plan().author, "Ada");
-
-    // Examples come from the desktop program; until then the call fails and writes nothing.
-    const fs::path example = folder / "beispiel.gatterbau";
-    EXPECT_FALSE(errorOf<Fehler>([&] { planNeu({{"datei", example.string()}, {"beispiel", 1}}); }).empty());
-    EXPECT_FALSE(fs::exists(example));
 }
 
 TEST_F(McpEditTools, LabelsTitleAndAuthor) {

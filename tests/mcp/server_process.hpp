@@ -35,8 +35,10 @@ struct Spawned {
     int fromProgram = -1;
 };
 
-// `shell` runs the program through sh -c with these commands before it (limits).
-inline Spawned spawnServer(const std::string& shell = {}) {
+// `shell` runs the program through sh -c with these commands before it (limits). Another
+// `program` (a copy elsewhere) and `environment` may stand in for the built program and ours.
+inline Spawned spawnServer(const std::string& shell = {}, const std::string& program = GATTERBAU_MCP_BINARY,
+                           char* const* environment = environ) {
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return {};
@@ -44,8 +46,8 @@ inline Spawned spawnServer(const std::string& shell = {}) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const std::string script = shell + "; exec \"" GATTERBAU_MCP_BINARY "\"";
-    char* direct[] = {const_cast<char*>(GATTERBAU_MCP_BINARY), nullptr};
+    const std::string script = shell + "; exec \"" + program + "\"";
+    char* direct[] = {const_cast<char*>(program.c_str()), nullptr};
     char* viaShell[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(script.c_str()), nullptr};
     char** argv = shell.empty() ? direct : viaShell;
     // Our writes to a program that ended must fail, not kill the test; the program itself
@@ -59,7 +61,7 @@ inline Spawned spawnServer(const std::string& shell = {}) {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     Spawned spawned;
-    const int failed = ::posix_spawn(&spawned.pid, argv[0], &actions, &attributes, argv, environ);
+    const int failed = ::posix_spawn(&spawned.pid, argv[0], &actions, &attributes, argv, environment);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
@@ -117,6 +119,7 @@ inline ServerRun runServer(const std::string& input, bool readOutput = true, con
 class OpenServer {
 public:
     OpenServer() : program_(spawnServer()) {}
+    OpenServer(const std::string& program, char* const* environment) : program_(spawnServer({}, program, environment)) {}
     ~OpenServer() {
         if (program_.pid == 0) return;
         ::close(program_.toProgram);
@@ -143,6 +146,8 @@ public:
         pending_.erase(0, end + 1);
         return answer;
     }
+
+    pid_t pid() const { return program_.pid; }
 
 private:
     Spawned program_;

@@ -145,14 +145,6 @@ TEST(McpServer, WrapsWhatAToolReturnsOrThrows) {
     EXPECT_EQ(runs, 1);
 }
 
-TEST(McpServer, ToolsNotYetBuiltSaySo) {
-    Server server;
-    const Json answer = Json::parse(*server.answerLine(
-        R"({"id":1,"method":"tools/call","params":{"name":"ansehen","arguments":{"datei":"x"}}})"));
-    EXPECT_EQ(answer["result"]["isError"], true);
-    EXPECT_EQ(answer["result"]["content"][0]["text"], "Werkzeug „ansehen“ ist noch nicht verfügbar.");
-}
-
 TEST(McpServer, HostileLinesGetOneAnswerOrNone) {
     Server server;
     const std::string big(8 << 20, 'a');

@@ -1,0 +1,482 @@
+// The bridge to the desktop program, through the server as a process. A stub `Gatterbau` beside
+// a copy of the server records how it was started (arguments, environment, open descriptors);
+// with the built desktop program, real pictures, exports and examples.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mcp/server_process.hpp"
+#include "model/document_file.hpp"
+#include "model/document_json.hpp"
+#include "png_scale.hpp"
+#include "support/bare_program.hpp"
+#include "util/file_io.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using gatterbau::Diagram;
+using gatterbau::mcp::decodePng;
+
+// The server's environment: what the test names, plus LC_ALL when the suite runs under one.
+class Environment {
+public:
+    explicit Environment(std::vector<std::string> entries) : entries_(std::move(entries)) {
+        if (const char* locale = std::getenv("LC_ALL")) entries_.push_back(std::string("LC_ALL=") + locale);
+        for (auto& entry : entries_) pointers_.push_back(entry.data());
+        pointers_.push_back(nullptr);
+    }
+    char* const* get() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
+
+std::vector<std::string> lines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> result;
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+std::string decodeBase64(const std::string& text) {
+    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    std::uint32_t group = 0;
+    int bits = 0;
+    for (const char c : text) {
+        if (c == '=') break;
+        group = (group << 6) | static_cast<std::uint32_t>(digits.find(c));
+        if ((bits += 6) >= 8) bytes += static_cast<char>((group >> (bits -= 8)) & 0xFF);
+    }
+    return bytes;
+}
+
+std::string textOf(const Json& result) { return result["content"][0].value("text", ""); }
+
+bool failed(const Json& result) { return result.value("isError", false); }
+
+// One server, started on first use; answers are the "result" members.
+class ServerUnderTest {
+public:
+    ServerUnderTest(std::string program, std::vector<std::string> environment)
+        : program_(std::move(program)), environment_(std::move(environment)) {}
+
+    Json call(const std::string& tool, const Json& args) {
+        std::string line = gatterbau::testing::callLine(1, tool, args);
+        line.pop_back();
+        const std::string answer = started().exchange(line);
+        return answer.empty() ? Json() : Json::parse(answer)["result"];
+    }
+    void ping() { started().exchange(R"({"jsonrpc":"2.0","id":2,"method":"ping"})"); }
+    gatterbau::testing::OpenServer& started() {
+        if (!server_) server_ = std::make_unique<gatterbau::testing::OpenServer>(program_, environment_.get());
+        return *server_;
+    }
+
+private:
+    std::string program_;
+    Environment environment_;
+    std::unique_ptr<gatterbau::testing::OpenServer> server_;
+};
+
+constexpr int kLeaked = 57;
+
+// The stub (bash: it redirects in the child, so its own descriptors are listed) answers `--export` with the prepared picture or plan and fails on "beispiel:6" or
+// while a file "fail" exists; started for the user, it waits for a file "release".
+constexpr const char* kStub = R"(#!/bin/bash
+r="%RECORD%"
+printf '%s\n' "$@" > "$r/args"
+tr '\0' '\n' < /proc/$$/environ > "$r/env"
+ls -l /proc/$$/fd > "$r/fds"
+[ -e "$r/fail" ] && exit 1
+case "$2" in
+  beispiel:6) exit 1 ;;
+  beispiel:*) cp "$r/plan.gatterbau" "$3"; exit 0 ;;
+esac
+if [ "$1" = "--export" ]; then cp "$r/picture.png" "$3"; exit 0; fi
+echo $$ > "$r/pid"
+i=0
+while [ ! -e "$r/release" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
+exit 0
+)";
+
+class StubbedApp : public ::testing::Test {
+protected:
+    fs::path root, bin, tmp, home, record, plan;
+    std::string picture;
+    std::unique_ptr<ServerUnderTest> server;
+
+    void SetUp() override {
+        char name[] = "/tmp/gatterbau-bridge-XXXXXX";
+        root = ::mkdtemp(name);
+        bin = root / "bin";
+        tmp = root / "tmp";
+        home = root / "home";
+        record = root / "record";
+        for (const auto& folder : {bin, tmp, home, record}) fs::create_directories(folder);
+        // A copy, not a link: the server finds its folder through /proc/self/exe, which resolves links.
+        fs::copy_file(GATTERBAU_MCP_BINARY, bin / "gatterbau-mcp");
+        std::string stub = kStub;
+        stub.replace(stub.find("%RECORD%"), 8, record.string());
+        writeProgram(stub);
+
+        picture = gatterbau::mcp::encodePng({400, 200, false, std::vector<std::uint8_t>(400 * 200 * 4, 200)}, false);
+        gatterbau::writeFileAtomically(record / "picture.png", picture);
+        Diagram example;
+        example.title = "Vorlage";
+        example.author = "Ada";
+        example.add(gatterbau::BlockKind::input, 0, 0);
+        gatterbau::saveDiagram(example, record / "plan.gatterbau");
+        plan = root / "plan.gatterbau";
+        gatterbau::saveDiagram(Diagram{}, plan);
+        std::ofstream(root / "leak") << "geerbt";
+
+        server = std::make_unique<ServerUnderTest>(
+            (bin / "gatterbau-mcp").string(),
+            std::vector<std::string>{"HOME=" + home.string(), "PATH=/usr/bin:/bin", "TMPDIR=" + tmp.string(),
+                                     "DISPLAY=:77", "GATTERBAU_FREMD=1"});
+    }
+    void TearDown() override {
+        std::ofstream(record / "release").put('x');
+        server.reset();
+        fs::remove_all(root);
+    }
+
+    void writeProgram(const std::string& text) {
+        fs::remove(bin / "Gatterbau");
+        gatterbau::writeFileAtomically(bin / "Gatterbau", text);
+        fs::permissions(bin / "Gatterbau", fs::perms::owner_all);
+    }
+
+    // Starts the server with a descriptor it inherits without close-on-exec.
+    void startLeaking() {
+        const int fd = ::open((root / "leak").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::dup2(fd, kLeaked), kLeaked);
+        ::close(fd);
+        server->started();
+        ::close(kLeaked);
+        const fs::path inherited = "/proc/" + std::to_string(server->started().pid()) + "/fd/" + std::to_string(kLeaked);
+        ASSERT_EQ(fs::read_symlink(inherited), root / "leak");
+    }
+
+    // The stub's descriptors: number → target.
+    std::map<int, std::string> descriptors() const {
+        std::map<int, std::string> result;
+        for (const auto& line : lines(record / "fds")) {
+            const auto arrow = line.find(" -> ");
+            if (arrow == std::string::npos) continue;
+            const auto space = line.rfind(' ', arrow - 1);
+            result[std::stoi(line.substr(space + 1, arrow - space - 1))] = line.substr(arrow + 4);
+        }
+        return result;
+    }
+
+    void expectBareStart(const char* input) const {
+        const auto fds = descriptors();
+        EXPECT_EQ(fds.count(kLeaked), 0u);
+        for (const auto& [number, target] : fds) EXPECT_NE(target, (root / "leak").string()) << number;
+        EXPECT_EQ(fds.at(1), "/dev/null");
+        EXPECT_EQ(fds.at(2), "/dev/null");
+        EXPECT_EQ(fds.at(0).substr(0, std::string(input).size()), input);
+    }
+
+    std::set<std::string> environment() const {
+        const auto entries = lines(record / "env");
+        return {entries.begin(), entries.end()};
+    }
+
+    bool stubRan() const { return fs::exists(record / "args"); }
+};
+
+const std::regex kUuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+
+TEST_F(StubbedApp, ExportStartsTheProgramBareWithTheTargetAsGiven) {
+    startLeaking();
+    const Json answer = server->call("exportieren", {{"datei", plan.string()}, {"ziel", "~/aus/plan.pdf"}});
+    const std::string target = (home / "aus/plan.pdf").string();
+    EXPECT_EQ(textOf(answer), "Exportiert: " + target);
+    EXPECT_EQ(lines(record / "args"), (std::vector<std::string>{"--export", plan.string(), target}));
+    EXPECT_EQ(environment(), (std::set<std::string>{"HOME=" + home.string(), "PATH=/usr/bin:/bin"}));
+    expectBareStart("pipe:");
+
+    // Relative stays relative: the program shares the server's working folder.
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", plan.string()}, {"ziel", "aus/plan.csv"}})),
+              "Exportiert: aus/plan.csv");
+    EXPECT_EQ(lines(record / "args").back(), "aus/plan.csv");
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+TEST_F(StubbedApp, FailuresAnswerTheirErrorAndLeaveNoTemporaryFile) {
+    const fs::path fresh = root / "neu.gatterbau";
+    Json answer = server->call("plan_neu", {{"datei", fresh.string()}, {"beispiel", 6}});
+    EXPECT_TRUE(failed(answer));
+    EXPECT_EQ(textOf(answer), "Beispiel 6 gibt es nicht.");
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_TRUE(fs::is_empty(tmp));
+
+    std::ofstream(record / "fail").put('x');
+    const struct {
+        const char* tool;
+        Json args;
+        const char* error;
+    } failing[] = {
+        {"ansehen", {{"datei", plan.string()}}, "Rendern fehlgeschlagen."},
+        {"exportieren", {{"datei", plan.string()}, {"ziel", (root / "x.pdf").string()}}, "Export fehlgeschlagen."},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.tool);
+        answer = server->call(c.tool, c.args);
+        EXPECT_TRUE(failed(answer));
+        EXPECT_EQ(textOf(answer), c.error);
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
+    const auto args = lines(record / "args");
+    ASSERT_EQ(args.size(), 3u);
+
+    // Numbers no integer holds, and files that are no plan, stop before any program starts.
+    fs::remove(record / "args");
+    std::ofstream(root / "kaputt.gatterbau") << "kein Plan";
+    const struct {
+        const char* tool;
+        Json args;
+        std::string error;
+    } refused[] = {
+        {"plan_neu", {{"datei", fresh.string()}, {"beispiel", "1e400"}}, "„beispiel“ ist keine ganze Zahl im gültigen Bereich."},
+        {"plan_neu", {{"datei", fresh.string()}, {"beispiel", "nan"}}, "„beispiel“ ist keine ganze Zahl im gültigen Bereich."},
+        {"ansehen", {{"datei", plan.string()}, {"groesse", 1e300}}, "„groesse“ ist keine ganze Zahl im gültigen Bereich."},
+        {"ansehen", {{"datei", (root / "kaputt").string()}}, "Datei " + (root / "kaputt.gatterbau").string() + " ist kein"},
+        {"exportieren", {{"datei", (root / "kaputt").string()}, {"ziel", "x.pdf"}}, "Datei "},
+        {"oeffnen", {{"datei", (root / "fehlt").string()}}, "Datei " + (root / "fehlt.gatterbau").string() + " gibt es nicht"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args.dump());
+        answer = server->call(c.tool, c.args);
+        EXPECT_TRUE(failed(answer));
+        EXPECT_EQ(textOf(answer).substr(0, c.error.size()), c.error);
+    }
+    EXPECT_FALSE(stubRan());
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+TEST_F(StubbedApp, ExamplesComeFromTheProgramAndKeepTheirTitleUnlessOneIsGiven) {
+    const fs::path fresh = root / "halle.gatterbau";
+    const Json answer = server->call("plan_neu", {{"datei", fresh.string()}, {"beispiel", 2.9}, {"titel", "Halle"}});
+    EXPECT_EQ(textOf(answer).substr(0, 10 + fresh.string().size() + 1), "Angelegt: " + fresh.string() + "\n");
+    const auto args = lines(record / "args");
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[0], "--export");
+    EXPECT_EQ(args[1], "beispiel:2");
+    const fs::path temporary = args[2];
+    EXPECT_EQ(temporary.parent_path(), tmp);
+    EXPECT_TRUE(std::regex_match(temporary.filename().string(), std::regex("bsp-.{36}\\.gatterbau")));
+    EXPECT_TRUE(std::regex_search(temporary.filename().string(), kUuid));
+    EXPECT_TRUE(fs::is_empty(tmp));
+
+    Diagram made = gatterbau::decodeDiagram(gatterbau::readFile(fresh));
+    EXPECT_EQ(made.title, "Halle");
+    EXPECT_EQ(made.author, "Ada");
+    EXPECT_EQ(made.blocks.size(), 1u);
+
+    EXPECT_FALSE(failed(server->call("plan_neu", {{"datei", fresh.string()}, {"beispiel", 1}, {"ueberschreiben", true}})));
+    made = gatterbau::decodeDiagram(gatterbau::readFile(fresh));
+    EXPECT_EQ(made.title, "Vorlage");
+    EXPECT_EQ(lines(record / "args")[1], "beispiel:1");
+}
+
+TEST_F(StubbedApp, PicturesShrinkToGroesse) {
+    const auto pictureOf = [&](const Json& args) {
+        const Json answer = server->call("ansehen", args);
+        EXPECT_EQ(answer["content"].size(), 1u);
+        const Json& image = answer["content"][0];
+        EXPECT_EQ(image["type"], "image");
+        EXPECT_EQ(image["mimeType"], "image/png");
+        return decodeBase64(image.value("data", ""));
+    };
+    // 400 × 200 fits the default 1600 and comes back as written.
+    EXPECT_EQ(pictureOf({{"datei", plan.string()}}), picture);
+    const auto args = lines(record / "args");
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[1], plan.string());
+    EXPECT_EQ(fs::path(args[2]).parent_path(), tmp);
+    EXPECT_TRUE(std::regex_match(fs::path(args[2]).filename().string(), std::regex("gatterbau-.{36}\\.png")));
+    EXPECT_TRUE(std::regex_search(args[2], kUuid));
+
+    const struct {
+        Json groesse;
+        std::uint32_t width, height;
+    } cases[] = {{100, 100, 50}, {"50,9", 50, 25}, {1e9, 400, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groesse.dump());
+        const auto decoded = decodePng(pictureOf({{"datei", plan.string()}, {"groesse", c.groesse}}));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width, c.width);
+        EXPECT_EQ(decoded->height, c.height);
+    }
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+std::string statOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+TEST_F(StubbedApp, OpenedProgramRunsInItsOwnSessionAndIsReapedLater) {
+    startLeaking();
+    const Json answer = server->call("oeffnen", {{"datei", plan.string()}});
+    // The stub still waits for its release, so the answer came without waiting for it.
+    EXPECT_EQ(textOf(answer), "Geöffnet: " + plan.string());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(record / "pid") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto pidLines = lines(record / "pid");
+    ASSERT_EQ(pidLines.size(), 1u);
+    const pid_t pid = std::stoi(pidLines[0]);
+
+    EXPECT_EQ(lines(record / "args"), std::vector<std::string>{plan.string()});
+    EXPECT_EQ(environment(), (std::set<std::string>{"DISPLAY=:77", "HOME=" + home.string(), "PATH=/usr/bin:/bin"}));
+    expectBareStart("/dev/null");
+    // Fields after the command: state, parent, process group, session.
+    std::istringstream fields(statOf(pid).substr(statOf(pid).rfind(')') + 2));
+    std::string state;
+    pid_t parent = 0, group = 0, session = 0;
+    fields >> state >> parent >> group >> session;
+    EXPECT_EQ(parent, server->started().pid());
+    EXPECT_EQ(session, pid);
+
+    // Ended, it stays a zombie only until the server's next request.
+    std::ofstream(record / "release").put('x');
+    std::string status;
+    while ((status = statOf(pid)).find(") Z ") == std::string::npos && !status.empty() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    server->ping();
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
+}
+
+TEST_F(StubbedApp, WithoutTheProgramOnlyThePlainPlanWorks) {
+    fs::remove(bin / "Gatterbau");
+    const fs::path fresh = root / "leer.gatterbau";
+    const Json answer = server->call("plan_neu", {{"datei", fresh.string()}, {"titel", "Leer"}});
+    EXPECT_FALSE(failed(answer));
+    EXPECT_EQ(gatterbau::decodeDiagram(gatterbau::readFile(fresh)).title, "Leer");
+
+    if (fs::exists(fs::path(GATTERBAU_INSTALL_BINDIR) / "Gatterbau")) GTEST_SKIP() << "an installed Gatterbau answers";
+    const struct {
+        const char* tool;
+        Json args;
+        const char* error;
+    } cases[] = {
+        {"plan_neu", {{"datei", (root / "b").string()}, {"beispiel", 1}}, "Gatterbau nicht gefunden."},
+        {"exportieren", {{"datei", plan.string()}, {"ziel", "x.pdf"}}, "Gatterbau nicht gefunden."},
+        {"oeffnen", {{"datei", plan.string()}}, "Gatterbau nicht gefunden."},
+        {"ansehen", {{"datei", plan.string()}}, "Gatterbau nicht gefunden (cmake --install build)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const Json result = server->call(c.tool, c.args);
+        EXPECT_TRUE(failed(result));
+        EXPECT_EQ(textOf(result), c.error);
+    }
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+TEST_F(StubbedApp, AProgramThatCannotStartIsAGermanError) {
+    writeProgram("kein Programm\n");
+    for (const char* tool : {"exportieren", "ansehen"}) {
+        const Json answer = server->call(tool, {{"datei", plan.string()}, {"ziel", "x.pdf"}});
+        EXPECT_TRUE(failed(answer));
+        EXPECT_EQ(textOf(answer), (bin / "Gatterbau").string() + " kann nicht gestartet werden: kein ausführbares Programm.");
+    }
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+#ifdef GATTERBAU_APP_PROGRAM
+
+// The built desktop program beside the built server.
+class RealApp : public ::testing::Test {
+protected:
+    fs::path folder, tmp;
+    std::unique_ptr<ServerUnderTest> server;
+
+    void SetUp() override {
+        char name[] = "/tmp/gatterbau-bridge-app-XXXXXX";
+        folder = ::mkdtemp(name);
+        tmp = folder / "tmp";
+        fs::create_directories(tmp);
+        const char* userHome = std::getenv("HOME");
+        server = std::make_unique<ServerUnderTest>(
+            GATTERBAU_MCP_BINARY, std::vector<std::string>{std::string("HOME=") + (userHome ? userHome : "/"),
+                                                           "PATH=/usr/bin:/bin", "TMPDIR=" + tmp.string()});
+    }
+    void TearDown() override {
+        server.reset();
+        fs::remove_all(folder);
+    }
+    std::string file(const char* name) const { return (folder / name).string(); }
+};
+
+std::vector<std::string> labels(const Diagram& diagram) {
+    std::vector<std::string> result;
+    for (const auto& block : diagram.blocks) result.push_back(block.label());
+    return result;
+}
+
+TEST_F(RealApp, ExampleReplacesOnlyTheTitleWhenGiven) {
+    ASSERT_FALSE(failed(server->call("plan_neu", {{"datei", file("eigen")}, {"beispiel", 3}})));
+    ASSERT_FALSE(failed(server->call("plan_neu", {{"datei", file("halle")}, {"beispiel", 3}, {"titel", "Halle"}})));
+    const Diagram own = gatterbau::decodeDiagram(gatterbau::readFile(file("eigen.gatterbau")));
+    const Diagram titled = gatterbau::decodeDiagram(gatterbau::readFile(file("halle.gatterbau")));
+    EXPECT_GE(own.blocks.size(), 5u);
+    EXPECT_FALSE(own.title.empty());
+    EXPECT_EQ(titled.title, "Halle");
+    EXPECT_EQ(titled.author, own.author);
+    EXPECT_EQ(labels(titled), labels(own));
+    EXPECT_EQ(titled.wires.size(), own.wires.size());
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+TEST_F(RealApp, PicturesFitTheirSizeAndPdfsRead) {
+    ASSERT_FALSE(failed(server->call("plan_neu", {{"datei", file("plan")}, {"beispiel", 5}})));
+    const auto pictureOf = [&](const Json& args) {
+        const Json answer = server->call("ansehen", args);
+        EXPECT_FALSE(failed(answer)) << textOf(answer);
+        return decodePng(decodeBase64(answer["content"][0].value("data", "")));
+    };
+    const auto large = pictureOf({{"datei", file("plan")}});
+    const auto small = pictureOf({{"datei", file("plan")}, {"groesse", 300}});
+    ASSERT_TRUE(large && small);
+    EXPECT_LE(std::max(large->width, large->height), 1600u);
+    EXPECT_EQ(std::max(small->width, small->height), 300u);
+    EXPECT_NEAR(static_cast<double>(small->width) / small->height, static_cast<double>(large->width) / large->height, 0.02);
+
+    const std::string pdf = file("plan.pdf");
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", file("plan")}, {"ziel", pdf}})), "Exportiert: " + pdf);
+    EXPECT_EQ(gatterbau::testing::runBare({"/usr/bin/pdfinfo", pdf}).status, 0);
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+#endif
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "inspector/field_editors.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,6 +26,12 @@
 #include "util/numeric.hpp"
 
 namespace gatterbau {
+
+void settleEdits(QWidget* owner) {
+    if (QWidget* focused = QApplication::focusWidget(); focused && (focused == owner || owner->isAncestorOf(focused)))
+        focused->clearFocus();
+    for (QWidget* child : owner->findChildren<QWidget*>()) child->blockSignals(true);
+}
 
 namespace fields {
 
@@ -223,6 +230,8 @@ NumberField::NumberField(ValueBinding value, double lower, double upper, int dec
     refresh();
 }
 
+NumberField::~NumberField() { settleEdits(this); }
+
 void NumberField::refresh() {
     const double value = value_.get();
     if (!keepTyping(edit_, shown_, value)) edit_->setText(fields::numberText(value, decimals_, QLocale()));
@@ -271,6 +280,8 @@ TimeField::TimeField(ValueBinding seconds, QWidget* parent)
     refresh();
 }
 
+TimeField::~TimeField() { settleEdits(this); }
+
 void TimeField::refresh() {
     const double seconds = seconds_.get();
     if (!keepTyping(edit_, shown_, seconds))
@@ -315,6 +326,8 @@ ClockField::ClockField(ValueBinding minutes, QWidget* parent)
     });
     refresh();
 }
+
+ClockField::~ClockField() { settleEdits(this); }
 
 void ClockField::refresh() {
     const auto time = fields::clockTime(minutes_.get());
@@ -404,6 +417,8 @@ DateField::DateField(ValueBinding value, QWidget* parent)
     });
     refresh();
 }
+
+DateField::~DateField() { settleEdits(this); }
 
 void DateField::refresh() {
     auto date = fields::dateOf(value_.get());

@@ -36,6 +36,10 @@ struct FlagBinding {
     std::function<void(bool)> set;
 };
 
+// For an editor's destructor: text being typed inside `owner` commits now, while the bindings
+// still live (losing focus commits it), and nothing its children do while torn down reaches them.
+void settleEdits(QWidget* owner);
+
 // The conversions behind the editors, free of widgets.
 namespace fields {
 
@@ -91,6 +95,7 @@ class NumberField final : public QWidget {
 
 public:
     NumberField(ValueBinding value, double lower, double upper, int decimals, QWidget* parent = nullptr);
+    ~NumberField() override;
 
     // Shows the stored value again; text being typed stays unless the value itself changed.
     void refresh();
@@ -119,6 +124,7 @@ class TimeField final : public QWidget {
 
 public:
     explicit TimeField(ValueBinding seconds, QWidget* parent = nullptr);
+    ~TimeField() override;
 
     void refresh();
     int unit() const { return unit_; }
@@ -141,6 +147,7 @@ class ClockField final : public QWidget {
 
 public:
     explicit ClockField(ValueBinding minutes, QWidget* parent = nullptr);
+    ~ClockField() override;
 
     void refresh();
     QTimeEdit* timeEdit() const { return time_; }
@@ -188,6 +195,7 @@ class DateField final : public QWidget {
 
 public:
     explicit DateField(ValueBinding value, QWidget* parent = nullptr);
+    ~DateField() override;
 
     void refresh();
     QDateEdit* dateEdit() const { return edit_; }

@@ -9,6 +9,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,22 +63,37 @@ QLabel* plainLabel(const QString& text) {
     return label;
 }
 
-// The link face: a theme icon where the theme has one, else a chain character.
-void showLinkFace(QToolButton* button, bool linked) {
-    const QIcon icon = QIcon::fromTheme(linked ? QStringLiteral("emblem-symbolic-link") : QStringLiteral("insert-link"));
-    button->setProperty("linked", linked);
-    if (!icon.isNull()) {
-        button->setIcon(icon);
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        return;
+// A chain link of our own for themes without link icons; filled: knocked out of a disc.
+QIcon drawnLinkIcon(bool filled, const QPalette& palette) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette.color(QPalette::ButtonText);
+    if (filled) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawEllipse(QRectF(1, 1, 30, 30));
     }
-    button->setIcon(QIcon());
-    button->setText(QStringLiteral("⛓"));
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const QString colour = linked ? QColor(Theme::analog()).name() : QStringLiteral("palette(button-text)");
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; }"
-                                         "QToolButton::menu-indicator { image: none; width: 0px; }")
-                              .arg(colour));
+    painter.translate(16, 16);
+    painter.rotate(-45);
+    painter.setPen(QPen(filled ? palette.color(QPalette::Button) : ink, filled ? 2.2 : 2.6));
+    painter.setBrush(Qt::NoBrush);
+    const double half = filled ? 3.5 : 4.5;
+    const double length = filled ? 11 : 14;
+    painter.drawRoundedRect(QRectF(-length + 2, -half, length, 2 * half), half, half);
+    painter.drawRoundedRect(QRectF(-2, -half, length, 2 * half), half, half);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+// The link face: the theme's icon where it has one, else our own drawing.
+void showLinkFace(QToolButton* button, bool linked) {
+    QIcon icon = QIcon::fromTheme(linked ? QStringLiteral("emblem-symbolic-link") : QStringLiteral("insert-link"));
+    if (icon.isNull()) icon = drawnLinkIcon(linked, button->palette());
+    button->setProperty("linked", linked);
+    button->setIcon(icon);
+    button->setIconSize(QSize(16, 16));
 }
 
 constexpr const char* kLinkTip = "Parameter auf den Istwert eines anderen Blocks referenzieren";
@@ -101,6 +118,8 @@ ParamSections::ParamSections(BlockBinding block, const Diagram& diagram, QWidget
     }
     showAll();
 }
+
+ParamSections::~ParamSections() { settleEdits(this); }
 
 void ParamSections::refresh(const Diagram& diagram) {
     takeLists(diagram);

@@ -28,6 +28,7 @@ public:
     // The sections of the bound block; `diagram` lists the other blocks (reference menus,
     // block pickers).
     ParamSections(BlockBinding block, const Diagram& diagram, QWidget* parent = nullptr);
+    ~ParamSections() override;
 
     // Shows the bound block's current values and `diagram`'s blocks in place; writes nothing.
     void refresh(const Diagram& diagram);

@@ -255,6 +255,11 @@ TEST_F(NumberFieldTest, LeavingTheFieldCommitsAndTheStepperMovesByOneStep) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     field->lineEdit()->setFocus();
     field->lineEdit()->selectAll();
+    QTest::keyClicks(field->lineEdit(), "4");
+    held.value = 6;  // a change of this very value from outside (undo) replaces the typed text
+    field->refresh();
+    EXPECT_EQ(field->lineEdit()->text(), "6.00");
+    field->lineEdit()->selectAll();
     QTest::keyClicks(field->lineEdit(), "-3");
     other->setFocus();
     EXPECT_EQ(held.value, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -8,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <limits>
 #include <string>
@@ -264,6 +267,29 @@ TEST(ParamSectionsTest, AGoneBlockIsNeitherShownNorWritten) {
     sections.toggle("rem").set(true);
     EXPECT_EQ(doc.writes, 0);
     EXPECT_EQ(sections.binding("T").get(), 0);
+}
+
+TEST(ParamSectionsTest, ClosingWhileTypingCommitsTheTextFirst) {
+    testing::DiagramBuilder builder;
+    const Uuid delay = builder.add(BlockKind::onDelay, 1);
+    HeldBlock doc = held(builder, delay);
+    QWidget window;
+    new QVBoxLayout(&window);
+    auto* sections = new ParamSections(doc.binding(), doc.diagram, &window);
+    window.layout()->addWidget(sections);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* edit = sections->field("T")->findChild<TimeField*>()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "7");
+    // An outside change elsewhere keeps the text being typed.
+    sections->refresh(doc.diagram);
+    EXPECT_EQ(edit->text(), "7");
+    delete sections;
+    EXPECT_EQ(doc.block().params.at("T"), 7);
+    EXPECT_EQ(doc.writes, 1);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace {
 constexpr double kFallbackPixels = 2;
 // Larger pictures are not worth it: the preview is a hint, not a print.
 constexpr double kMaxPixels = 8;
+// Alpha below which a pixel of the drag picture counts as clear.
+constexpr int kFaintAlpha = 6;
 
 // One pass of a box blur of the given radius along rows (step 1) or columns (step width).
 void boxPass(std::vector<float>& values, int width, int height, int radius, bool rows) {
@@ -153,6 +155,13 @@ QPixmap ghostPixmap(BlockKind kind, double devicePixelRatio) {
         QPainter p(&faded);
         p.setOpacity(style.opacity);
         p.drawImage(QPointF(0, 0), image);
+    }
+    // Without a compositor X shows the picture through its mask, where only fully clear
+    // pixels are cut away: the shadow's invisible tail would show as an opaque box.
+    for (int y = 0; y < faded.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(faded.scanLine(y));
+        for (int x = 0; x < faded.width(); ++x)
+            if (qAlpha(row[x]) < kFaintAlpha) row[x] = 0;
     }
     QPixmap pixmap = QPixmap::fromImage(faded);
     pixmap.setDevicePixelRatio(ratio);

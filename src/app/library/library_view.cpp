@@ -273,6 +273,8 @@ void LibraryView::build() {
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setFrameShape(QFrame::NoFrame);
+    // A sidebar: the list lies on the window's colour, not on a white field.
+    list_->viewport()->setBackgroundRole(QPalette::Window);
     list_->setMouseTracking(true);
     list_->setDragEnabled(false);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -401,9 +403,11 @@ void LibraryView::startDrag(BlockKind kind) {
     if (editor_.simulating()) return;
     auto* drag = new QDrag(this);
     drag->setMimeData(library::kindMimeData(kind).release());
-    const QPixmap picture = library::ghostPixmap(kind, devicePixelRatioF());
-    drag->setPixmap(picture);
-    drag->setHotSpot((QPointF(picture.width(), picture.height()) / picture.devicePixelRatio() / 2).toPoint());
+    // The floating picture is the pointer itself while no view takes the kind (a cursor
+    // picture is centred on the pointer); over the canvas the pointer turns into the copy
+    // arrow and the canvas shows the block snapped where it would land. A drag picture would
+    // stay on top of that preview and hide it.
+    drag->setDragCursor(library::ghostPixmap(kind, devicePixelRatioF()), Qt::IgnoreAction);
     drag->exec(Qt::CopyAction);
     // However the drag ended (dropped anywhere, cancelled), the canvas preview goes.
     editor_.setLibraryDrag(std::nullopt);

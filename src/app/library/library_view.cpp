@@ -181,7 +181,8 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QRectF r = option.rect;
-        const QColor text = option.palette.color(QPalette::Text);
+        // Dimming while simulating is the palette's opacity alone, not the disabled colours.
+        const QColor text = option.palette.color(QPalette::Active, QPalette::Text);
         const std::optional<BlockKind> kind = kindOf(index);
         p->save();
         p->setRenderHint(QPainter::TextAntialiasing);

@@ -105,6 +105,8 @@ std::string encodePng(const RgbaImage& image, bool alpha) {
     out.width = image.width;
     out.height = image.height;
     out.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    // Sent once and thrown away: speed counts more than the last bytes.
+    out.flags = PNG_IMAGE_FLAG_FAST;
     // The bound, so the picture is compressed once and not once more for its size.
     std::string bytes(PNG_IMAGE_PNG_SIZE_MAX(out), '\0');
     png_alloc_size_t size = bytes.size();

@@ -75,8 +75,8 @@ bool failed(const Json& result) { return result.value("isError", false); }
 // One server, started on first use; answers are the "result" members.
 class ServerUnderTest {
 public:
-    ServerUnderTest(std::string program, std::vector<std::string> environment)
-        : program_(std::move(program)), environment_(std::move(environment)) {}
+    ServerUnderTest(std::string program, std::vector<std::string> environment, std::string shell = {})
+        : program_(std::move(program)), environment_(std::move(environment)), shell_(std::move(shell)) {}
 
     Json call(const std::string& tool, const Json& args) {
         std::string line = gatterbau::testing::callLine(1, tool, args);
@@ -86,13 +86,14 @@ public:
     }
     void ping() { started().exchange(R"({"jsonrpc":"2.0","id":2,"method":"ping"})"); }
     gatterbau::testing::OpenServer& started() {
-        if (!server_) server_ = std::make_unique<gatterbau::testing::OpenServer>(program_, environment_.get());
+        if (!server_) server_ = std::make_unique<gatterbau::testing::OpenServer>(program_, environment_.get(), shell_);
         return *server_;
     }
 
 private:
     std::string program_;
     Environment environment_;
+    std::string shell_;  // commands run before the server, in the same process
     std::unique_ptr<gatterbau::testing::OpenServer> server_;
 };
 
@@ -148,10 +149,15 @@ protected:
         gatterbau::saveDiagram(Diagram{}, plan);
         std::ofstream(root / "leak") << "geerbt";
 
+        startServer();
+    }
+
+    void startServer(const std::string& shell = {}) {
         server = std::make_unique<ServerUnderTest>(
             (bin / "gatterbau-mcp").string(),
             std::vector<std::string>{"HOME=" + home.string(), "PATH=/usr/bin:/bin", "TMPDIR=" + tmp.string(),
-                                     "DISPLAY=:77", "GATTERBAU_FREMD=1"});
+                                     "DISPLAY=:77", "GATTERBAU_FREMD=1"},
+            shell);
     }
     void TearDown() override {
         std::ofstream(record / "release").put('x');
@@ -400,6 +406,14 @@ TEST_F(StubbedApp, WithoutTheProgramOnlyThePlainPlanWorks) {
         EXPECT_EQ(textOf(result), c.error);
     }
     EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+TEST_F(StubbedApp, AnIgnoredChildSignalFromTheAssistantStillGivesTheExitStatus) {
+    // bash, not dash: dash keeps SIGCHLD for itself and passes it on as default.
+    startServer("exec /bin/bash -c 'trap \"\" CHLD; exec \"$0\"' \"" + (bin / "gatterbau-mcp").string() + "\"");
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", plan.string()}, {"ziel", "x.pdf"}})), "Exportiert: x.pdf");
+    std::ofstream(record / "fail").put('x');
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", plan.string()}, {"ziel", "x.pdf"}})), "Export fehlgeschlagen.");
 }
 
 TEST_F(StubbedApp, AProgramThatCannotStartIsAGermanError) {

@@ -119,7 +119,8 @@ inline ServerRun runServer(const std::string& input, bool readOutput = true, con
 class OpenServer {
 public:
     OpenServer() : program_(spawnServer()) {}
-    OpenServer(const std::string& program, char* const* environment) : program_(spawnServer({}, program, environment)) {}
+    OpenServer(const std::string& program, char* const* environment, const std::string& shell = {})
+        : program_(spawnServer(shell, program, environment)) {}
     ~OpenServer() {
         if (program_.pid == 0) return;
         ::close(program_.toProgram);

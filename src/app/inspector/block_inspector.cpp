@@ -22,6 +22,7 @@
 #include "inspector/program_inspector.hpp"
 #include "model/geo.hpp"
 #include "paint/block_view.hpp"
+#include "util/number_text.hpp"
 
 namespace gatterbau {
 
@@ -72,6 +73,11 @@ std::string editorText(const QPlainTextEdit& editor) {
     }
     return text.toStdString();
 }
+
+// A message longer than this is shown read-only, only its start: Qt lays out one long line in
+// time that grows with the square of its length (a 4 MB line takes minutes), and the device
+// shows 6 × 16 characters anyway.
+constexpr std::size_t kEditableMessageBytes = 8192;
 
 int pickerIndex(std::int64_t number, int count) {
     return number >= 1 && number <= count ? static_cast<int>(number - 1) : -1;
@@ -190,9 +196,12 @@ void BlockInspector::buildMessage(QVBoxLayout* column, const Block& block) {
     hint->setFont(style::sized(this, -2));
     style::makeSecondary(hint);
     lines->addWidget(hint);
+    tooLong_ = style::plainLabel(QString(), messageSection_);
+    tooLong_->setWordWrap(true);
+    lines->addWidget(tooLong_);
     showMessage(block);
     connect(message_, &QPlainTextEdit::textChanged, this, [this] {
-        if (showingMessage_) return;
+        if (showingMessage_ || message_->isReadOnly()) return;
         const Block* current = block_.get();
         if (!current) return;
         Block changed = *current;
@@ -205,8 +214,18 @@ void BlockInspector::buildMessage(QVBoxLayout* column, const Block& block) {
 
 void BlockInspector::showMessage(const Block& block) {
     if (!message_ || shownMessage_ == block.text) return;
+    const bool tooLong = block.text.size() > kEditableMessageBytes;
+    std::size_t shown = block.text.size();
+    if (tooLong) {
+        shown = kEditableMessageBytes;
+        while (shown > 0 && (static_cast<unsigned char>(block.text[shown]) & 0xC0) == 0x80) --shown;
+        tooLong_->setText(QStringLiteral("Zu lang zum Bearbeiten (%1 Bytes); hier steht nur der Anfang.")
+                              .arg(QString::fromStdString(numberText(static_cast<std::int64_t>(block.text.size())))));
+    }
+    tooLong_->setVisible(tooLong);
     showingMessage_ = true;
-    message_->setPlainText(QString::fromStdString(block.text));
+    message_->setReadOnly(tooLong);
+    message_->setPlainText(QString::fromUtf8(block.text.data(), static_cast<qsizetype>(shown)));
     showingMessage_ = false;
     shownMessage_ = block.text;
 }

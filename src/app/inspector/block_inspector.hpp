@@ -75,6 +75,7 @@ private:
     QLineEdit* name_ = nullptr;
     QGroupBox* messageSection_ = nullptr;
     QPlainTextEdit* message_ = nullptr;
+    QLabel* tooLong_ = nullptr;
     std::optional<std::string> shownMessage_;  // the message text as last shown or written
     bool showingMessage_ = false;
     ParamSections* params_ = nullptr;

@@ -118,6 +118,11 @@ BlockInspector::BlockInspector(BlockBinding block, const Diagram& diagram, Edito
     syncSimulation(shown);
 }
 
+BlockInspector::~BlockInspector() {
+    // First, while the header lives: the parameter editors commit text being typed as they go.
+    delete params_;
+}
+
 void BlockInspector::buildHeader(QVBoxLayout* column, const Block& block) {
     const KindInfo& row = info(block.kind);
     auto* header = new QGroupBox(column->parentWidget());

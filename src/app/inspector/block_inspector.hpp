@@ -35,6 +35,7 @@ public:
 
     // `block` must name a block when it is made; `diagram` is the plan it is in.
     BlockInspector(BlockBinding block, const Diagram& diagram, EditorModel& editor, QWidget* parent = nullptr);
+    ~BlockInspector() override;
 
     BlockKind kind() const { return kind_; }
 

@@ -27,6 +27,12 @@ InspectorView::InspectorView(DiagramBinding diagram, EditorModel& editor, QWidge
     chooseContent();
 }
 
+InspectorView::~InspectorView() {
+    closing_ = true;
+    // Now, while the binding's guard lives: an editor commits text being typed as it goes away.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
 void InspectorView::diagramChanged() { chooseContent(); }
 
 void InspectorView::chooseContent() {
@@ -48,8 +54,9 @@ void InspectorView::chooseContent() {
 }
 
 void InspectorView::showBlock(const Uuid& id) {
-    BlockBinding binding{[this, id]() -> const Block* { return diagram_.get().block(id); },
+    BlockBinding binding{[this, id]() -> const Block* { return closing_ ? nullptr : diagram_.get().block(id); },
                          [this, id](Block changed) {
+                             if (closing_) return;
                              const Diagram& current = diagram_.get();
                              const auto index = current.index(id);
                              if (!index) return;

@@ -22,6 +22,7 @@ class InspectorView final : public QWidget {
 
 public:
     InspectorView(DiagramBinding diagram, EditorModel& editor, QWidget* parent = nullptr);
+    ~InspectorView() override;
 
     // The owner calls this after another view (or reloading, undo) changed the diagram; the
     // inspector's own writes do not come back through it.
@@ -50,6 +51,9 @@ private:
     ProgramInspector* program_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QLabel* placeholderTitle_ = nullptr;
+    // Set while the column is torn down: the owner's diagram may be gone already, so the block
+    // binding neither reads nor writes it.
+    bool closing_ = false;
 };
 
 }  // namespace gatterbau

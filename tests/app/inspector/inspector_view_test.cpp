@@ -3,6 +3,7 @@
 // a plan — however hostile — never writes it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -243,6 +244,36 @@ TEST_F(InspectorTest, NameAndMessageWriteOnEveryKeystroke) {
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(diagram.block(message)->text, std::string(kDefaultMessageText) + "\u00a0!\n");
     EXPECT_EQ(writes, 7);
+}
+
+TEST_F(InspectorTest, TextBeingTypedCommitsWhenAnotherBlockIsSelected) {
+    DiagramBuilder plan;
+    const Uuid timer = plan.add(BlockKind::onDelay, 1);
+    const Uuid gate = plan.add(BlockKind::and_, 2);
+    open(plan.diagram());
+    select({timer});
+    ASSERT_NE(blockInspector().paramSections(), nullptr);
+    auto* field = blockInspector().paramSections()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    const Block before = *diagram.block(timer);
+    // Editors commit typed text when they lose the focus.
+    QApplication::setActiveWindow(view.get());
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, "7");
+    select({gate});
+    dropReplaced();  // the timer's inspector goes, its editor commits
+    EXPECT_NE(diagram.block(timer)->params, before.params);
+    // Tearing the column down writes nothing: the owner's plan may be gone by then.
+    select({timer});
+    field = blockInspector().paramSections()->findChild<QLineEdit*>();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "9");
+    const int writesBefore = writes;
+    view.reset();
+    EXPECT_EQ(writes, writesBefore);
 }
 
 TEST_F(InspectorTest, ShowingAHostilePlanNeverWritesIt) {

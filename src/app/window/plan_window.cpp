@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QSplitter>
@@ -107,6 +108,8 @@ void PlanWindow::toggleSimulation() {
 int runEditor(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Gatterbau");
+    // Icons the desktop's own theme lacks (or all of them, without a desktop) come from Breeze.
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     std::unique_ptr<gatterbau::PlanWindow> window;
     if (argc > 1) {
         try {

@@ -1,6 +1,7 @@
 #include "inspector/field_editors.hpp"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -194,10 +195,14 @@ QLineEdit* valueEdit(int width, QWidget* parent) {
     return edit;
 }
 
-// The shown text follows the stored value, except while the user types over a value that has
+// What an editor shows follows the stored value, except while the user edits a value that has
 // not changed under him since it was shown.
+bool keepEditing(const QWidget* editor, const std::optional<double>& shown, double value) {
+    return editor->hasFocus() && shown && fields::sameValue(*shown, value);
+}
+
 bool keepTyping(const QLineEdit* edit, const std::optional<double>& shown, double value) {
-    return edit->hasFocus() && edit->isModified() && shown && fields::sameValue(*shown, value);
+    return edit->isModified() && keepEditing(edit, shown, value);
 }
 
 QColor secondaryText(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
@@ -315,10 +320,7 @@ ClockField::ClockField(ValueBinding minutes, QWidget* parent)
     layout->addWidget(off_);
     switch_->setToolTip(QStringLiteral("Ein/Aus"));
     layout->addWidget(switch_);
-    connect(time_, &QTimeEdit::timeChanged, this, [this](QTime time) {
-        const double minutes = fields::clockMinutes(time);
-        if (!fields::sameValue(minutes, minutes_.get())) minutes_.set(minutes);
-    });
+    connect(time_, &QTimeEdit::editingFinished, this, &ClockField::commit);
     connect(switch_, &QCheckBox::clicked, this, [this](bool on) {
         const double minutes = on ? fields::clockOn : fields::clockOff;
         if (!fields::sameValue(minutes, minutes_.get())) minutes_.set(minutes);
@@ -330,14 +332,28 @@ ClockField::ClockField(ValueBinding minutes, QWidget* parent)
 ClockField::~ClockField() { settleEdits(this); }
 
 void ClockField::refresh() {
-    const auto time = fields::clockTime(minutes_.get());
-    // A picker that shows 01:00 for 1500 must not store 60 back.
-    const QSignalBlocker blockTime(time_);
+    const double minutes = minutes_.get();
+    const auto time = fields::clockTime(minutes);
     const QSignalBlocker blockSwitch(switch_);
-    if (time && time_->time() != *time) time_->setTime(*time);
+    if (!keepEditing(time_, shown_, minutes)) {
+        if (time && time_->time() != *time) time_->setTime(*time);
+        shownTime_ = time_->time();
+    }
+    shown_ = minutes;
     time_->setVisible(time.has_value());
     off_->setVisible(!time);
     switch_->setChecked(time.has_value());
+}
+
+void ClockField::commit() {
+    // Only a time the user changed is stored: a picker that shows 01:00 for 1500 must not store
+    // 60 back when merely left.
+    if (time_->time() != shownTime_) {
+        const double minutes = fields::clockMinutes(time_->time());
+        if (!fields::sameValue(minutes, minutes_.get())) minutes_.set(minutes);
+    }
+    shown_.reset();
+    refresh();
 }
 
 // DaysPicker
@@ -411,21 +427,35 @@ DateField::DateField(ValueBinding value, QWidget* parent)
     edit_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit_->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
     layout->addWidget(edit_);
-    connect(edit_, &QDateEdit::dateChanged, this, [this](QDate date) {
-        const double value = fields::dateValue(date);
-        if (!fields::sameValue(value, value_.get())) value_.set(value);
-    });
+    connect(edit_, &QDateEdit::editingFinished, this, &DateField::commit);
+    // The edit has taken the picked day already: its own connections to the calendar came first.
+    QCalendarWidget* calendar = edit_->calendarWidget();
+    connect(calendar, &QCalendarWidget::clicked, this, &DateField::commit);
+    connect(calendar, &QCalendarWidget::activated, this, &DateField::commit);
     refresh();
 }
 
 DateField::~DateField() { settleEdits(this); }
 
 void DateField::refresh() {
-    auto date = fields::dateOf(value_.get());
-    // A date the editor cannot show is shown as today, and nothing is written for it.
-    if (!date || *date < edit_->minimumDate() || *date > edit_->maximumDate()) date = QDate::currentDate();
-    const QSignalBlocker block(edit_);
-    if (edit_->date() != *date) edit_->setDate(*date);
+    const double value = value_.get();
+    if (!keepEditing(edit_, shown_, value)) {
+        auto date = fields::dateOf(value);
+        // A date the editor cannot show is shown as today, and nothing is written for it.
+        if (!date || *date < edit_->minimumDate() || *date > edit_->maximumDate()) date = QDate::currentDate();
+        if (edit_->date() != *date) edit_->setDate(*date);
+        shownDate_ = edit_->date();
+    }
+    shown_ = value;
+}
+
+void DateField::commit() {
+    if (edit_->date() != shownDate_) {
+        const double value = fields::dateValue(edit_->date());
+        if (!fields::sameValue(value, value_.get())) value_.set(value);
+    }
+    shown_.reset();
+    refresh();
 }
 
 }  // namespace gatterbau

@@ -141,7 +141,8 @@ private:
     QComboBox* units_;
 };
 
-// The time-of-day editor: hours and minutes, or "--:--" while switched off.
+// The time-of-day editor: hours and minutes, or "--:--" while switched off. The picker commits
+// on Enter and on leaving it, not once for every section typed.
 class ClockField final : public QWidget {
     Q_OBJECT
 
@@ -149,13 +150,18 @@ public:
     explicit ClockField(ValueBinding minutes, QWidget* parent = nullptr);
     ~ClockField() override;
 
+    // Shows the stored value again; a time being edited stays unless the value itself changed.
     void refresh();
     QTimeEdit* timeEdit() const { return time_; }
     QLabel* offLabel() const { return off_; }
     QCheckBox* onSwitch() const { return switch_; }
 
 private:
+    void commit();
+
     ValueBinding minutes_;
+    std::optional<double> shown_;
+    QTime shownTime_;
     QTimeEdit* time_;
     QLabel* off_;
     QCheckBox* switch_;
@@ -189,7 +195,8 @@ private:
     std::array<DayChip*, 7> chips_{};
 };
 
-// The date editor with a calendar popup.
+// The date editor with a calendar popup; commits on Enter, on leaving it and on a day picked in
+// the calendar.
 class DateField final : public QWidget {
     Q_OBJECT
 
@@ -201,7 +208,11 @@ public:
     QDateEdit* dateEdit() const { return edit_; }
 
 private:
+    void commit();
+
     ValueBinding value_;
+    std::optional<double> shown_;
+    QDate shownDate_;
     QDateEdit* edit_;
 };
 

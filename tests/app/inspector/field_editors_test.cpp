@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -208,6 +209,21 @@ TEST(FieldConversions, DatesCarryOverAndReadEarlyYearsAs2000) {
     EXPECT_EQ(fields::dateValue(QDate(2028, 2, 29)), 20280229);
 }
 
+// A shown, active window holding an editor above a button that can take the focus from it.
+struct FocusWindow {
+    QWidget window;
+    QPushButton* other = new QPushButton("other");
+
+    explicit FocusWindow(QWidget* editor) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(editor);
+        layout->addWidget(other);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    bool active() { return QTest::qWaitForWindowActive(&window); }
+};
+
 class NumberFieldTest : public ::testing::Test {
 protected:
     HeldValue held;
@@ -244,15 +260,9 @@ TEST_F(NumberFieldTest, UnreadableOrUntouchedTextWritesNothing) {
 TEST_F(NumberFieldTest, LeavingTheFieldCommitsAndTheStepperMovesByOneStep) {
     DefaultLocale scope(kEnglish);
     held.value = 5;
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
     auto* field = new NumberField(held.binding(), 0, 100, 2);
-    auto* other = new QPushButton("other");
-    layout->addWidget(field);
-    layout->addWidget(other);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    FocusWindow window(field);
+    ASSERT_TRUE(window.active());
     field->lineEdit()->setFocus();
     field->lineEdit()->selectAll();
     QTest::keyClicks(field->lineEdit(), "4");
@@ -261,7 +271,7 @@ TEST_F(NumberFieldTest, LeavingTheFieldCommitsAndTheStepperMovesByOneStep) {
     EXPECT_EQ(field->lineEdit()->text(), "6.00");
     field->lineEdit()->selectAll();
     QTest::keyClicks(field->lineEdit(), "-3");
-    other->setFocus();
+    window.other->setFocus();
     EXPECT_EQ(held.value, 0);
     EXPECT_EQ(field->lineEdit()->text(), "0.00");
     EXPECT_FALSE(field->downButton()->isEnabled());
@@ -301,11 +311,51 @@ TEST(ClockFieldTest, TheSwitchStoresMidnightOrOffAndThePickerMinutes) {
     EXPECT_EQ(held.value, 0);
     EXPECT_FALSE(field.timeEdit()->isHidden());
     EXPECT_EQ(field.timeEdit()->time(), QTime(0, 0));
+    // Each section typed changes the picker; only Enter (or leaving it) stores, once.
+    field.timeEdit()->setTime(QTime(6, 0));
     field.timeEdit()->setTime(QTime(6, 30));
+    EXPECT_EQ(held.writes, 1);
+    QTest::keyClick(field.timeEdit(), Qt::Key_Return);
     EXPECT_EQ(held.value, 390);
     field.onSwitch()->click();
     EXPECT_EQ(held.value, -1);
     EXPECT_EQ(held.writes, 3);
+}
+
+TEST(ClockFieldTest, ATimeBeyondOneDayShowsItsHourAndIsKeptUntilChanged) {
+    HeldValue held{1500};
+    ClockField field(held.binding());
+    EXPECT_EQ(field.timeEdit()->time(), QTime(1, 0));
+    EXPECT_TRUE(field.onSwitch()->isChecked());
+    QTest::keyClick(field.timeEdit(), Qt::Key_Return);
+    EXPECT_EQ(held.writes, 0);
+    EXPECT_EQ(held.value, 1500);
+    field.timeEdit()->setTime(QTime(1, 5));
+    emit field.timeEdit()->editingFinished();
+    EXPECT_EQ(held.value, 65);
+    field.onSwitch()->click();
+    EXPECT_EQ(held.value, -1);
+    field.onSwitch()->click();
+    EXPECT_EQ(held.value, 0);
+    EXPECT_EQ(field.timeEdit()->time(), QTime(0, 0));
+}
+
+TEST(ClockFieldTest, LeavingThePickerOrClosingItCommits) {
+    HeldValue held{390};
+    auto* field = new ClockField(held.binding());
+    FocusWindow window(field);
+    ASSERT_TRUE(window.active());
+    field->timeEdit()->setFocus();
+    field->timeEdit()->setTime(QTime(7, 15));
+    field->refresh();  // an outside change elsewhere keeps the time being edited
+    EXPECT_EQ(field->timeEdit()->time(), QTime(7, 15));
+    window.other->setFocus();
+    EXPECT_EQ(held.value, 435);
+    field->timeEdit()->setFocus();
+    field->timeEdit()->setTime(QTime(8, 0));
+    delete field;
+    EXPECT_EQ(held.value, 480);
+    EXPECT_EQ(held.writes, 2);
 }
 
 TEST(DaysPickerTest, ClickingAChipFlipsItsBit) {
@@ -325,9 +375,17 @@ TEST(DateFieldTest, ChoosingADateStoresItsNumber) {
     HeldValue held{20240315};
     DateField field(held.binding());
     EXPECT_EQ(field.dateEdit()->date(), QDate(2024, 3, 15));
+    field.dateEdit()->setDate(QDate(2028, 2, 1));
     field.dateEdit()->setDate(QDate(2028, 2, 29));
+    EXPECT_EQ(held.writes, 0);
+    QTest::keyClick(field.dateEdit(), Qt::Key_Return);
     EXPECT_EQ(held.value, 20280229);
     EXPECT_EQ(held.writes, 1);
+    // A day picked in the calendar is a finished choice.
+    emit field.dateEdit()->calendarWidget()->clicked(QDate(2030, 7, 4));
+    EXPECT_EQ(field.dateEdit()->date(), QDate(2030, 7, 4));
+    EXPECT_EQ(held.value, 20300704);
+    EXPECT_EQ(held.writes, 2);
 }
 
 TEST(FieldEditorsTest, ShowingHostileValuesWritesNothing) {
@@ -343,6 +401,9 @@ TEST(FieldEditorsTest, ShowingHostileValuesWritesNothing) {
         clock.refresh();
         days.refresh();
         date.refresh();
+        // Passing through the pickers (Tab, Enter) without changing them writes nothing either.
+        emit clock.timeEdit()->editingFinished();
+        emit date.dateEdit()->editingFinished();
         EXPECT_EQ(held.writes, 0) << hostile;
         if (!fields::dateOf(hostile) || hostile == 1e9) {
             EXPECT_EQ(date.dateEdit()->date(), QDate::currentDate()) << hostile;

@@ -111,11 +111,14 @@ TEST(ParamSectionsTest, OtherKindsListOneRowPerParameterInCatalogueOrder) {
     EXPECT_TRUE(sections.field("KC")->findChild<NumberField*>());
     EXPECT_TRUE(sections.field("TI")->findChild<TimeField*>());
 
-    // A choice stored as 1.7 reads as entry 1; choosing the first entry stores 0.
-    doc.block().params["Dir"] = 1.7;
-    sections.refresh(doc.diagram);
+    // A choice drops its fraction toward zero; a number no entry stands for selects none.
     auto* direction = sections.field("Dir")->findChild<QComboBox*>();
-    EXPECT_EQ(direction->currentIndex(), 1);
+    for (const auto& [stored, entry] : {std::pair{-0.5, 0}, std::pair{2.0, -1}, std::pair{-1.0, -1},
+                                        std::pair{1e300, -1}, std::pair{1.7, 1}}) {
+        doc.block().params["Dir"] = stored;
+        sections.refresh(doc.diagram);
+        EXPECT_EQ(direction->currentIndex(), entry) << stored;
+    }
     EXPECT_EQ(doc.writes, 0);
     choose(direction, 0);
     EXPECT_EQ(doc.block().params.at("Dir"), 0.0);

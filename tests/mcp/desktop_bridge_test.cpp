@@ -72,6 +72,12 @@ std::string textOf(const Json& result) { return result["content"][0].value("text
 
 bool failed(const Json& result) { return result.value("isError", false); }
 
+// Shell commands that start the server in `folder`: the desktop program inherits that working
+// folder, so whatever it writes to a relative path stays inside the test's folder.
+std::string inFolder(const fs::path& folder, const std::string& shell = {}) {
+    return "cd '" + folder.string() + "'" + (shell.empty() ? "" : " && " + shell);
+}
+
 // One server, started on first use; answers are the "result" members.
 class ServerUnderTest {
 public:
@@ -157,7 +163,7 @@ protected:
             (bin / "gatterbau-mcp").string(),
             std::vector<std::string>{"HOME=" + home.string(), "PATH=/usr/bin:/bin", "TMPDIR=" + tmp.string(),
                                      "DISPLAY=:77", "GATTERBAU_FREMD=1"},
-            shell);
+            inFolder(root, shell));
     }
     void TearDown() override {
         std::ofstream(record / "release").put('x');
@@ -195,10 +201,14 @@ protected:
         return result;
     }
 
+    // Beyond 0 to 2 only what bash opens itself: the script it reads.
     void expectBareStart(const char* input) const {
         const auto fds = descriptors();
         EXPECT_EQ(fds.count(kLeaked), 0u);
-        for (const auto& [number, target] : fds) EXPECT_NE(target, (root / "leak").string()) << number;
+        for (const auto& [number, target] : fds)
+            if (number > 2) {
+                EXPECT_EQ(target, (bin / "Gatterbau").string()) << number;
+            }
         EXPECT_EQ(fds.at(1), "/dev/null");
         EXPECT_EQ(fds.at(2), "/dev/null");
         EXPECT_EQ(fds.at(0).substr(0, std::string(input).size()), input);
@@ -216,6 +226,15 @@ const std::regex kUuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]
 
 TEST_F(StubbedApp, ExportStartsTheProgramBareWithTheTargetAsGiven) {
     startLeaking();
+    // A running virtual device: the server now holds a listening socket and the event loop's
+    // descriptors of its own, which the program must not inherit either.
+    ASSERT_FALSE(failed(server->call("virtuelle_logo", {{"aktion", "start"}, {"datei", plan.string()}, {"port", 0}})));
+    bool listening = false;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(server->started().pid()) + "/fd")) {
+        std::error_code gone;
+        listening = listening || fs::read_symlink(fd.path(), gone).string().starts_with("socket:");
+    }
+    EXPECT_TRUE(listening);
     const Json answer = server->call("exportieren", {{"datei", plan.string()}, {"ziel", "~/aus/plan.pdf"}});
     const std::string target = (home / "aus/plan.pdf").string();
     EXPECT_EQ(textOf(answer), "Exportiert: " + target);
@@ -224,9 +243,11 @@ TEST_F(StubbedApp, ExportStartsTheProgramBareWithTheTargetAsGiven) {
     expectBareStart("pipe:");
 
     // Relative stays relative: the program shares the server's working folder.
+    fs::create_directories(root / "aus");
     EXPECT_EQ(textOf(server->call("exportieren", {{"datei", plan.string()}, {"ziel", "aus/plan.csv"}})),
               "Exportiert: aus/plan.csv");
     EXPECT_EQ(lines(record / "args").back(), "aus/plan.csv");
+    EXPECT_TRUE(fs::exists(root / "aus/plan.csv"));
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
@@ -412,6 +433,7 @@ TEST_F(StubbedApp, AnIgnoredChildSignalFromTheAssistantStillGivesTheExitStatus) 
     // bash, not dash: dash keeps SIGCHLD for itself and passes it on as default.
     startServer("exec /bin/bash -c 'trap \"\" CHLD; exec \"$0\"' \"" + (bin / "gatterbau-mcp").string() + "\"");
     EXPECT_EQ(textOf(server->call("exportieren", {{"datei", plan.string()}, {"ziel", "x.pdf"}})), "Exportiert: x.pdf");
+    EXPECT_TRUE(fs::exists(root / "x.pdf"));
     std::ofstream(record / "fail").put('x');
     EXPECT_EQ(textOf(server->call("exportieren", {{"datei", plan.string()}, {"ziel", "x.pdf"}})), "Export fehlgeschlagen.");
 }
@@ -439,10 +461,12 @@ protected:
         folder = ::mkdtemp(name);
         tmp = folder / "tmp";
         fs::create_directories(tmp);
-        const char* userHome = std::getenv("HOME");
+        fs::create_directories(folder / "home");
+        // Home and working folder inside the test's folder: neither program writes anywhere else.
         server = std::make_unique<ServerUnderTest>(
-            GATTERBAU_MCP_BINARY, std::vector<std::string>{std::string("HOME=") + (userHome ? userHome : "/"),
-                                                           "PATH=/usr/bin:/bin", "TMPDIR=" + tmp.string()});
+            GATTERBAU_MCP_BINARY,
+            std::vector<std::string>{"HOME=" + (folder / "home").string(), "PATH=/usr/bin:/bin", "TMPDIR=" + tmp.string()},
+            inFolder(folder));
     }
     void TearDown() override {
         server.reset();

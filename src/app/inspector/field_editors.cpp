@@ -268,12 +268,11 @@ void NumberField::store(double value) {
 // TimeField
 
 TimeField::TimeField(ValueBinding seconds, QWidget* parent)
-    : QWidget(parent), seconds_(std::move(seconds)), unit_(fields::unitFor(seconds_.get())),
+    : QWidget(parent), seconds_(std::move(seconds)), unit_(0),
       edit_(valueEdit(70, this)), units_(new QComboBox(this)) {
     auto* layout = rowLayout(this);
     layout->addWidget(edit_);
     for (const char* name : fields::unitNames) units_->addItem(QString::fromUtf8(name));
-    units_->setCurrentIndex(unit_);
     units_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addWidget(units_);
     connect(edit_, &QLineEdit::editingFinished, this, &TimeField::commit);
@@ -282,10 +281,17 @@ TimeField::TimeField(ValueBinding seconds, QWidget* parent)
         edit_->setModified(false);
         refresh();
     });
-    refresh();
+    chooseUnit();
 }
 
 TimeField::~TimeField() { settleEdits(this); }
+
+void TimeField::chooseUnit() {
+    unit_ = fields::unitFor(seconds_.get());
+    units_->setCurrentIndex(unit_);
+    edit_->setModified(false);
+    refresh();
+}
 
 void TimeField::refresh() {
     const double seconds = seconds_.get();

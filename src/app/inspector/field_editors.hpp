@@ -127,6 +127,8 @@ public:
     ~TimeField() override;
 
     void refresh();
+    // Chooses the unit from the stored seconds again, as when the row is shown anew.
+    void chooseUnit();
     int unit() const { return unit_; }
     QLineEdit* lineEdit() const { return edit_; }
     QComboBox* unitBox() const { return units_; }

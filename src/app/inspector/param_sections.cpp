@@ -339,6 +339,10 @@ void ParamSections::showReference(Reference& reference, const Block& block) {
     const auto found = block.refs.find(reference.key);
     const bool linked = found != block.refs.end();
     reference.editor->setVisible(!linked);
+    // A released reference shows the editor anew, and a duration picks its unit afresh.
+    if (reference.linked && !linked)
+        if (auto* time = qobject_cast<TimeField*>(reference.editor)) time->chooseUnit();
+    reference.linked = linked;
     reference.label->setVisible(linked);
     if (linked) {
         reference.label->setText(referenceText(found->second));

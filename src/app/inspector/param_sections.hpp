@@ -65,6 +65,7 @@ private:
         QToolButton* button = nullptr;
         QMenu* menu = nullptr;
         std::vector<MenuEntry> entries;  // what the menu lists now
+        bool linked = false;             // what the row shows now
     };
     void addRow(QFormLayout* form, const ParamSpec& spec);
     void addRow(QFormLayout* form, const QString& label, const std::string& key, QWidget* editor);

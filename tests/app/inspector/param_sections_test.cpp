@@ -190,6 +190,8 @@ TEST(ParamSectionsTest, AReferenceReplacesTheEditorUntilReleased) {
     HeldBlock doc = held(builder, self);
     doc.block().params["T"] = 12;
     ParamSections sections(doc.binding(), doc.diagram);
+    auto* editor = sections.field("T")->findChild<TimeField*>();
+    emit editor->unitBox()->activated(1);  // shown in minutes for now
     QToolButton* link = sections.referenceButton("T");
     ASSERT_FALSE(link->isHidden());
     EXPECT_EQ(link->toolTip(), "Parameter auf den Istwert eines anderen Blocks referenzieren");
@@ -205,8 +207,9 @@ TEST(ParamSectionsTest, AReferenceReplacesTheEditorUntilReleased) {
 
     menuEntry(link, "Fester Wert")->trigger();
     EXPECT_TRUE(doc.block().refs.empty());
-    auto* editor = sections.field("T")->findChild<TimeField*>();
     EXPECT_FALSE(editor->isHidden());
+    // Shown anew, the editor chooses its unit from the value again.
+    EXPECT_EQ(editor->unit(), 0);
     EXPECT_EQ(editor->lineEdit()->text(), fields::durationText(12, 0, QLocale()));
     EXPECT_EQ(doc.writes, 2);
 

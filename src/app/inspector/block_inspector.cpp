@@ -130,6 +130,7 @@ void BlockInspector::buildHeader(QVBoxLayout* column, const Block& block) {
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
     preview_ = new BlockPreview(block_.get, block.kind, header);
+    preview_->setObjectName(QStringLiteral("preview"));
     top->addWidget(preview_, 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(3);

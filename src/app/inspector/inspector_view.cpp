@@ -24,6 +24,10 @@ InspectorView::InspectorView(DiagramBinding diagram, EditorModel& editor, QWidge
     connect(&editor_, &EditorModel::frameChanged, this, [this] {
         if (block_) block_->refreshLive();
     });
+    // A window's fields go before its widgets, and a window destroyed while shown closes itself
+    // first, which takes the focus from an editor and commits its typed text: from the model's
+    // end on, the plan may be gone as well.
+    connect(&editor_, &QObject::destroyed, this, [this] { closing_ = true; });
     chooseContent();
 }
 

@@ -51,8 +51,8 @@ private:
     ProgramInspector* program_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QLabel* placeholderTitle_ = nullptr;
-    // Set while the column is torn down: the owner's diagram may be gone already, so the block
-    // binding neither reads nor writes it.
+    // Set while the column is torn down or once the editor model is gone: the owner's diagram
+    // may be gone already, so the block binding neither reads nor writes it.
     bool closing_ = false;
 };
 

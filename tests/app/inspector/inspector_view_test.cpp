@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "app/canvas/held_diagram.hpp"
+#include "model/geo.hpp"
 #include "inspector/block_inspector.hpp"
 #include "inspector/inspector_view.hpp"
 #include "inspector/live_section.hpp"
@@ -97,6 +99,16 @@ TEST_F(InspectorTest, ContentFollowsSelectionAndDiagram) {
 
     select({Uuid::random()});
     EXPECT_NE(view->programInspector(), nullptr);
+
+    // The selected block changes its kind under the inspector (a reload from disk): the
+    // inspector is made anew for the new kind.
+    select({input});
+    diagram.blocks[0].kind = BlockKind::messageText;
+    view->diagramChanged();
+    ASSERT_NE(view->blockInspector(), nullptr);
+    EXPECT_EQ(view->blockInspector()->kind(), BlockKind::messageText);
+    EXPECT_EQ(view->blockInspector()->terminalPicker(), nullptr);
+    EXPECT_NE(view->blockInspector()->messageSection(), nullptr);
 
     // The selected block vanishes under the inspector (a reload from disk).
     select({gate});
@@ -211,6 +223,45 @@ TEST_F(InspectorTest, PickerShowsStoredNumberAndTakesAnyChoice) {
     EXPECT_EQ(blockInspector().terminalPicker(), nullptr);
     EXPECT_NE(blockInspector().nameField(), nullptr);
     EXPECT_EQ(blockInspector().paramSections(), nullptr);  // an AND gate has no parameters
+}
+
+TEST_F(InspectorTest, PreviewDrawsTallBlocksAt64PointsInAFittingFrame) {
+    // Heights: terminal 24, on-delay 40, four-input AND 72, analog multiplexer 120.
+    struct Case {
+        BlockKind kind;
+        int frameHeight;
+        double drawnHeight;
+    } cases[] = {{BlockKind::input, 32, 24},
+                 {BlockKind::onDelay, 48, 40},
+                 {BlockKind::and_, 72, 64},
+                 {BlockKind::analogMux, 72, 64}};
+    DiagramBuilder plan;
+    std::vector<Uuid> ids;
+    for (const Case& c : cases) ids.push_back(plan.add(c.kind, 1));
+    open(plan.diagram());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(rawValue(c.kind)));
+        select({ids[i]});
+        auto* preview = blockInspector().findChild<QWidget*>(QStringLiteral("preview"));
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->size(), QSize(76, c.frameHeight));
+        // The block's body is centred: the rows it covers in the middle column, against the
+        // background at the frame's corner.
+        const QImage image = preview->grab().toImage();
+        const QColor background = image.pixelColor(0, 0);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(image.width() / 2, y) != background) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        ASSERT_GE(top, 0);
+        // The shadow adds a few rows below the body.
+        EXPECT_NEAR(top, (c.frameHeight - c.drawnHeight) / 2, 1);
+        EXPECT_GE(bottom - top + 1, c.drawnHeight);
+        EXPECT_LE(bottom - top + 1, c.drawnHeight + 4);
+    }
 }
 
 TEST_F(InspectorTest, NameAndMessageWriteOnEveryKeystroke) {
@@ -356,6 +407,61 @@ TEST_F(InspectorTest, SimulationTicksMakeNoObjects) {
     EXPECT_EQ(view->findChildren<QObject*>().size(), before);
     EXPECT_EQ(view->blockInspector(), inspector);
     EXPECT_NE(inspector->liveSection(), nullptr);
+}
+
+// A window's own fields go before its widgets: its plan and editor model are gone by the time
+// the inspector column is torn down. Closing a window that is still shown takes the focus from
+// an editor with typed text, which must then neither read nor write the plan.
+TEST(InspectorWindow, ClosingTouchesNeitherPlanNorModel) {
+    // The plan lives on outside the window here, so that a late access is counted, not undefined.
+    struct Window : QWidget {
+        struct Plan {
+            std::shared_ptr<bool> gone;
+            ~Plan() { *gone = true; }
+        } plan;  // first, so it goes last, as the window's plan does
+        EditorModel editor;
+        InspectorView* inspector = nullptr;
+        explicit Window(std::shared_ptr<bool> gone) : plan{std::move(gone)} {}
+    };
+    for (const bool simulating : {true, false}) {
+        SCOPED_TRACE(simulating ? "simulating" : "typing");
+        DiagramBuilder builder;
+        const Uuid pi = builder.add(BlockKind::piController, 1);
+        auto diagram = std::make_shared<Diagram>(builder.diagram());
+        auto gone = std::make_shared<bool>(false);
+        int late = 0;
+        auto window = std::make_unique<Window>(gone);
+        const DiagramBinding binding{[=, &late]() -> const Diagram& {
+                                         late += *gone ? 1 : 0;
+                                         return *diagram;
+                                     },
+                                     [=, &late](Diagram d) {
+                                         late += *gone ? 1 : 0;
+                                         *diagram = std::move(d);
+                                     }};
+        window->inspector = new InspectorView(binding, window->editor, window.get());
+        window->resize(310, 900);
+        window->show();
+        if (simulating) {
+            window->editor.startSimulation(*diagram);
+            window->editor.setSelection({pi});
+            for (int i = 0; i < 30; ++i) window->editor.tick(0.05);
+            ASSERT_NE(window->inspector->blockInspector(), nullptr);
+            ASSERT_NE(window->inspector->blockInspector()->liveSection(), nullptr);
+        } else {
+            window->editor.setSelection({pi});
+            QApplication::setActiveWindow(window.get());
+            auto* field = window->inspector->blockInspector()->paramSections()->findChild<QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            ASSERT_TRUE(field->hasFocus());
+            field->selectAll();
+            QTest::keyClicks(field, "7");
+        }
+        window.reset();
+        EXPECT_TRUE(*gone);
+        EXPECT_EQ(late, 0);
+    }
 }
 
 }  // namespace

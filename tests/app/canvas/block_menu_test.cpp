@@ -8,7 +8,7 @@
 #include <QMenu>
 
 #include "canvas/block_menu.hpp"
-#include "held_diagram.hpp"
+#include "support/held_diagram.hpp"
 #include "support/diagram_builder.hpp"
 
 namespace gatterbau {

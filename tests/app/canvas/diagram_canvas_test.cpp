@@ -24,7 +24,7 @@
 #include "canvas/diagram_canvas.hpp"
 #include "library/drag_ghost.hpp"
 #include "window/plan_window.hpp"
-#include "held_diagram.hpp"
+#include "support/held_diagram.hpp"
 #include "model/document_file.hpp"
 #include "model/geo.hpp"
 #include "support/diagram_builder.hpp"

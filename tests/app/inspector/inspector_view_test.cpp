@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/canvas/held_diagram.hpp"
+#include "support/held_diagram.hpp"
 #include "model/geo.hpp"
 #include "inspector/block_inspector.hpp"
 #include "inspector/inspector_view.hpp"

@@ -14,7 +14,7 @@
 #include <limits>
 #include <memory>
 
-#include "app/canvas/held_diagram.hpp"
+#include "support/held_diagram.hpp"
 #include "library/drag_ghost.hpp"
 #include "library/library_view.hpp"
 #include "model/geo.hpp"

@@ -5,25 +5,10 @@
 #   canvas_gui_test.sh PATH/TO/Gatterbau
 set -euo pipefail
 program=${1:?usage: canvas_gui_test.sh GATTERBAU}
-export QT_QPA_PLATFORM=xcb
-work=$(mktemp -d)
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work" "$runtime"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../../../support/gui_session.sh"
 
 # I1 at (96, 96) and Q1 at (256, 96), not wired: I1's output pin lies at (152, 108), Q1's
-# input pin at (248, 108) (terminals are 48 x 24, pins stand 8 off the frame). The canvas starts
-# 264 points right of the window's edge, beside the library column and the splitter handle.
-cx=264
+# input pin at (248, 108) (terminals are 48 x 24, pins stand 8 off the frame).
 cat >"$work/plan.gatterbau" <<'JSON'
 {"author": "", "title": "GUI",
  "blocks": [
@@ -34,13 +19,6 @@ JSON
 cat >"$work/leer.gatterbau" <<'JSON'
 {"author": "", "title": "", "blocks": [], "wires": []}
 JSON
-
-# Starts the program on a file and sets `window` once its window is mapped.
-open_window() {
-  "$program" "$work/$1" >/dev/null &
-  pids+=($!)
-  window=$(xdotool search --sync --all --onlyvisible --pid "$!" --name "^${1//./\\.}" | head -n 1)
-}
 
 # Waits up to ten seconds for a file to contain a text.
 await_in_file() {
@@ -55,8 +33,8 @@ await_in_file() {
 open_window plan.gatterbau
 plan=$window
 xdotool windowfocus --sync "$plan"
-xdotool mousemove --window "$plan" $((cx + 152)) 108 mousedown 1 \
-  mousemove --window "$plan" $((cx + 200)) 110 mousemove --window "$plan" $((cx + 248)) 108 mouseup 1
+xdotool mousemove --window "$plan" $((canvas_x + 152)) 108 mousedown 1 \
+  mousemove --window "$plan" $((canvas_x + 200)) 110 mousemove --window "$plan" $((canvas_x + 248)) 108 mouseup 1
 xdotool key --clearmodifiers ctrl+s
 await_in_file "$work/plan.gatterbau" '"to"' || fail "the drawn wire was not saved"
 grep -q '"block": "00000000-0000-4000-8000-000000000002"' "$work/plan.gatterbau" || fail "wire to the wrong block"

@@ -8,18 +8,7 @@ set -euo pipefail
 program=${1:?usage: inspector_gui_test.sh GATTERBAU LOCALE TEXT}
 export LANG=${2:?locale missing} LC_ALL=$2
 shown=${3:?expected text missing}
-export QT_QPA_PLATFORM=xcb
-work=$(mktemp -d)
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime
-pid=
-cleanup() {
-  [ -n "$pid" ] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
-  rm -rf "$work" "$runtime"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../../../support/gui_session.sh"
 
 cat >"$work/pi.gatterbau" <<'JSON'
 {"author": "", "title": "KC",
@@ -28,14 +17,11 @@ cat >"$work/pi.gatterbau" <<'JSON'
  "wires": []}
 JSON
 
-"$program" "$work/pi.gatterbau" >/dev/null &
-pid=$!
-window=$(xdotool search --sync --all --onlyvisible --pid "$pid" --name '^pi\.gatterbau' | head -n 1)
-xdotool windowfocus --sync "$window"
+open_window pi.gatterbau
 
-# Window points in the 1380 x 860 window: the block on the canvas (which starts 264 right of the
-# window's edge), and in the inspector the name field and the KC field of a PI controller.
-xdotool mousemove --window "$window" $((264 + 116)) 110 click 1
+# Window points: the block on the canvas, and in the inspector the name field and the KC field of
+# a PI controller.
+xdotool mousemove --window "$window" $((canvas_x + 116)) 110 click 1
 sleep 0.5
 xdotool mousemove --window "$window" 1297 307 click 1
 xdotool key --clearmodifiers ctrl+a

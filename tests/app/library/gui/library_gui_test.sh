@@ -4,41 +4,25 @@
 #   library_gui_test.sh PATH/TO/Gatterbau
 set -euo pipefail
 program=${1:?usage: library_gui_test.sh GATTERBAU}
-export QT_QPA_PLATFORM=xcb
-work=$(mktemp -d)
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime
-pid=
-cleanup() {
-  [[ -n $pid ]] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
-  rm -rf "$work" "$runtime"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../../../support/gui_session.sh"
 
 cat >"$work/leer.gatterbau" <<'JSON'
 {"author": "", "title": "", "blocks": [], "wires": []}
 JSON
 
-"$program" "$work/leer.gatterbau" >/dev/null &
-pid=$!
-window=$(xdotool search --sync --all --onlyvisible --pid "$pid" --name '^leer\.gatterbau' | head -n 1)
-xdotool windowfocus --sync "$window"
+open_window leer.gatterbau
 
 # The search field spans the library's top; "XOR" leaves one section with one row under it.
 xdotool mousemove --window "$window" 120 18 click 1
 xdotool type --delay 20 XOR
 sleep 0.3
 
-# The canvas starts 264 points right of the window's edge (library column and splitter
-# handle) at the window's top, unscrolled at zoom 1: window point (564, 300) is diagram point
-# (300, 300). The 48 x 40 gate centred there has its corner at (276, 280), on the grid (280, 280).
+# Window point (canvas_x + 300, 300) is diagram point (300, 300). The 48 x 40 gate centred there
+# has its corner at (276, 280), on the grid (280, 280).
 row_x=80 row_y=88
 xdotool mousemove --window "$window" $row_x $row_y mousedown 1
 for step in 1 2 3 4 5 6 7 8; do
-  xdotool mousemove --window "$window" $((row_x + step * (564 - row_x) / 8)) $((row_y + step * (300 - row_y) / 8))
+  xdotool mousemove --window "$window" $((row_x + step * (canvas_x + 300 - row_x) / 8)) $((row_y + step * (300 - row_y) / 8))
   sleep 0.05
 done
 sleep 0.2

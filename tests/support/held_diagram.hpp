@@ -1,10 +1,10 @@
 #pragma once
-// The window's document as the canvas tests hold it: the binding reads the plan and counts the
+// The window's document as the view tests hold it: the binding reads the plan and counts the
 // writes, so that a test sees whether a view wrote at all.
 
 #include <utility>
 
-#include "canvas/block_menu.hpp"
+#include "editor/diagram_binding.hpp"
 #include "model/document.hpp"
 
 namespace gatterbau::testing {

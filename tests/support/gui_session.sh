@@ -1,0 +1,31 @@
+# Sourced by the tests that drive the desktop program in a real X window (under xvfb-run), after
+# they set `program`: a private work folder and runtime folder, removed at exit together with
+# every program started through open_window.
+
+export QT_QPA_PLATFORM=xcb
+work=$(mktemp -d)
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work" "$runtime"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Where the canvas starts in a fresh 1380 x 860 window: right of the library column and the
+# splitter handle, at the window's top, unscrolled at zoom 1.
+canvas_x=264
+
+# Starts the program on a file of the work folder, waits for its window and focuses it; sets
+# `window`.
+open_window() {
+  "$program" "$work/$1" >/dev/null &
+  pids+=($!)
+  window=$(xdotool search --sync --all --onlyvisible --pid "$!" --name "^${1//./\\.}" | head -n 1)
+  xdotool windowfocus --sync "$window"
+}

@@ -17,9 +17,9 @@
 #include <limits>
 #include <utility>
 
+#include "inspector/inspector_style.hpp"
 #include "inspector/live_section.hpp"
 #include "inspector/param_sections.hpp"
-#include "inspector/program_inspector.hpp"
 #include "model/geo.hpp"
 #include "paint/block_view.hpp"
 #include "util/number_text.hpp"
@@ -164,11 +164,7 @@ void BlockInspector::buildGeneral(QVBoxLayout* column, const Block& block) {
         terminal_->setCurrentIndex(pickerIndex(block.number, terminal_->count()));
         // Chosen by the user only; any number is taken as it is, also one another block has.
         connect(terminal_, &QComboBox::activated, this, [this](int index) {
-            const Block* current = block_.get();
-            if (!current || index < 0) return;
-            Block changed = *current;
-            changed.number = index + 1;
-            write(std::move(changed));
+            if (index >= 0) write([index](Block& block) { block.number = index + 1; });
         });
         form->addRow(QStringLiteral("Klemme"), terminal_);
     }
@@ -178,11 +174,7 @@ void BlockInspector::buildGeneral(QVBoxLayout* column, const Block& block) {
     name_->setPlaceholderText(QStringLiteral("z. B. Taster Flur"));
     name_->setText(QString::fromStdString(block.comment));
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const Block* current = block_.get();
-        if (!current) return;
-        Block changed = *current;
-        changed.comment = text.toStdString();
-        write(std::move(changed));
+        write([&text](Block& block) { block.comment = text.toStdString(); });
     });
     form->addRow(QStringLiteral("Name / Kommentar"), name_);
     column->addWidget(general_);
@@ -208,12 +200,10 @@ void BlockInspector::buildMessage(QVBoxLayout* column, const Block& block) {
     showMessage(block);
     connect(message_, &QPlainTextEdit::textChanged, this, [this] {
         if (showingMessage_ || message_->isReadOnly()) return;
-        const Block* current = block_.get();
-        if (!current) return;
-        Block changed = *current;
-        changed.text = editorText(*message_);
-        shownMessage_ = changed.text;
-        write(std::move(changed));
+        write([this](Block& block) {
+            block.text = editorText(*message_);
+            shownMessage_ = block.text;
+        });
     });
     column->addWidget(messageSection_);
 }
@@ -282,6 +272,12 @@ void BlockInspector::refreshHeader() {
     preview_->update();
 }
 
-void BlockInspector::write(Block block) { block_.set(std::move(block)); }
+void BlockInspector::write(const std::function<void(Block&)>& change) {
+    const Block* current = block_.get();
+    if (!current) return;
+    Block changed = *current;
+    change(changed);
+    block_.set(std::move(changed));
+}
 
 }  // namespace gatterbau

@@ -5,6 +5,7 @@
 
 #include <QScrollArea>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,7 +64,8 @@ private:
     // simulates or not.
     void syncSimulation(const Block& block);
     void showMessage(const Block& block);
-    void write(Block block);
+    // Writes an edited copy of the bound block; nothing while the block is gone.
+    void write(const std::function<void(Block&)>& change);
 
     BlockBinding block_;
     EditorModel& editor_;

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +21,7 @@
 #include <string>
 #include <tuple>
 
+#include "inspector/inspector_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
@@ -205,7 +205,10 @@ bool keepTyping(const QLineEdit* edit, const std::optional<double>& shown, doubl
     return edit->isModified() && keepEditing(edit, shown, value);
 }
 
-QColor secondaryText(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
+// A value equal to the stored one (NaN included) is not written again.
+void storeChanged(const ValueBinding& binding, double value) {
+    if (!fields::sameValue(value, binding.get())) binding.set(value);
+}
 
 }  // namespace
 
@@ -260,7 +263,7 @@ void NumberField::step(int direction) {
 }
 
 void NumberField::store(double value) {
-    if (!fields::sameValue(value, value_.get())) value_.set(value);
+    storeChanged(value_, value);
     edit_->setModified(false);
     refresh();
 }
@@ -303,7 +306,7 @@ void TimeField::refresh() {
 void TimeField::commit() {
     if (edit_->isModified()) {
         const auto typed = fields::readDuration(edit_->text(), unit_, QLocale());
-        if (typed && !fields::sameValue(*typed, seconds_.get())) seconds_.set(*typed);
+        if (typed) storeChanged(seconds_, *typed);
     }
     edit_->setModified(false);
     refresh();
@@ -312,24 +315,20 @@ void TimeField::commit() {
 // ClockField
 
 ClockField::ClockField(ValueBinding minutes, QWidget* parent)
-    : QWidget(parent), minutes_(std::move(minutes)), time_(new QTimeEdit(this)), off_(new QLabel(this)),
+    : QWidget(parent), minutes_(std::move(minutes)), time_(new QTimeEdit(this)),
+      off_(inspector_style::plainLabel(QStringLiteral("--:--"), this)),
       switch_(new QCheckBox(this)) {
     auto* layout = rowLayout(this);
     time_->setDisplayFormat(QStringLiteral("HH:mm"));
     layout->addWidget(time_);
-    off_->setTextFormat(Qt::PlainText);
-    off_->setText(QStringLiteral("--:--"));
-    off_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    QPalette palette = off_->palette();
-    palette.setColor(QPalette::WindowText, secondaryText(palette));
-    off_->setPalette(palette);
+    off_->setFont(inspector_style::mono(off_));
+    inspector_style::makeSecondary(off_);
     layout->addWidget(off_);
     switch_->setToolTip(QStringLiteral("Ein/Aus"));
     layout->addWidget(switch_);
     connect(time_, &QTimeEdit::editingFinished, this, &ClockField::commit);
     connect(switch_, &QCheckBox::clicked, this, [this](bool on) {
-        const double minutes = on ? fields::clockOn : fields::clockOff;
-        if (!fields::sameValue(minutes, minutes_.get())) minutes_.set(minutes);
+        storeChanged(minutes_, on ? fields::clockOn : fields::clockOff);
         refresh();
     });
     refresh();
@@ -354,10 +353,7 @@ void ClockField::refresh() {
 void ClockField::commit() {
     // Only a time the user changed is stored: a picker that shows 01:00 for 1500 must not store
     // 60 back when merely left.
-    if (time_->time() != shownTime_) {
-        const double minutes = fields::clockMinutes(time_->time());
-        if (!fields::sameValue(minutes, minutes_.get())) minutes_.set(minutes);
-    }
+    if (time_->time() != shownTime_) storeChanged(minutes_, fields::clockMinutes(time_->time()));
     shown_.reset();
     refresh();
 }
@@ -388,7 +384,7 @@ void DayChip::paintEvent(QPaintEvent*) {
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPalette& colours = palette();
     const QColor fill =
-        isChecked() ? colours.color(QPalette::Highlight) : withAlpha(secondaryText(colours), 0.12);
+        isChecked() ? colours.color(QPalette::Highlight) : withAlpha(inspector_style::secondaryText(colours), 0.12);
     QPainterPath shape;
     shape.addRoundedRect(frame, 6, 6);
     painter.fillPath(shape, fill);
@@ -456,10 +452,7 @@ void DateField::refresh() {
 }
 
 void DateField::commit() {
-    if (edit_->date() != shownDate_) {
-        const double value = fields::dateValue(edit_->date());
-        if (!fields::sameValue(value, value_.get())) value_.set(value);
-    }
+    if (edit_->date() != shownDate_) storeChanged(value_, fields::dateValue(edit_->date()));
     shown_.reset();
     refresh();
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "inspector/block_inspector.hpp"
+#include "inspector/inspector_style.hpp"
 #include "inspector/program_inspector.hpp"
 #include "util/number_text.hpp"
 

@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QLabel>
 
+#include "inspector/inspector_style.hpp"
 #include "inspector/trend_chart.hpp"
 #include "model/catalog.hpp"
 #include "model/format.hpp"
@@ -34,13 +35,9 @@ void LiveSection::build(BlockKind kind) {
     kind_ = kind;
 
     // Digits of equal width, so a value that changes every tick does not jitter.
-    QFont mono = font();
-    mono.setFamilies({QStringLiteral("DejaVu Sans Mono")});
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFixedPitch(true);
+    const QFont mono = inspector_style::mono(this);
     const auto valueLabel = [&] {
-        auto* label = new QLabel(this);
-        label->setTextFormat(Qt::PlainText);
+        QLabel* label = inspector_style::plainLabel(QString(), this);
         label->setFont(mono);
         return label;
     };

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "inspector/inspector_style.hpp"
 #include "model/format.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
@@ -26,6 +26,8 @@
 namespace gatterbau {
 
 namespace {
+
+namespace style = inspector_style;
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
@@ -55,12 +57,6 @@ QFormLayout* formIn(QGroupBox* box) {
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->setRowWrapPolicy(QFormLayout::DontWrapRows);
     return form;
-}
-
-QLabel* plainLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 // A chain link of our own for themes without link icons; filled: knocked out of a disc.
@@ -215,7 +211,7 @@ void ParamSections::addRow(QFormLayout* form, const ParamSpec& spec) {
 }
 
 void ParamSections::addRow(QFormLayout* form, const QString& label, const std::string& key, QWidget* editor) {
-    form->addRow(plainLabel(label), editor);
+    form->addRow(style::plainLabel(label), editor);
     fields_[key] = editor;
 }
 
@@ -244,8 +240,8 @@ void ParamSections::buildWeeklyTimer(QLayout* sections) {
 QWidget* ParamSections::referencable(const ParamSpec& spec, QWidget* field) {
     QWidget* row = trailing(field);
     auto* layout = static_cast<QHBoxLayout*>(row->layout());
-    Reference reference{spec.key, field, plainLabel({}), new QToolButton(row), nullptr, {}};
-    reference.label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Reference reference{spec.key, field, style::plainLabel({}), new QToolButton(row), nullptr, {}};
+    reference.label->setFont(style::mono(reference.label));
     layout->addWidget(reference.label);
     reference.button->setAutoRaise(true);
     reference.button->setPopupMode(QToolButton::InstantPopup);
@@ -346,9 +342,7 @@ void ParamSections::showReference(Reference& reference, const Block& block) {
     reference.label->setVisible(linked);
     if (linked) {
         reference.label->setText(referenceText(found->second));
-        QPalette palette = reference.label->palette();
-        palette.setColor(QPalette::WindowText, Theme::analog());
-        reference.label->setPalette(palette);
+        style::setTextColour(reference.label, Theme::analog());
     }
     if (reference.entries != candidates_) fillMenu(reference);
     reference.button->setVisible(!candidates_.empty());

@@ -1,6 +1,5 @@
 #include "inspector/program_inspector.hpp"
 
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,44 +13,11 @@
 #include <string_view>
 #include <utility>
 
+#include "inspector/inspector_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
 
 namespace gatterbau {
-
-namespace inspector_style {
-
-QIcon icon(const QString& name) {
-    QIcon found = QIcon::fromTheme(name);
-    if (found.isNull()) found = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
-    return found;
-}
-
-void makeSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    widget->setPalette(palette);
-}
-
-QFont sized(const QWidget* widget, double points, QFont::Weight weight, bool mono) {
-    QFont font = mono ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : widget->font();
-    const QFont& base = widget->font();
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(std::max(6.0, base.pointSizeF() + points));
-    else
-        font.setPixelSize(std::max(8, base.pixelSize() + static_cast<int>(points * 4 / 3)));
-    font.setWeight(weight);
-    return font;
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
-}  // namespace inspector_style
 
 namespace {
 
@@ -88,12 +54,6 @@ constexpr Hint kHints[] = {
 
 QString countText(std::int64_t count, std::int64_t limit) {
     return QString::fromStdString(numberText(count) + " / " + numberText(limit));
-}
-
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
 }
 
 QLineEdit* textField(QWidget* parent) {
@@ -149,24 +109,24 @@ ProgramInspector::ProgramInspector(DiagramBinding diagram, QWidget* parent)
     column->addWidget(program);
 
     auto* resources = new QGroupBox(QStringLiteral("Ressourcen (LOGO! 8)"), content);
-    auto* resourceForm = new QFormLayout(resources);
+    resourceForm_ = new QFormLayout(resources);
     functionBlocks_ = style::plainLabel(QString(), resources);
     functionBlocks_->setObjectName(QStringLiteral("functionBlocks"));
-    resourceForm->addRow(QStringLiteral("Funktionsblöcke"), functionBlocks_);
+    resourceForm_->addRow(QStringLiteral("Funktionsblöcke"), functionBlocks_);
     functionBar_ = new QProgressBar(resources);
     functionBar_->setObjectName(QStringLiteral("functionBar"));
     functionBar_->setRange(0, static_cast<int>(functionBlockLimit));
     functionBar_->setTextVisible(false);
-    resourceForm->addRow(functionBar_);
+    resourceForm_->addRow(functionBar_);
     wires_ = style::plainLabel(QString(), resources);
     wires_->setObjectName(QStringLiteral("wires"));
-    resourceForm->addRow(QStringLiteral("Verbindungen"), wires_);
+    resourceForm_->addRow(QStringLiteral("Verbindungen"), wires_);
     for (std::size_t i = 0; i < usageRows_.size(); ++i) {
-        const QString name = QString::fromUtf8(kResources[i].name.data(), static_cast<qsizetype>(kResources[i].name.size()));
+        const QString name = QString::fromUtf8(kResources[i].name);
         usageRows_[i].label = style::plainLabel(name, resources);
         usageRows_[i].value = style::plainLabel(QString(), resources);
         usageRows_[i].value->setObjectName(QStringLiteral("usage:") + name);
-        resourceForm->addRow(usageRows_[i].label, usageRows_[i].value);
+        resourceForm_->addRow(usageRows_[i].label, usageRows_[i].value);
     }
     column->addWidget(resources);
 
@@ -205,15 +165,14 @@ void ProgramInspector::refresh() {
     wires_->setText(QString::fromStdString(numberText(static_cast<std::int64_t>(diagram.wires.size()))));
 
     const std::vector<UsageEntry> used = usage(diagram);
-    auto* form = static_cast<QFormLayout*>(usageRows_[0].label->parentWidget()->layout());
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = style::secondaryText(palette());
     for (std::size_t i = 0; i < usageRows_.size(); ++i) {
         const auto entry = std::find_if(used.begin(), used.end(),
                                         [&](const UsageEntry& e) { return e.name == kResources[i].name; });
-        form->setRowVisible(usageRows_[i].value, entry != used.end());
+        resourceForm_->setRowVisible(usageRows_[i].value, entry != used.end());
         if (entry == used.end()) continue;
         usageRows_[i].value->setText(countText(entry->count, entry->limit));
-        setTextColour(usageRows_[i].value, entry->count > entry->limit ? kOverLimit() : secondary);
+        style::setTextColour(usageRows_[i].value, entry->count > entry->limit ? kOverLimit() : secondary);
     }
 }
 

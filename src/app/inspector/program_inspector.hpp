@@ -2,8 +2,6 @@
 // The inspector's content when no single block is selected: the plan's title and author, how much
 // of the LOGO! 8's resources the plan uses, and operating hints.
 
-#include <QFont>
-#include <QIcon>
 #include <QScrollArea>
 
 #include <array>
@@ -14,6 +12,7 @@
 #include "editor/diagram_binding.hpp"
 #include "model/document.hpp"
 
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -28,18 +27,6 @@ struct UsageEntry {
 
     bool operator==(const UsageEntry&) const = default;
 };
-
-// Looks the inspector's contents share.
-namespace inspector_style {
-// A themed icon by its freedesktop name, or its symbolic variant when the theme has only that.
-QIcon icon(const QString& name);
-// The palette's placeholder colour as the text colour: hints, labels, help texts.
-void makeSecondary(QWidget* widget);
-// The widget's font `points` larger (negative: smaller), in the monospaced face if asked.
-QFont sized(const QWidget* widget, double points, QFont::Weight weight = QFont::Normal, bool mono = false);
-// A label showing `text` as plain text, never guessed rich text.
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
-}  // namespace inspector_style
 
 class ProgramInspector final : public QScrollArea {
     Q_OBJECT
@@ -70,6 +57,7 @@ private:
     QLabel* functionBlocks_ = nullptr;
     QProgressBar* functionBar_ = nullptr;
     QLabel* wires_ = nullptr;
+    QFormLayout* resourceForm_ = nullptr;  // holds the usage rows
     std::array<UsageRow, 3> usageRows_{};
 };
 

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "inspector/inspector_style.hpp"
 #include "paint/paint_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
@@ -96,7 +97,7 @@ QPen seriesPen(std::size_t index, const TrendColours& colours) {
 
 TrendColours TrendColours::from(const QPalette& palette) {
     const Appearance appearance = Theme::appearanceOf(palette.color(QPalette::Window));
-    const QColor secondary = palette.color(QPalette::PlaceholderText);
+    const QColor secondary = inspector_style::secondaryText(palette);
     return {Theme::analog.in(appearance), secondary,  Theme::signal.in(appearance),
             secondary, withAlpha(palette.color(QPalette::WindowText), 0.35),
             withAlpha(palette.color(QPalette::WindowText), 0.1)};

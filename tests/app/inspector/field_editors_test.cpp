@@ -18,9 +18,7 @@
 #include <optional>
 
 #include "inspector/field_editors.hpp"
-
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+#include "qstring_print.hpp"
 
 namespace gatterbau {
 namespace {

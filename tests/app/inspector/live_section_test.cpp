@@ -38,8 +38,7 @@ struct Plan {
         diagram = b.diagram();
     }
     const Block& block(const Uuid& id) const {
-        for (const Block& block : diagram.blocks)
-            if (block.id == id) return block;
+        if (const Block* found = diagram.block(id)) return *found;
         throw std::logic_error("no such block");
     }
     Simulator simulator() const { return Simulator(diagram, Date{}, RandomSource(1)); }

@@ -18,10 +18,8 @@
 
 #include "inspector/field_editors.hpp"
 #include "inspector/param_sections.hpp"
+#include "qstring_print.hpp"
 #include "support/diagram_builder.hpp"
-
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace gatterbau {
 namespace {

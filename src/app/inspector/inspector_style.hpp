@@ -1,0 +1,29 @@
+#pragma once
+// Looks the inspector's contents share.
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QString>
+
+class QLabel;
+class QPalette;
+class QWidget;
+
+namespace gatterbau::inspector_style {
+
+// A themed icon by its freedesktop name, or its symbolic variant when the theme has only that.
+QIcon icon(const QString& name);
+// The palette's grey for secondary text: hints, labels, help texts.
+QColor secondaryText(const QPalette& palette);
+void setTextColour(QWidget* widget, const QColor& colour);
+// The secondary grey as the widget's text colour.
+void makeSecondary(QWidget* widget);
+// The widget's font in DejaVu Sans Mono, the face the diagram draws with: digits of equal width.
+QFont mono(const QWidget* widget);
+// The widget's font `points` larger (negative: smaller), in the monospaced face if asked.
+QFont sized(const QWidget* widget, double points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
+// A label showing `text` as plain text, never guessed rich text.
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
+
+}  // namespace gatterbau::inspector_style

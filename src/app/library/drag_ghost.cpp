@@ -113,15 +113,19 @@ std::optional<BlockKind> kindFromMime(const QMimeData* data) {
 }
 
 bool overCanvas(const QRectF& viewport, QPointF point) {
-    return point.x() >= viewport.left() && point.x() < viewport.right() && point.y() >= viewport.top() &&
-           point.y() < viewport.bottom();
+    return Rect{viewport.x(), viewport.y(), viewport.width(), viewport.height()}.contains(point.x(), point.y());
+}
+
+std::optional<QPointF> diagramPoint(QPointF windowPoint, QPointF canvasOrigin, double zoom) {
+    if (!std::isfinite(zoom) || zoom <= 0) return std::nullopt;
+    return (windowPoint - canvasOrigin) / zoom;
 }
 
 std::optional<QPointF> snappedTopLeft(BlockKind kind, QPointF location, QPointF canvasOrigin, double zoom) {
-    if (!std::isfinite(zoom) || zoom <= 0) return std::nullopt;
+    const std::optional<QPointF> c = diagramPoint(location, canvasOrigin, zoom);
+    if (!c) return std::nullopt;
     const Size size = Geo::size(kind);
-    const QPointF c = (location - canvasOrigin) / zoom;
-    return QPointF(Geo::snap(c.x() - size.width / 2), Geo::snap(c.y() - size.height / 2));
+    return QPointF(Geo::snap(c->x() - size.width / 2), Geo::snap(c->y() - size.height / 2));
 }
 
 std::optional<QPointF> canvasGhostCentre(BlockKind kind, QPointF location, const QRectF& viewport,

@@ -29,6 +29,9 @@ std::optional<BlockKind> kindFromMime(const QMimeData* data);
 // edges outside, so that neighbouring views never both claim a point.
 bool overCanvas(const QRectF& viewport, QPointF point);
 
+// The diagram point under a window point; none when the zoom is not positive and finite.
+std::optional<QPointF> diagramPoint(QPointF windowPoint, QPointF canvasOrigin, double zoom);
+
 // The top-left corner, in diagram coordinates, of a block of `kind` centred on the window
 // point `location` and snapped to the grid; none when the zoom is not positive and finite.
 std::optional<QPointF> snappedTopLeft(BlockKind kind, QPointF location, QPointF canvasOrigin, double zoom);

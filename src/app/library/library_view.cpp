@@ -147,8 +147,8 @@ QPointF defaultPosition(BlockKind kind, const Diagram& diagram) {
 }
 
 std::optional<QPointF> dropPoint(QPointF windowPoint, const QRectF& canvasViewport, QPointF canvasOrigin, double zoom) {
-    if (!overCanvas(canvasViewport, windowPoint) || !std::isfinite(zoom) || zoom <= 0) return std::nullopt;
-    return (windowPoint - canvasOrigin) / zoom;
+    if (!overCanvas(canvasViewport, windowPoint)) return std::nullopt;
+    return diagramPoint(windowPoint, canvasOrigin, zoom);
 }
 
 }  // namespace library
@@ -292,15 +292,13 @@ QString LibraryView::query() const { return search_->text(); }
 void LibraryView::setQuery(const QString& query) { search_->setText(query); }
 
 void LibraryView::applyFilter() {
-    std::array<bool, kBlockKindCount> shown{};
-    for (const library::Section& section : library::filterKinds(query()))
-        for (BlockKind kind : section.kinds) shown[index(kind)] = true;
+    const QString query = this->query();
     const QModelIndex root;
     for (int s = 0; s < model_->rowCount(); ++s) {
         const QModelIndex section = model_->index(s, 0);
         bool any = false;
         for (int r = 0; r < model_->rowCount(section); ++r) {
-            const bool visible = shown[index(*kindOf(model_->index(r, 0, section)))];
+            const bool visible = library::passes(*kindOf(model_->index(r, 0, section)), query);
             any = any || visible;
             if (list_->isRowHidden(r, section) == visible) list_->setRowHidden(r, section, !visible);
         }

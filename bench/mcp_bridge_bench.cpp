@@ -62,9 +62,8 @@ void timed(benchmark::State& state, Work work) {
 
 void BM_AnsehenThroughServer(benchmark::State& state) {
     gatterbau::testing::OpenServer server;
-    std::string line = gatterbau::testing::callLine(1, "ansehen", {{"datei", scratch().example}});
-    line.pop_back();
-    timed(state, [&] { return server.exchange(line).find(R"("type":"image")") != std::string::npos; });
+    const nlohmann::json args = {{"datei", scratch().example}};
+    timed(state, [&] { return server.call(1, "ansehen", args).find(R"("type":"image")") != std::string::npos; });
 }
 
 bool exported(const std::string& input, const std::string& output) {

@@ -118,7 +118,7 @@ pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const
     return pid;
 }
 
-fs::path needApp(const char* missing) {
+fs::path needApp(const char* missing = "Gatterbau nicht gefunden.") {
     auto app = appBinary();
     if (!app) throw Fehler(missing);
     return *app;
@@ -129,6 +129,13 @@ std::int64_t wholeArgument(double value, std::string_view key) {
     const auto whole = truncToInt64(value);
     if (!whole) throw Fehler(inQuotes(key) + " ist keine ganze Zahl im gültigen Bereich.");
     return *whole;
+}
+
+// The plan file named by "datei", refused before the program starts unless it holds a plan.
+fs::path planFile(const Json& args) {
+    fs::path file = path(args);
+    (void)load(file);
+    return file;
 }
 
 }  // namespace
@@ -169,7 +176,7 @@ std::string render(const fs::path& plan, std::int64_t maxSize) {
 
 Diagram example(double number) {
     const std::int64_t n = wholeArgument(number, "beispiel");
-    const fs::path app = needApp("Gatterbau nicht gefunden.");
+    const fs::path app = needApp();
     const TemporaryFile plan("bsp-", ".gatterbau");
     if (run(app, {"--export", "beispiel:" + numberText(n), plan.path().string()}) != 0)
         throw Fehler("Beispiel " + numberText(n) + " gibt es nicht.");
@@ -215,26 +222,23 @@ pid_t openInApp(const fs::path& program, const fs::path& plan) {
 }
 
 Json ansehen(const Json& args) {
-    const fs::path file = path(args);
-    (void)load(file);
+    const fs::path file = planFile(args);
     const auto edge = num(args, "groesse");
     const std::int64_t maxSize = edge ? wholeArgument(*edge, "groesse") : kDefaultEdge;
     return Json::array({{{"type", "image"}, {"data", base64(render(file, maxSize))}, {"mimeType", "image/png"}}});
 }
 
 Json exportieren(const Json& args) {
-    const fs::path file = path(args);
-    (void)load(file);
-    const fs::path app = needApp("Gatterbau nicht gefunden.");
+    const fs::path file = planFile(args);
+    const fs::path app = needApp();
     const std::string ziel = expandedPath(need(args, "ziel"), "ziel");
     if (run(app, {"--export", file.string(), ziel}) != 0) throw Fehler("Export fehlgeschlagen.");
     return "Exportiert: " + ziel;
 }
 
 Json oeffnen(const Json& args, Session& session) {
-    const fs::path file = path(args);
-    (void)load(file);
-    session.gestartet.add(openInApp(needApp("Gatterbau nicht gefunden."), file));
+    const fs::path file = planFile(args);
+    session.gestartet.add(openInApp(needApp(), file));
     return "Geöffnet: " + file.string();
 }
 

@@ -89,12 +89,12 @@ std::optional<RgbaImage> decodePng(std::string_view bytes) {
     return result;
 }
 
-std::string encodePng(const RgbaImage& image, bool alpha) {
+std::string encodePng(const RgbaImage& image) {
     const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
     if (pixels == 0 || pixels > kMaxPixels || image.pixels.size() != pixels * 4) return {};
     std::vector<std::uint8_t> packed;
     const std::uint8_t* data = image.pixels.data();
-    if (!alpha) {
+    if (!image.hasAlpha) {
         packed.resize(pixels * 3);
         for (std::uint64_t i = 0; i < pixels; ++i)
             std::copy_n(image.pixels.data() + i * 4, 3, packed.data() + i * 3);
@@ -104,7 +104,7 @@ std::string encodePng(const RgbaImage& image, bool alpha) {
     out.version = PNG_IMAGE_VERSION;
     out.width = image.width;
     out.height = image.height;
-    out.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    out.format = image.hasAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     // Sent once and thrown away: speed counts more than the last bytes.
     out.flags = PNG_IMAGE_FLAG_FAST;
     // The bound, so the picture is compressed once and not once more for its size.
@@ -161,7 +161,7 @@ std::string scaledPng(std::string_view png, std::int64_t maxSize) {
     const bool wide = image->width >= image->height;
     std::string bytes;
     try {
-        bytes = encodePng(shrunk(*image, wide ? edge : other, wide ? other : edge), image->hasAlpha);
+        bytes = encodePng(shrunk(*image, wide ? edge : other, wide ? other : edge));
     } catch (const std::bad_alloc&) {
         return unchanged();
     }

@@ -24,8 +24,8 @@ inline constexpr std::uint64_t kMaxPixels = 80'000'000;
 
 // Nothing when the bytes are no PNG libpng reads or the picture exceeds kMaxPixels.
 std::optional<RgbaImage> decodePng(std::string_view bytes);
-// With alpha only when `alpha`; empty on failure.
-std::string encodePng(const RgbaImage& image, bool alpha);
+// With alpha only when the image `hasAlpha`; empty on failure.
+std::string encodePng(const RgbaImage& image);
 // Area average down to width × height (each at least 1 and at most the source's).
 RgbaImage shrunk(const RgbaImage& image, std::uint32_t width, std::uint32_t height);
 

@@ -21,7 +21,6 @@
 
 #include "mcp/server_process.hpp"
 #include "model/document_file.hpp"
-#include "model/document_json.hpp"
 #include "png_scale.hpp"
 #include "support/bare_program.hpp"
 #include "util/file_io.hpp"
@@ -85,9 +84,7 @@ public:
         : program_(std::move(program)), environment_(std::move(environment)), shell_(std::move(shell)) {}
 
     Json call(const std::string& tool, const Json& args) {
-        std::string line = gatterbau::testing::callLine(1, tool, args);
-        line.pop_back();
-        const std::string answer = started().exchange(line);
+        const std::string answer = started().call(1, tool, args);
         return answer.empty() ? Json() : Json::parse(answer)["result"];
     }
     void ping() { started().exchange(R"({"jsonrpc":"2.0","id":2,"method":"ping"})"); }
@@ -144,7 +141,7 @@ protected:
         stub.replace(stub.find("%RECORD%"), 8, record.string());
         writeProgram(stub);
 
-        picture = gatterbau::mcp::encodePng({400, 200, false, std::vector<std::uint8_t>(400 * 200 * 4, 200)}, false);
+        picture = gatterbau::mcp::encodePng({400, 200, false, std::vector<std::uint8_t>(400 * 200 * 4, 200)});
         gatterbau::writeFileAtomically(record / "picture.png", picture);
         Diagram example;
         example.title = "Vorlage";
@@ -318,13 +315,13 @@ TEST_F(StubbedApp, ExamplesComeFromTheProgramAndKeepTheirTitleUnlessOneIsGiven) 
     EXPECT_TRUE(std::regex_search(temporary.filename().string(), kUuid));
     EXPECT_TRUE(fs::is_empty(tmp));
 
-    Diagram made = gatterbau::decodeDiagram(gatterbau::readFile(fresh));
+    Diagram made = gatterbau::loadDiagram(fresh);
     EXPECT_EQ(made.title, "Halle");
     EXPECT_EQ(made.author, "Ada");
     EXPECT_EQ(made.blocks.size(), 1u);
 
     EXPECT_FALSE(failed(server->call("plan_neu", {{"datei", fresh.string()}, {"beispiel", 1}, {"ueberschreiben", true}})));
-    made = gatterbau::decodeDiagram(gatterbau::readFile(fresh));
+    made = gatterbau::loadDiagram(fresh);
     EXPECT_EQ(made.title, "Vorlage");
     EXPECT_EQ(lines(record / "args")[1], "beispiel:1");
 }
@@ -385,7 +382,8 @@ TEST_F(StubbedApp, OpenedProgramRunsInItsOwnSessionAndIsReapedLater) {
     EXPECT_EQ(environment(), (std::set<std::string>{"DISPLAY=:77", "HOME=" + home.string(), "PATH=/usr/bin:/bin"}));
     expectBareStart("/dev/null");
     // Fields after the command: state, parent, process group, session.
-    std::istringstream fields(statOf(pid).substr(statOf(pid).rfind(')') + 2));
+    const std::string stat = statOf(pid);
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string state;
     pid_t parent = 0, group = 0, session = 0;
     fields >> state >> parent >> group >> session;
@@ -407,7 +405,7 @@ TEST_F(StubbedApp, WithoutTheProgramOnlyThePlainPlanWorks) {
     const fs::path fresh = root / "leer.gatterbau";
     const Json answer = server->call("plan_neu", {{"datei", fresh.string()}, {"titel", "Leer"}});
     EXPECT_FALSE(failed(answer));
-    EXPECT_EQ(gatterbau::decodeDiagram(gatterbau::readFile(fresh)).title, "Leer");
+    EXPECT_EQ(gatterbau::loadDiagram(fresh).title, "Leer");
 
     if (fs::exists(fs::path(GATTERBAU_INSTALL_BINDIR) / "Gatterbau")) GTEST_SKIP() << "an installed Gatterbau answers";
     const struct {
@@ -484,8 +482,8 @@ std::vector<std::string> labels(const Diagram& diagram) {
 TEST_F(RealApp, ExampleReplacesOnlyTheTitleWhenGiven) {
     ASSERT_FALSE(failed(server->call("plan_neu", {{"datei", file("eigen")}, {"beispiel", 3}})));
     ASSERT_FALSE(failed(server->call("plan_neu", {{"datei", file("halle")}, {"beispiel", 3}, {"titel", "Halle"}})));
-    const Diagram own = gatterbau::decodeDiagram(gatterbau::readFile(file("eigen.gatterbau")));
-    const Diagram titled = gatterbau::decodeDiagram(gatterbau::readFile(file("halle.gatterbau")));
+    const Diagram own = gatterbau::loadDiagram(file("eigen.gatterbau"));
+    const Diagram titled = gatterbau::loadDiagram(file("halle.gatterbau"));
     EXPECT_GE(own.blocks.size(), 5u);
     EXPECT_FALSE(own.title.empty());
     EXPECT_EQ(titled.title, "Halle");

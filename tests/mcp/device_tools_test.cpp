@@ -65,9 +65,7 @@ class ToolCaller {
 public:
     // The answer's text; an error answer gives its text after "Fehler: ".
     std::string call(const std::string& tool, const Json& args) {
-        std::string line = testing::callLine(++id_, tool, args);
-        line.pop_back();
-        const std::string answer = server_.exchange(line);
+        const std::string answer = server_.call(++id_, tool, args);
         const Json reply = Json::parse(answer, nullptr, false);
         if (!reply.contains("result")) return "(keine Antwort) " + answer;
         const Json& result = reply["result"];

@@ -1,6 +1,7 @@
 #include "png_scale.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -21,15 +22,10 @@ RgbaImage image(std::uint32_t width, std::uint32_t height, std::array<std::uint8
     return result;
 }
 
-std::string png(const RgbaImage& picture) { return encodePng(picture, picture.hasAlpha); }
-
-std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+// The checksum of a PNG chunk, zlib's as libpng checks it.
+std::uint32_t chunkCrc(std::string_view bytes) {
+    return static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 std::string bigEndian(std::uint32_t value) {
@@ -41,8 +37,8 @@ std::string bigEndian(std::uint32_t value) {
 std::string claimedSize(std::uint32_t width, std::uint32_t height) {
     const std::string header = "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x06\x00\x00\x00", 5);
     const std::string end = "IEND";
-    return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + header + bigEndian(crc32(header)) + bigEndian(0) + end +
-           bigEndian(crc32(end));
+    return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + header + bigEndian(chunkCrc(header)) + bigEndian(0) +
+           end + bigEndian(chunkCrc(end));
 }
 
 TEST(PngScale, ShrinksTheLongerSideAndKeepsTheProportions) {
@@ -60,7 +56,7 @@ TEST(PngScale, ShrinksTheLongerSideAndKeepsTheProportions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.maxSize));
-        const auto result = decodePng(scaledPng(png(image(c.width, c.height)), c.maxSize));
+        const auto result = decodePng(scaledPng(encodePng(image(c.width, c.height)), c.maxSize));
         ASSERT_TRUE(result);
         EXPECT_EQ(result->width, c.expectedWidth);
         EXPECT_EQ(result->height, c.expectedHeight);
@@ -69,7 +65,7 @@ TEST(PngScale, ShrinksTheLongerSideAndKeepsTheProportions) {
 }
 
 TEST(PngScale, WhatFitsOrCannotBeReadComesBackUnchanged) {
-    const std::string picture = png(image(300, 200));
+    const std::string picture = encodePng(image(300, 200));
     const std::string truncated = picture.substr(0, picture.size() / 2);
     const std::string huge = claimedSize(100'000, 100'000);
     const struct {
@@ -114,7 +110,7 @@ TEST(PngScale, AveragesByCoveredAreaAndIgnoresTransparentColour) {
     // Without alpha in the source, none in the result.
     RgbaImage opaque = image(40, 20);
     opaque.hasAlpha = false;
-    const std::string shrunkOpaque = scaledPng(png(opaque), 10);
+    const std::string shrunkOpaque = scaledPng(encodePng(opaque), 10);
     ASSERT_TRUE(decodePng(shrunkOpaque));
     EXPECT_FALSE(decodePng(shrunkOpaque)->hasAlpha);
 }

@@ -148,6 +148,13 @@ public:
         return answer;
     }
 
+    // One tool call's answer line, as exchange gives it.
+    std::string call(int id, const std::string& tool, const nlohmann::json& args) {
+        std::string line = callLine(id, tool, args);
+        line.pop_back();
+        return exchange(line);
+    }
+
     pid_t pid() const { return program_.pid; }
 
 private:

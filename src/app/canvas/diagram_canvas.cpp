@@ -106,9 +106,7 @@ void DiagramCanvas::diagramChanged() {
 }
 
 void DiagramCanvas::write(Diagram diagram) {
-    const Diagram& current = diagram_.get();
-    // A plan holding NaN never equals itself; the hash compares the numbers' bits.
-    if (diagram == current || std::hash<Diagram>{}(diagram) == std::hash<Diagram>{}(current)) return;
+    if (sameContent(diagram, diagram_.get())) return;
     diagram_.set(std::move(diagram));
     diagramChanged();
 }

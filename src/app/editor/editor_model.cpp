@@ -156,11 +156,14 @@ void EditorModel::deleteSelection(Diagram& diagram) {
     setSelection({});
 }
 
-Block EditorModel::add(BlockKind kind, QPointF at, Diagram& diagram) {
+QPointF EditorModel::snappedCorner(BlockKind kind, QPointF centre) {
     const Size size = Geo::size(kind);
-    const double x = Geo::snap(at.x() - size.width * 0.5);
-    const double y = Geo::snap(at.y() - size.height * 0.5);
-    Block block = diagram.add(kind, x, y);
+    return {Geo::snap(centre.x() - size.width * 0.5), Geo::snap(centre.y() - size.height * 0.5)};
+}
+
+Block EditorModel::add(BlockKind kind, QPointF at, Diagram& diagram) {
+    const QPointF corner = snappedCorner(kind, at);
+    Block block = diagram.add(kind, corner.x(), corner.y());
     setSelection({block.id});
     setSelectedWire(std::nullopt);
     return block;

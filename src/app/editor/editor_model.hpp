@@ -143,6 +143,8 @@ public:
     bool moveSelection(QSizeF by, Diagram& diagram);
     // Removes the selected wire and the selected blocks with their wires.
     void deleteSelection(Diagram& diagram);
+    // The grid corner of a block of `kind` centred near `centre`.
+    static QPointF snappedCorner(BlockKind kind, QPointF centre);
     // Adds a block centred near `at`, snapped to the grid, and selects only it.
     Block add(BlockKind kind, QPointF at, Diagram& diagram);
     // The nearest pin strictly within `radius` of `point`; on a tie the earlier one.

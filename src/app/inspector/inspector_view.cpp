@@ -65,9 +65,7 @@ void InspectorView::showBlock(const Uuid& id) {
                              const Diagram& current = diagram_.get();
                              const auto index = current.index(id);
                              if (!index) return;
-                             const Block& old = current.blocks[*index];
-                             // A block holding NaN never equals itself; the hash compares the bits.
-                             if (changed == old || std::hash<Block>{}(changed) == std::hash<Block>{}(old)) return;
+                             if (sameContent(changed, current.blocks[*index])) return;
                              Diagram next = current;
                              next.blocks[*index] = std::move(changed);
                              diagram_.set(std::move(next));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_model.hpp"
 #include "model/geo.hpp"
 #include "paint/block_view.hpp"
 #include "paint/paint_style.hpp"
@@ -124,8 +125,7 @@ std::optional<QPointF> diagramPoint(QPointF windowPoint, QPointF canvasOrigin, d
 std::optional<QPointF> snappedTopLeft(BlockKind kind, QPointF location, QPointF canvasOrigin, double zoom) {
     const std::optional<QPointF> c = diagramPoint(location, canvasOrigin, zoom);
     if (!c) return std::nullopt;
-    const Size size = Geo::size(kind);
-    return QPointF(Geo::snap(c->x() - size.width / 2), Geo::snap(c->y() - size.height / 2));
+    return EditorModel::snappedCorner(kind, *c);
 }
 
 std::optional<QPointF> canvasGhostCentre(BlockKind kind, QPointF location, const QRectF& viewport,

@@ -125,3 +125,16 @@ template <>
 struct std::hash<gatterbau::Diagram> {
     std::size_t operator()(const gatterbau::Diagram& diagram) const noexcept;
 };
+
+namespace gatterbau {
+
+// Equal as values, with NaN taken as equal to NaN. A value holding NaN never equals itself; only
+// then does the hash, which reads the numbers' bits, decide, so an edit of an ordinary plan is
+// never taken for no change.
+template <class T>
+bool sameContent(const T& a, const T& b) {
+    if (a == b) return true;
+    return !(b == b) && std::hash<T>{}(a) == std::hash<T>{}(b);
+}
+
+}  // namespace gatterbau

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <unordered_set>
 
 #include "model/document.hpp"
@@ -65,6 +66,22 @@ TEST(Document, EqualityAndHashFollowTheValues) {
     copy = original;
     copy.author = "Ich";
     EXPECT_NE(copy, original);
+}
+
+TEST(Document, SameContentTakesNaNAsEqualToNaN) {
+    Block plain(BlockKind::onDelay, 0, 0, 1);
+    Block edited = plain;
+    EXPECT_TRUE(sameContent(edited, plain));
+    edited.params["T"] = 4;
+    EXPECT_FALSE(sameContent(edited, plain));
+
+    Block hostile = plain;
+    hostile.params["T"] = std::numeric_limits<double>::quiet_NaN();
+    Block shown = hostile;
+    EXPECT_NE(shown, hostile);
+    EXPECT_TRUE(sameContent(shown, hostile));
+    shown.comment = "Flur";
+    EXPECT_FALSE(sameContent(shown, hostile));
 }
 
 TEST(Document, UuidTextIsUpperCaseAndParsesEitherCase) {

@@ -6,21 +6,20 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QWindow>
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "canvas/diagram_canvas.hpp"
+#include "exposed.hpp"
 #include "model/document.hpp"
 #include "sample_stats.hpp"
 
 namespace {
 
 using namespace gatterbau;
+using gatterbau::bench::millisecondsOf;
 
 constexpr int kColumns = 20;
 constexpr int kRows = 15;
@@ -58,17 +57,9 @@ struct Window {
         canvas->show();
         // The viewport itself is to measure 1600 x 1000, scroll bars aside.
         canvas->resize(QSize(1600, 1000) * 2 - canvas->viewport()->size());
-        // Repaints reach the viewport only once the window is exposed.
-        while (!canvas->windowHandle() || !canvas->windowHandle()->isExposed()) QApplication::processEvents();
-        QApplication::processEvents();
+        gatterbau::bench::waitUntilExposed(*canvas);
     }
 };
-
-double millisecondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return gatterbau::bench::millisecondsSince(start);
-}
 
 // One repaint per driver tick, with every block's first output forced to the other value.
 void BM_CanvasSimulatedRepaint(benchmark::State& state) {

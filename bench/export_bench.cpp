@@ -4,18 +4,16 @@
 // child's peak resident memory.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "model/document_file.hpp"
 #include "sample_stats.hpp"
+#include "scratch_folder.hpp"
 #include "support/bare_program.hpp"
 
 namespace {
@@ -24,51 +22,26 @@ namespace fs = std::filesystem;
 using namespace gatterbau;
 
 // A folder for the outputs and the generated plan, removed when the program ends.
-struct Scratch {
-    fs::path folder;
-    Scratch() {
-        char name[] = "/tmp/gatterbau-export-bench-XXXXXX";
-        folder = ::mkdtemp(name);
-    }
-    ~Scratch() { fs::remove_all(folder); }
-};
-
 const fs::path& scratch() {
-    static const Scratch instance;
-    return instance.folder;
+    static const bench::ScratchFolder folder("gatterbau-export-bench");
+    return folder.path;
 }
 
-struct Child {
-    int status = -1;
-    double milliseconds = 0;
-    double peakMegabytes = 0;
-};
-
-// With the tool server's bare environment and silenced streams.
-Child runExport(const std::string& input, const std::string& output) {
-    const auto start = std::chrono::steady_clock::now();
-    const gatterbau::testing::BareEnd end = gatterbau::testing::runBare({GATTERBAU_PROGRAM, "--export", input, output});
-    return {end.status, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-            end.peakMegabytes};
-}
-
+// Each round one child with the tool server's bare environment and silenced streams.
 void measure(benchmark::State& state, const std::string& input, const std::string& format) {
     const std::string output = (scratch() / ("out." + format)).string();
-    std::vector<double> samples;
     double peak = 0;
-    for (auto _ : state) {
-        const Child child = runExport(input, output);
-        if (child.status != 0) {
-            state.SkipWithError("export failed");
-            return;
-        }
-        state.SetIterationTime(child.milliseconds / 1000.0);
-        samples.push_back(child.milliseconds);
-        peak = std::max(peak, child.peakMegabytes);
-    }
+    const bool exported = bench::timedSamples(
+        state,
+        [&] {
+            const gatterbau::testing::BareEnd end = gatterbau::testing::runBare({GATTERBAU_PROGRAM, "--export", input, output});
+            peak = std::max(peak, end.peakMegabytes);
+            return end.status == 0;
+        },
+        true, "export failed");
+    if (!exported) return;
     state.counters["peak_mb"] = peak;
     state.counters["bytes"] = static_cast<double>(fs::file_size(output));
-    bench::reportMedianAndP95(state, std::move(samples));
 }
 
 // 100 terminals (24 inputs, 20 outputs, 56 flags), 200 gates in a grid between them, 300 wires:

@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QWindow>
 
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "exposed.hpp"
 #include "inspector/block_inspector.hpp"
 #include "inspector/inspector_view.hpp"
 #include "model/document.hpp"
@@ -41,8 +41,7 @@ struct Window {
             editor);
         view->resize(310, 860);
         view->show();
-        while (!view->windowHandle() || !view->windowHandle()->isExposed()) QApplication::processEvents();
-        QApplication::processEvents();
+        gatterbau::bench::waitUntilExposed(*view);
     }
     const Uuid& first(BlockKind kind) const {
         for (const Block& block : diagram.blocks)
@@ -85,17 +84,13 @@ void BM_TickUpdatesPiInspector(benchmark::State& state) {
     w.editor.runFor(120);  // one sample every 10 cycles: the ring is full
     QApplication::processEvents();
     if (w.editor.simCore()->trend(id).size() < 600) state.SkipWithError("trend not full");
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    gatterbau::bench::timedSamples(state, [&] {
         w.editor.tick(0.016);
         // Paints what the change marked dirty, as the window's next frame would.
         QApplication::processEvents();
-        samples.push_back(gatterbau::bench::millisecondsSince(start));
-    }
+    });
     if (!w.view->blockInspector() || !w.view->blockInspector()->liveSection()) state.SkipWithError("no live section");
     w.editor.stopSimulation();
-    gatterbau::bench::reportMedianAndP95(state, std::move(samples));
 }
 BENCHMARK(BM_TickUpdatesPiInspector)->Iterations(600)->Unit(benchmark::kMillisecond);
 

@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTreeView>
-#include <QWindow>
 
 #include <vector>
 
+#include "exposed.hpp"
 #include "library/library_view.hpp"
 #include "model/document.hpp"
 #include "sample_stats.hpp"
@@ -25,8 +25,7 @@ void BM_LibraryFilterKeystroke(benchmark::State& state) {
                      editor);
     view.resize(260, 800);
     view.show();
-    while (!view.windowHandle() || !view.windowHandle()->isExposed()) QApplication::processEvents();
-    QApplication::processEvents();
+    gatterbau::bench::waitUntilExposed(view);
     const std::vector<QString> steps = {"V", "Ve", "Ver", "Verz", "Ver", "Ve", "V", ""};
     std::vector<double> samples;
     std::size_t shown = 0;

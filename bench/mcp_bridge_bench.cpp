@@ -3,40 +3,33 @@
 // that picture and its Base64 text. Counters: median and 95th percentile in milliseconds.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "desktop_bridge.hpp"
 #include "mcp/server_process.hpp"
 #include "model/document_file.hpp"
 #include "png_scale.hpp"
 #include "sample_stats.hpp"
+#include "scratch_folder.hpp"
 #include "support/bare_program.hpp"
 #include "util/file_io.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using gatterbau::bench::millisecondsSince;
+using gatterbau::bench::timedSamples;
 
 // A folder with an empty plan, example 5 and its picture as the desktop program draws it.
 struct Scratch {
-    fs::path folder;
-    std::string empty, example, picture;
+    gatterbau::bench::ScratchFolder folder{"gatterbau-bridge-bench"};
+    std::string empty = (folder.path / "leer.gatterbau").string();
+    std::string example = (folder.path / "lauflicht.gatterbau").string();
+    std::string picture = (folder.path / "lauflicht.png").string();
     Scratch() {
-        char name[] = "/tmp/gatterbau-bridge-bench-XXXXXX";
-        folder = ::mkdtemp(name);
-        empty = (folder / "leer.gatterbau").string();
-        example = (folder / "lauflicht.gatterbau").string();
-        picture = (folder / "lauflicht.png").string();
         gatterbau::saveDiagram(gatterbau::Diagram{}, empty);
         gatterbau::testing::runBare({GATTERBAU_PROGRAM, "--export", "beispiel:5", example});
         gatterbau::testing::runBare({GATTERBAU_PROGRAM, "--export", example, picture});
     }
-    ~Scratch() { fs::remove_all(folder); }
 };
 
 const Scratch& scratch() {
@@ -45,25 +38,14 @@ const Scratch& scratch() {
 }
 
 // Each round one manually timed sample.
-template <typename Work>
-void timed(benchmark::State& state, Work work) {
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!work()) {
-            state.SkipWithError("failed");
-            return;
-        }
-        samples.push_back(millisecondsSince(start));
-        state.SetIterationTime(samples.back() / 1000.0);
-    }
-    gatterbau::bench::reportMedianAndP95(state, std::move(samples));
-}
+constexpr bool kManualTime = true;
 
 void BM_AnsehenThroughServer(benchmark::State& state) {
     gatterbau::testing::OpenServer server;
     const nlohmann::json args = {{"datei", scratch().example}};
-    timed(state, [&] { return server.call(1, "ansehen", args).find(R"("type":"image")") != std::string::npos; });
+    timedSamples(
+        state, [&] { return server.call(1, "ansehen", args).find(R"("type":"image")") != std::string::npos; },
+        kManualTime);
 }
 
 bool exported(const std::string& input, const std::string& output) {
@@ -71,13 +53,13 @@ bool exported(const std::string& input, const std::string& output) {
 }
 
 void BM_ProgramStartEmptyPlan(benchmark::State& state) {
-    const std::string out = (scratch().folder / "leer.png").string();
-    timed(state, [&] { return exported(scratch().empty, out); });
+    const std::string out = (scratch().folder.path / "leer.png").string();
+    timedSamples(state, [&] { return exported(scratch().empty, out); }, kManualTime);
 }
 
 void BM_ProgramExportExample5(benchmark::State& state) {
-    const std::string out = (scratch().folder / "out.png").string();
-    timed(state, [&] { return exported(scratch().example, out); });
+    const std::string out = (scratch().folder.path / "out.png").string();
+    timedSamples(state, [&] { return exported(scratch().example, out); }, kManualTime);
 }
 
 void BM_ShrinkPicture(benchmark::State& state) {
@@ -90,13 +72,13 @@ void BM_ShrinkPicture(benchmark::State& state) {
     state.counters["source_width"] = image->width;
     state.counters["source_height"] = image->height;
     state.counters["source_kb"] = static_cast<double>(bytes.size()) / 1024.0;
-    timed(state, [&] { return !gatterbau::mcp::scaledPng(bytes, 1600).empty(); });
+    timedSamples(state, [&] { return !gatterbau::mcp::scaledPng(bytes, 1600).empty(); }, kManualTime);
 }
 
 void BM_Base64(benchmark::State& state) {
     const std::string bytes = gatterbau::mcp::scaledPng(gatterbau::readFile(scratch().picture), 1600);
     state.counters["png_kb"] = static_cast<double>(bytes.size()) / 1024.0;
-    timed(state, [&] { return !gatterbau::mcp::base64(bytes).empty(); });
+    timedSamples(state, [&] { return !gatterbau::mcp::base64(bytes).empty(); }, kManualTime);
 }
 
 // Target: the whole call at most 400 ms.

@@ -6,11 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "sample_stats.hpp"
 #include "arguments.hpp"
@@ -23,21 +21,17 @@
 namespace {
 
 using namespace gatterbau;
-using Clock = std::chrono::steady_clock;
 
 void callRepeatedly(benchmark::State& state, const mcp::Json& args, mcp::Session& session) {
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const auto start = Clock::now();
+    bench::timedSamples(state, [&] {
         try {
             benchmark::DoNotOptimize(mcp::logoLesen(args, session));
+            return true;
         } catch (const mcp::Fehler& error) {
             state.SkipWithError(error.text.c_str());
-            return;
+            return false;
         }
-        samples.push_back(bench::millisecondsSince(start));
-    }
-    bench::reportMedianAndP95(state, std::move(samples));
+    });
 }
 
 const mcp::Json kOperands = {"V2.3", "VW10"};

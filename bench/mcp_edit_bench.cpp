@@ -37,14 +37,8 @@ void report(benchmark::State& state, std::vector<double> samples) {
 }
 
 void routerOn(benchmark::State& state, const Diagram& plan) {
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto result = Router::route(plan, {}, Size{});
-        benchmark::DoNotOptimize(result.unrouted);
-        samples.push_back(bench::millisecondsSince(start));
-    }
-    report(state, std::move(samples));
+    bench::timedSamples(state, [&] { return Router::route(plan, {}, Size{}); });
+    state.counters["blocks"] = 200;
     state.counters["wires"] = static_cast<double>(plan.wires.size());
 }
 

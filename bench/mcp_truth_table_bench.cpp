@@ -6,16 +6,14 @@
 // Reading the plan file is timed apart as well, since it costs about a millisecond on its own.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "sample_stats.hpp"
+#include "scratch_folder.hpp"
 #include "arguments.hpp"
 #include "sim/wahrheitstabelle.hpp"
 #include "tool_table.hpp"
@@ -26,19 +24,12 @@ namespace {
 using namespace gatterbau;
 namespace fs = std::filesystem;
 
-double milliseconds(const std::function<void()>& action) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return bench::millisecondsSince(start);
-}
-
 double median(std::vector<double>& samples) { return bench::percentile(samples, 50); }
 double p95(std::vector<double>& samples) { return bench::percentile(samples, 95); }
 
 void toolAgainstCore(benchmark::State& state, const Diagram& plan) {
-    char name[] = "/tmp/gatterbau-tt-bench-XXXXXX";
-    const fs::path folder = ::mkdtemp(name);
-    const fs::path file = folder / "plan.gatterbau";
+    const bench::ScratchFolder folder("gatterbau-tt-bench");
+    const fs::path file = folder.path / "plan.gatterbau";
     mcp::save(plan, file);
     const mcp::Json args{{"datei", file.string()}};
 
@@ -47,13 +38,13 @@ void toolAgainstCore(benchmark::State& state, const Diagram& plan) {
     std::vector<double> reading;  // the plan file alone, which the tool reads before computing
     std::size_t answerBytes = 0;
     const auto runCore = [&] {
-        core.push_back(milliseconds([&] {
+        core.push_back(bench::millisecondsOf([&] {
             auto table = Wahrheitstabelle::berechnen(plan);
             benchmark::DoNotOptimize(table);
         }));
     };
     const auto runTool = [&] {
-        tool.push_back(milliseconds([&] {
+        tool.push_back(bench::millisecondsOf([&] {
             const mcp::Json answer = mcp::wahrheitstabelle(args);
             answerBytes = answer.get_ref<const std::string&>().size();
         }));
@@ -66,9 +57,8 @@ void toolAgainstCore(benchmark::State& state, const Diagram& plan) {
             runTool();
             runCore();
         }
-        reading.push_back(milliseconds([&] { benchmark::DoNotOptimize(mcp::load(file)); }));
+        reading.push_back(bench::millisecondsOf([&] { benchmark::DoNotOptimize(mcp::load(file)); }));
     }
-    fs::remove_all(folder);
 
     // Paired by round, so that load that comes and goes cancels out of the ratio.
     std::vector<double> ratios;

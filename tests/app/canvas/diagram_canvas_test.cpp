@@ -37,20 +37,10 @@ using testing::DiagramBuilder;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-class CanvasTest : public ::testing::Test, protected testing::HeldDiagram {
+class CanvasTest : public testing::HeldView<DiagramCanvas> {
 protected:
-    EditorModel editor;
-    std::unique_ptr<DiagramCanvas> canvas;
-
-    void open(Diagram plan, QSize size = QSize(800, 600)) {
-        diagram = std::move(plan);
-        canvas = std::make_unique<DiagramCanvas>(binding(), editor);
-        canvas->resize(size);
-        canvas->show();
-    }
-    void TearDown() override {
-        if (editor.simulating()) editor.stopSimulation();
-    }
+    void open(Diagram plan, QSize size = QSize(800, 600)) { show(std::move(plan), size); }
+    DiagramCanvas& canvas() { return *view; }
     // I1 wired to Q1; returns the input's id.
     Uuid openInputToOutput() {
         DiagramBuilder b;
@@ -59,16 +49,17 @@ protected:
         open(b.diagram());
         return in;
     }
-    QWidget* view() { return canvas->viewport(); }
+    // The widget that takes the pointer.
+    QWidget* surface() { return canvas().viewport(); }
     // The viewport point over a diagram point.
     QPoint at(Point p) {
-        const QPointF scroll(canvas->horizontalScrollBar()->value(), canvas->verticalScrollBar()->value());
+        const QPointF scroll(canvas().horizontalScrollBar()->value(), canvas().verticalScrollBar()->value());
         return (QPointF(p.x, p.y) * editor.zoom() - scroll).toPoint();
     }
     QImage paint() {
-        QImage image(view()->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(surface()->size(), QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
-        canvas->paintContent(p);
+        canvas().paintContent(p);
         return image;
     }
     static QStringList labels(const QMenu& menu) {
@@ -108,39 +99,39 @@ TEST_F(CanvasTest, ScrollableAreaIsTheExtentTimesTheZoom) {
     };
     for (const Case c : {Case{1, 2400, 1600}, Case{0.3, 720, 480}, Case{3, 7200, 4800}}) {
         editor.setZoom(c.zoom);
-        const int viewW = view()->width();
-        const int viewH = view()->height();
-        EXPECT_EQ(canvas->horizontalScrollBar()->maximum(), c.width - viewW) << c.zoom;
-        EXPECT_EQ(canvas->verticalScrollBar()->maximum(), c.height - viewH) << c.zoom;
+        const int viewW = surface()->width();
+        const int viewH = surface()->height();
+        EXPECT_EQ(canvas().horizontalScrollBar()->maximum(), c.width - viewW) << c.zoom;
+        EXPECT_EQ(canvas().verticalScrollBar()->maximum(), c.height - viewH) << c.zoom;
     }
 }
 
 TEST_F(CanvasTest, PinchAndCtrlWheelZoomWithinTheLimits) {
     open({});
-    canvas->pinchBegin();
-    canvas->pinchChange(4);  // magnification 5
+    canvas().pinchBegin();
+    canvas().pinchChange(4);  // magnification 5
     EXPECT_EQ(editor.zoom(), 3.0);
-    canvas->pinchChange(0.1 / 5 - 1);  // magnification 0.1
+    canvas().pinchChange(0.1 / 5 - 1);  // magnification 0.1
     EXPECT_EQ(editor.zoom(), 0.3);
-    canvas->pinchChange(1);  // magnification 0.2
-    canvas->pinchEnd();
+    canvas().pinchChange(1);  // magnification 0.2
+    canvas().pinchEnd();
     EXPECT_DOUBLE_EQ(editor.zoom(), 0.3);
     // A second pinch starts from what the first left; a report without a beginning starts one.
-    canvas->pinchChange(1);
+    canvas().pinchChange(1);
     EXPECT_DOUBLE_EQ(editor.zoom(), 0.6);
-    canvas->pinchChange(nan);
+    canvas().pinchChange(nan);
     EXPECT_DOUBLE_EQ(editor.zoom(), 0.6);
-    canvas->pinchEnd();
+    canvas().pinchEnd();
 
-    const QPoint centre = view()->rect().center();
-    QWheelEvent plain(centre, view()->mapToGlobal(centre), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+    const QPoint centre = surface()->rect().center();
+    QWheelEvent plain(centre, surface()->mapToGlobal(centre), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view(), &plain);
+    QApplication::sendEvent(surface(), &plain);
     EXPECT_DOUBLE_EQ(editor.zoom(), 0.6);
     for (int i = 0; i < 20; ++i) {
-        QWheelEvent wheel(centre, view()->mapToGlobal(centre), {}, {0, 120}, Qt::NoButton, Qt::ControlModifier,
+        QWheelEvent wheel(centre, surface()->mapToGlobal(centre), {}, {0, 120}, Qt::NoButton, Qt::ControlModifier,
                           Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view(), &wheel);
+        QApplication::sendEvent(surface(), &wheel);
     }
     EXPECT_EQ(editor.zoom(), 3.0);
 }
@@ -160,24 +151,24 @@ TEST_F(CanvasTest, ArrowKeysMoveTheSelectionOnlyWhileEditing) {
     editor.setSelection({id});
     for (const Case& c : cases) {
         const Block before = *diagram.block(id);
-        EXPECT_EQ(canvas->nudge(c.key, c.modifiers), c.dx != 0 || c.dy != 0) << c.key;
+        EXPECT_EQ(canvas().nudge(c.key, c.modifiers), c.dx != 0 || c.dy != 0) << c.key;
         EXPECT_EQ(diagram.block(id)->x, before.x + c.dx);
         EXPECT_EQ(diagram.block(id)->y, before.y + c.dy);
     }
     // Through the key event: handled keys are accepted, the others left to the window.
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
-    QApplication::sendEvent(canvas.get(), &right);
+    QApplication::sendEvent(&canvas(), &right);
     EXPECT_TRUE(right.isAccepted());
     EXPECT_EQ(diagram.block(id)->x, 104);
 
     editor.setSelection({});
     QKeyEvent unselected(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
-    QApplication::sendEvent(canvas.get(), &unselected);
+    QApplication::sendEvent(&canvas(), &unselected);
     EXPECT_FALSE(unselected.isAccepted());
 
     editor.startSimulation(diagram);
     editor.setSelection({id});
-    EXPECT_FALSE(canvas->nudge(Qt::Key_Right, Qt::NoModifier));
+    EXPECT_FALSE(canvas().nudge(Qt::Key_Right, Qt::NoModifier));
     EXPECT_EQ(diagram.block(id)->x, 104);
 }
 
@@ -188,9 +179,9 @@ TEST_F(CanvasTest, CopyAndPasteGoThroughTheSystemClipboard) {
     b.wire(in, 0, gate, 0);
     open(b.diagram());
     editor.selectAll(diagram);
-    QTest::keyClick(canvas.get(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&canvas(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(EditorModel::clipPrefix.data()));
-    QTest::keyClick(canvas.get(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&canvas(), Qt::Key_V, Qt::ControlModifier);
     QTRY_COMPARE(diagram.blocks.size(), 4u);  // the clip arrives later
     EXPECT_EQ(diagram.wires.size(), 2u);
     EXPECT_EQ(diagram.blocks[2].x, 48);
@@ -199,7 +190,7 @@ TEST_F(CanvasTest, CopyAndPasteGoThroughTheSystemClipboard) {
 
     // Any other text on the clipboard pastes nothing.
     QGuiApplication::clipboard()->setText("I1");
-    canvas->paste();
+    canvas().paste();
     QTest::qWait(20);
     EXPECT_EQ(diagram.blocks.size(), 4u);
 }
@@ -211,12 +202,12 @@ TEST_F(CanvasTest, BackspaceDeleteAndCutRemoveTheSelection) {
         b.add(BlockKind::output, 1, 160, 16);
         open(b.diagram());
         editor.setSelection({a});
-        QTest::keyClick(canvas.get(), static_cast<Qt::Key>(key));
+        QTest::keyClick(&canvas(), static_cast<Qt::Key>(key));
         EXPECT_EQ(diagram.blocks.size(), 1u) << key;
     }
     QGuiApplication::clipboard()->setText("vorher");
     editor.selectAll(diagram);
-    QTest::keyClick(canvas.get(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(&canvas(), Qt::Key_X, Qt::ControlModifier);
     EXPECT_TRUE(diagram.blocks.empty());
     EXPECT_TRUE(EditorModel::decodeClip(QGuiApplication::clipboard()->text().toStdString()));
 }
@@ -225,14 +216,14 @@ TEST_F(CanvasTest, EditCommandsChangeNothingWhileSimulating) {
     const Uuid a = openInputToOutput();
     // A clip on the clipboard that a paste could insert.
     editor.selectAll(diagram);
-    canvas->copy();
+    canvas().copy();
     const QString clip = QGuiApplication::clipboard()->text();
     editor.startSimulation(diagram);
     const Diagram before = diagram;
     editor.setSelection({a});
     for (const auto& key : {QKeySequence::Delete, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll}) {
-        QTest::keySequence(canvas.get(), QKeySequence(key));
-        QTest::keyClick(canvas.get(), Qt::Key_Backspace);
+        QTest::keySequence(&canvas(), QKeySequence(key));
+        QTest::keyClick(&canvas(), Qt::Key_Backspace);
     }
     QTest::qWait(20);
     EXPECT_EQ(diagram, before);
@@ -240,7 +231,7 @@ TEST_F(CanvasTest, EditCommandsChangeNothingWhileSimulating) {
     EXPECT_EQ(writes, 0);
     // Copy offers nothing: the clipboard keeps what it held.
     QGuiApplication::clipboard()->setText("fremd");
-    QTest::keySequence(canvas.get(), QKeySequence::Copy);
+    QTest::keySequence(&canvas(), QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "fremd");
     EXPECT_FALSE(clip.isEmpty());
 }
@@ -253,33 +244,33 @@ TEST_F(CanvasTest, DraggingFromPinToPinWiresThemAtAnyZoomAndScroll) {
     const Uuid gate = b.add(BlockKind::and_, 1, 560, 400);
     open(b.diagram(), QSize(600, 400));
     editor.setZoom(2);
-    canvas->horizontalScrollBar()->setValue(600);
-    canvas->verticalScrollBar()->setValue(650);
+    canvas().horizontalScrollBar()->setValue(600);
+    canvas().verticalScrollBar()->setValue(650);
     const QPoint from = at(Geo::outputPoint(*diagram.block(in), 0));
     const QPoint to = at(Geo::inputPoint(*diagram.block(gate), 1));
-    ASSERT_TRUE(view()->rect().contains(from) && view()->rect().contains(to));
-    QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(view(), (from + to) / 2);
-    QTest::mouseMove(view(), to);
-    QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_TRUE(surface()->rect().contains(from) && surface()->rect().contains(to));
+    QTest::mousePress(surface(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(surface(), (from + to) / 2);
+    QTest::mouseMove(surface(), to);
+    QTest::mouseRelease(surface(), Qt::LeftButton, Qt::NoModifier, to);
     ASSERT_EQ(diagram.wires.size(), 1u);
     EXPECT_EQ(diagram.wires[0].from, PinRef(in, 0));
     EXPECT_EQ(diagram.wires[0].to, PinRef(gate, 1));
     EXPECT_FALSE(editor.pendingWire());
-    EXPECT_EQ(canvas->window()->focusWidget(), canvas.get());
+    EXPECT_EQ(canvas().window()->focusWidget(), &canvas());
 
     // Hovering near a pin shows the crosshair; leaving the canvas clears the hover pin.
-    QTest::mouseMove(view(), from);
+    QTest::mouseMove(surface(), from);
     EXPECT_TRUE(editor.hoverPin());
-    EXPECT_EQ(view()->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(surface()->cursor().shape(), Qt::CrossCursor);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(view(), &leave);
+    QApplication::sendEvent(surface(), &leave);
     EXPECT_FALSE(editor.hoverPin());
-    EXPECT_EQ(view()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(surface()->cursor().shape(), Qt::ArrowCursor);
 
     // The window learns where the content lies: a window point maps to the same diagram point.
     const QPointF windowPoint = editor.canvasViewport.topLeft() + QPointF(10, 10);
-    EXPECT_EQ((windowPoint - editor.canvasOrigin) / editor.zoom(), canvas->toDiagram(QPointF(10, 10)));
+    EXPECT_EQ((windowPoint - editor.canvasOrigin) / editor.zoom(), canvas().toDiagram(QPointF(10, 10)));
 }
 
 TEST_F(CanvasTest, ContextMenusFollowTheWindowState) {
@@ -289,10 +280,10 @@ TEST_F(CanvasTest, ContextMenusFollowTheWindowState) {
     open(b.diagram());
     const auto menuAt = [&](const Uuid& id) {
         const Block& block = *diagram.block(id);
-        return std::unique_ptr<QMenu>(canvas->contextMenuAt(QPointF(block.x + 4, block.y + 4)));
+        return std::unique_ptr<QMenu>(canvas().contextMenuAt(QPointF(block.x + 4, block.y + 4)));
     };
     EXPECT_EQ(labels(*menuAt(analog)), (QStringList{"Verbindungen lösen", "—", "Duplizieren", "Löschen"}));
-    EXPECT_EQ(canvas->contextMenuAt(QPointF(1000, 1000)), nullptr);
+    EXPECT_EQ(canvas().contextMenuAt(QPointF(1000, 1000)), nullptr);
 
     editor.startSimulation(diagram);
     const auto force = menuAt(in);
@@ -310,17 +301,17 @@ TEST_F(CanvasTest, TicksRepaintWithoutRoutingOrRasterisingTheGrid) {
     editor.startSimulation(diagram);
     paint();
     const auto routeKey = editor.routeKey();
-    const auto rasters = canvas->gridRasterCount();
+    const auto rasters = canvas().gridRasterCount();
     for (int i = 0; i < 5; ++i) {
         editor.setInput("I1", i % 2);
         editor.tick(0.016);
         paint();
     }
     EXPECT_EQ(editor.routeKey(), routeKey);
-    EXPECT_EQ(canvas->gridRasterCount(), rasters);
-    canvas->verticalScrollBar()->setValue(40);
+    EXPECT_EQ(canvas().gridRasterCount(), rasters);
+    canvas().verticalScrollBar()->setValue(40);
     paint();
-    EXPECT_EQ(canvas->gridRasterCount(), rasters + 1);
+    EXPECT_EQ(canvas().gridRasterCount(), rasters + 1);
 }
 
 TEST_F(CanvasTest, TheSelectionRectangleIsTintedWithTheAccent) {
@@ -340,13 +331,13 @@ TEST_F(CanvasTest, FootersReachingIntoTheViewArePainted) {
     const Rect footer = Geo::textRects(b.diagram().blocks[0]).back();
     ASSERT_GT(footer.width, 100);  // wider than the block and the painting margin
     open(b.diagram());
-    canvas->horizontalScrollBar()->setValue(100);
+    canvas().horizontalScrollBar()->setValue(100);
     const QImage withBlock = paint();
     diagram.blocks.clear();
     const QImage without = paint();
     bool differs = false;
     for (int x = 0; x < footer.maxX() - 100; ++x)
-        for (int y = 0; y < view()->height(); ++y) differs |= withBlock.pixel(x, y) != without.pixel(x, y);
+        for (int y = 0; y < surface()->height(); ++y) differs |= withBlock.pixel(x, y) != without.pixel(x, y);
     EXPECT_TRUE(differs);
 }
 
@@ -368,23 +359,23 @@ TEST_F(CanvasTest, HostilePlansOpenAndPaintUnchanged) {
     plan.blocks.push_back(plan.blocks[3]);  // the same id twice
     open(plan);
     const Diagram before = diagram;
-    EXPECT_LE(canvas->horizontalScrollBar()->maximum(), std::numeric_limits<int>::max());
-    canvas->horizontalScrollBar()->setValue(canvas->horizontalScrollBar()->maximum());
+    EXPECT_LE(canvas().horizontalScrollBar()->maximum(), std::numeric_limits<int>::max());
+    canvas().horizontalScrollBar()->setValue(canvas().horizontalScrollBar()->maximum());
     paint();
-    canvas->horizontalScrollBar()->setValue(0);
-    QTest::mouseMove(view(), QPoint(220, 220));
-    QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    canvas().horizontalScrollBar()->setValue(0);
+    QTest::mouseMove(surface(), QPoint(220, 220));
+    QTest::mouseClick(surface(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     editor.startSimulation(diagram);
     editor.tick(0.1);
     paint();
-    QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, QPoint(210, 210));
+    QTest::mouseClick(surface(), Qt::LeftButton, Qt::NoModifier, QPoint(210, 210));
     // NaN never equals itself: the hash compares the numbers' bits.
     EXPECT_EQ(std::hash<Diagram>{}(diagram), std::hash<Diagram>{}(before));
     EXPECT_EQ(writes, 0);
     // Commands with nothing to act on leave such a plan unwritten, too.
     editor.stopSimulation();
     editor.setSelection({});
-    canvas->deleteSelection();
+    canvas().deleteSelection();
     EXPECT_EQ(writes, 0);
 }
 

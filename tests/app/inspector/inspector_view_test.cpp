@@ -38,20 +38,9 @@ using testing::DiagramBuilder;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-class InspectorTest : public ::testing::Test, protected testing::HeldDiagram {
+class InspectorTest : public testing::HeldView<InspectorView> {
 protected:
-    EditorModel editor;
-    std::unique_ptr<InspectorView> view;
-
-    void open(Diagram plan) {
-        diagram = std::move(plan);
-        view = std::make_unique<InspectorView>(binding(), editor);
-        view->resize(310, 900);
-        view->show();
-    }
-    void TearDown() override {
-        if (editor.simulating()) editor.stopSimulation();
-    }
+    void open(Diagram plan) { show(std::move(plan), QSize(310, 900)); }
     void select(std::set<Uuid> ids) { editor.setSelection(std::move(ids)); }
     // Lets contents replaced by the last change go.
     static void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

@@ -29,20 +29,9 @@ using testing::DiagramBuilder;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-class LibraryTest : public ::testing::Test, protected testing::HeldDiagram {
+class LibraryTest : public testing::HeldView<LibraryView> {
 protected:
-    EditorModel editor;
-    std::unique_ptr<LibraryView> view;
-
-    void open(Diagram plan = {}) {
-        diagram = std::move(plan);
-        view = std::make_unique<LibraryView>(binding(), editor);
-        view->resize(260, 2400);  // every row on screen
-        view->show();
-    }
-    void TearDown() override {
-        if (editor.simulating()) editor.stopSimulation();
-    }
+    void open(Diagram plan = {}) { show(std::move(plan), QSize(260, 2400)); }  // every row on screen
     void doubleClick(BlockKind kind) {
         const QRect row = view->list().visualRect(view->indexOf(kind));
         ASSERT_FALSE(row.isEmpty());

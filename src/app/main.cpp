@@ -1,7 +1,7 @@
 // Gatterbau: the desktop editor and simulator.
 
-#include "window/plan_window.hpp"
 #include "export/command_line.hpp"
+#include "shell/application.hpp"
 
 int main(int argc, char* argv[]) {
     // The export mode must decide the platform before any application object exists.

@@ -1,0 +1,59 @@
+#pragma once
+// The menu bar of a document window: Datei (with Beispiele, Exportieren, Drucken), Bearbeiten
+// (with Duplizieren), Ansicht (inspector and zoom) and Simulation. Each window has its own menu
+// bar acting on its own models.
+
+#include <QObject>
+#include <QString>
+
+#include "editor/diagram_binding.hpp"
+#include "editor/editor_model.hpp"
+
+class QAction;
+
+namespace gatterbau {
+
+class ContentView;
+class DocumentController;
+
+namespace commands {
+
+// Labels and enable rules as functions of the focused window's values; `editor` is null and
+// `hasDiagram` false when no document window is focused.
+struct State {
+    QString simulationLabel;  // "Simulation starten" / "Simulation beenden"
+    QString pauseLabel;       // "Pause" / "Fortsetzen"
+    QString onlineLabel;      // "LOGO! online (Modbus) …" / "Online-Monitor schließen"
+    bool canEdit = false;     // an editor that does not simulate
+    bool duplicate = false;
+    bool simulationControls = false;  // pause, single cycle, power
+    bool documentCommands = false;    // exports, print, transfer, online, truth table
+};
+State state(const EditorModel* editor, bool hasDiagram);
+
+// Start or stop; nothing without an editor or a plan.
+void startOrStop(EditorModel* editor, const DiagramBinding* diagram);
+// One 10 ms cycle of the open simulation (if any), then a redraw in every case.
+void singleCycle(EditorModel* editor);
+// Copies the selection with its inner wires and pastes it 32 points right and down as one change.
+void duplicate(EditorModel* editor, const DiagramBinding* diagram);
+
+}  // namespace commands
+
+class AppCommands final : public QObject {
+    Q_OBJECT
+
+public:
+    AppCommands(ContentView& window, DocumentController& controller);
+
+    // The action with this menu text (without "&"), for tests; null when there is none.
+    QAction* action(const QString& text) const;
+
+private:
+    void update();
+
+    ContentView& window_;
+    DocumentController& controller_;
+};
+
+}  // namespace gatterbau

@@ -1,0 +1,62 @@
+#include "shell/application.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <filesystem>
+
+#include "shell/content_view.hpp"
+#include "shell/dialogs.hpp"
+#include "shell/document_controller.hpp"
+#include "shell/instance_link.hpp"
+
+namespace {
+
+// Qt's own dialogs and key names in German when the user's language is.
+void loadQtTranslation(QApplication& app, QTranslator& translator) {
+    if (QLocale().language() != QLocale::German) return;
+    if (translator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&translator);
+}
+
+std::filesystem::path toPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
+
+}  // namespace
+
+int runEditor(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Gatterbau"));
+    QApplication::setApplicationName(QStringLiteral("Gatterbau"));
+    QApplication::setDesktopFileName(QStringLiteral("gatterbau"));
+    // Icons the desktop's own theme lacks (or all of them, without a desktop) come from Breeze.
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    QTranslator translator;
+    loadQtTranslation(app, translator);
+
+    // Qt has taken its own options out; what starts with "-" is no file of ours.
+    QStringList files;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].startsWith(QLatin1Char('-'))) files.push_back(QFileInfo(arguments[i]).absoluteFilePath());
+    if (!files.isEmpty() && gatterbau::InstanceLink::handOff(files)) return 0;
+
+    gatterbau::QtDialogs dialogs;
+    gatterbau::DocumentController controller(dialogs);
+    gatterbau::InstanceLink link;
+    QObject::connect(&link, &gatterbau::InstanceLink::filesReceived, &controller, [&controller](const QStringList& handed) {
+        for (const QString& file : handed) controller.open(toPath(file));
+    });
+    link.listen();
+
+    if (files.isEmpty()) controller.newDocument();
+    for (const QString& file : files) controller.open(toPath(file));
+    // Nothing could be opened: the reasons were shown, and no window is left to keep us.
+    if (controller.windows().empty()) return 1;
+    return QApplication::exec();
+}

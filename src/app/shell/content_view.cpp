@@ -1,0 +1,221 @@
+#include "shell/content_view.hpp"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QSplitter>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "inspector/program_inspector.hpp"
+#include "model/document_file.hpp"
+#include "model/document_json.hpp"
+#include "shell/app_commands.hpp"
+#include "shell/dialogs.hpp"
+#include "shell/disk_watch.hpp"
+#include "shell/document_controller.hpp"
+#include "shell/sim_banner.hpp"
+#include "shell/window_toolbar.hpp"
+#include "util/number_text.hpp"
+
+namespace gatterbau {
+
+namespace {
+
+// One change of the document as the plans before and after it. Pushing it must not apply it
+// again: the window already shows the new plan.
+class SnapshotCommand final : public QUndoCommand {
+public:
+    SnapshotCommand(Diagram before, Diagram after, std::function<void(const Diagram&)> apply)
+        : before_(std::move(before)), after_(std::move(after)), apply_(std::move(apply)) {}
+
+    void undo() override { apply_(before_); }
+    void redo() override {
+        if (pushed_) apply_(after_);
+        pushed_ = true;
+    }
+
+private:
+    Diagram before_;
+    Diagram after_;
+    std::function<void(const Diagram&)> apply_;
+    bool pushed_ = false;
+};
+
+// Enough history for a working session; each step holds two plans of a few kilobytes.
+constexpr int kUndoLimit = 1000;
+
+}  // namespace
+
+ContentView::ContentView(GatterbauDocument document, std::optional<std::filesystem::path> url,
+                         std::optional<std::int64_t> date, DocumentController& controller, QWidget* parent)
+    : QMainWindow(parent), document_(std::move(document)), controller_(controller) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    undo_ = new QUndoStack(this);
+    undo_->setUndoLimit(kUndoLimit);
+    connect(undo_, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
+
+    auto* columns = new QSplitter(Qt::Horizontal, this);
+    columns->setChildrenCollapsible(false);
+    library_ = new LibraryView(bindingFor(View::library), editor_, columns);
+    library_->setMinimumWidth(220);
+    library_->setMaximumWidth(340);
+
+    // The editing area: the canvas, then the panels one under another.
+    auto* editing = new QWidget(columns);
+    panels_ = new QVBoxLayout(editing);
+    panels_->setContentsMargins(0, 0, 0, 0);
+    panels_->setSpacing(0);
+    canvas_ = new DiagramCanvas(bindingFor(View::canvas), editor_, editing);
+    panels_->addWidget(canvas_, 1);
+    banner_ = new SimBanner(editor_, canvas_);
+    placeholder_ = new EmptyPlaceholder(canvas_);
+    placeholder_->setVisible(document_.diagram.blocks.empty());
+
+    inspector_ = new InspectorView(bindingFor(View::inspector), editor_, columns);
+    inspector_->setMinimumWidth(270);
+    inspector_->setMaximumWidth(420);
+    inspector_->setVisible(editor_.showInspector());
+    connect(canvas_, &DiagramCanvas::libraryDropped, library_, &LibraryView::drop);
+    connect(&editor_, &EditorModel::showInspectorChanged, this,
+            [this] { inspector_->setVisible(editor_.showInspector()); });
+    connect(&editor_, &EditorModel::simulatingChanged, this, &ContentView::updateTitle);
+    columns->addWidget(library_);
+    columns->addWidget(editing);
+    columns->addWidget(inspector_);
+    columns->setStretchFactor(1, 1);
+    columns->setSizes({260, 1380 - 260 - 310, 310});
+    setCentralWidget(columns);
+
+    toolbar_ = new WindowToolbar(*this);
+    addToolBar(toolbar_);
+    commands_ = new AppCommands(*this, controller_);
+
+    resize(1380, 860);
+    setUrl(std::move(url), date);
+}
+
+ContentView::~ContentView() { editor_.stopSimulation(); }
+
+Dialogs& ContentView::dialogs() { return controller_.dialogs(); }
+
+DiagramBinding ContentView::bindingFor(View source) {
+    return DiagramBinding{[this]() -> const Diagram& { return document_.diagram; },
+                          [this, source](Diagram d) { change(std::move(d), source); }};
+}
+
+DiagramBinding ContentView::binding() { return bindingFor(View::other); }
+
+void ContentView::setDiagram(Diagram diagram) { change(std::move(diagram), View::other); }
+
+void ContentView::change(Diagram diagram, View source) {
+    if (sameContent(diagram, document_.diagram)) return;
+    Diagram before = document_.diagram;
+    apply(std::move(diagram), source);
+    undo_->push(new SnapshotCommand(std::move(before), document_.diagram,
+                                    [this](const Diagram& d) { apply(d, View::other); }));
+}
+
+void ContentView::apply(Diagram diagram, View source) {
+    document_.diagram = std::move(diagram);
+    if (source != View::canvas) canvas_->diagramChanged();
+    if (source != View::inspector) inspector_->diagramChanged();
+    placeholder_->setVisible(document_.diagram.blocks.empty());
+    updateTitle();
+    emit diagramChanged();
+}
+
+QString ContentView::subtitle() const {
+    if (editor_.simulating()) return QStringLiteral("Simulation");
+    const std::int64_t count = ProgramInspector::functionBlockCount(document_.diagram);
+    return QString::fromStdString(numberText(count)) + QStringLiteral(" Blöcke");
+}
+
+void ContentView::updateTitle() {
+    // Qt shows the modified mark in place of "[*]".
+    setWindowTitle(QString::fromStdString(name_) + QStringLiteral("[*] – ") + subtitle());
+}
+
+void ContentView::setUrl(std::optional<std::filesystem::path> url, std::optional<std::int64_t> date) {
+    const bool moved = url != url_;
+    url_ = std::move(url);
+    name_ = documentName(url_);
+    updateTitle();
+    // The watch follows the file; the reading just made (opened or saved) is its reference.
+    delete diskWatch_;
+    diskWatch_ = nullptr;
+    if (url_) {
+        DiskWatch watch(*url_);
+        watch.setReference(document_.diagram, date);
+        diskWatch_ = new DiskWatchTask(
+            std::move(watch),
+            DiskWatchTask::Window{[this]() -> const Diagram& { return document_.diagram; },
+                                  [this] { return editor_.simulating(); },
+                                  [this](Diagram adopted) {
+                                      setDiagram(std::move(adopted));
+                                      // The window now shows what the file holds.
+                                      undo_->setClean();
+                                  }},
+            this);
+    }
+    if (moved) emit urlChanged();
+}
+
+QWidget* ContentView::addPanel(QWidget* panel) {
+    auto* frame = new QWidget(canvas_->parentWidget());
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* divider = new QFrame(frame);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    layout->addWidget(divider);
+    layout->addWidget(panel);
+    panels_->addWidget(frame);
+    return frame;
+}
+
+bool ContentView::save() {
+    if (!url_) return saveAs();
+    return saveTo(*url_);
+}
+
+bool ContentView::saveAs() {
+    const std::optional<std::filesystem::path> chosen =
+        dialogs().saveFile(this, QStringLiteral("Sichern unter"), QString::fromStdString(name_ + ".gatterbau"),
+                           QStringLiteral("Gatterbau-Plan (*.gatterbau)"));
+    return chosen && saveTo(*chosen);
+}
+
+bool ContentView::saveTo(const std::filesystem::path& file) {
+    try {
+        saveDiagram(document_.diagram, file);
+    } catch (const DocumentError& error) {
+        dialogs().error(this, QStringLiteral("Der Schaltplan konnte nicht gesichert werden."),
+                        QString::fromStdString(error.description));
+        return false;
+    }
+    undo_->setClean();
+    // Our own write is no change from outside: it becomes the watch's reference.
+    setUrl(std::filesystem::absolute(file), fileDate(file));
+    return true;
+}
+
+void ContentView::closeEvent(QCloseEvent* event) {
+    if (isWindowModified()) {
+        switch (dialogs().askToSave(this, QString::fromStdString(name_))) {
+        case Dialogs::Unsaved::save:
+            if (!save()) return event->ignore();
+            break;
+        case Dialogs::Unsaved::discard: break;
+        case Dialogs::Unsaved::cancel: return event->ignore();
+        }
+    }
+    editor_.stopSimulation();
+    event->accept();
+}
+
+}  // namespace gatterbau

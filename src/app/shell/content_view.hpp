@@ -1,0 +1,118 @@
+#pragma once
+// A document window: the block library, the canvas with the panels beneath it and the inspector
+// side by side, with the window's toolbar, menu bar, overlays, undo history and disk watch. It
+// owns the window's editor model; every view reaches the plan through it.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QMainWindow>
+
+#include "canvas/diagram_canvas.hpp"
+#include "editor/editor_model.hpp"
+#include "inspector/inspector_view.hpp"
+#include "library/library_view.hpp"
+#include "model/document.hpp"
+#include "shell/gatterbau_document.hpp"
+
+class QUndoStack;
+class QVBoxLayout;
+
+namespace gatterbau {
+
+class AppCommands;
+class Dialogs;
+class DiskWatchTask;
+class DocumentController;
+class EmptyPlaceholder;
+class SimBanner;
+class WindowToolbar;
+
+class ContentView final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // A window for `document`; `url` is its file (none while untitled) and `date` the file's
+    // modification date when it was read, the disk watch's first reference.
+    ContentView(GatterbauDocument document, std::optional<std::filesystem::path> url,
+                std::optional<std::int64_t> date, DocumentController& controller, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    const Diagram& diagram() const { return document_.diagram; }
+    // Replaces the plan as one change of the document (one undo step) and tells every view;
+    // a plan of the same content changes nothing.
+    void setDiagram(Diagram diagram);
+    // Reading and writing the plan as setDiagram does; for the menu commands.
+    DiagramBinding binding();
+
+    const std::optional<std::filesystem::path>& url() const { return url_; }
+    // The document name: the file's base name, or "Unbenannt".
+    const std::string& name() const { return name_; }
+    // "Simulation" while simulating, else "<n> Blöcke" counting function blocks.
+    QString subtitle() const;
+
+    EditorModel& editor() { return editor_; }
+    DocumentController& controller() { return controller_; }
+    Dialogs& dialogs();
+    QUndoStack& undoStack() { return *undo_; }
+    DiagramCanvas& canvas() { return *canvas_; }
+    LibraryView& library() { return *library_; }
+    InspectorView& inspector() { return *inspector_; }
+    WindowToolbar& toolbar() { return *toolbar_; }
+    AppCommands& commands() { return *commands_; }
+    SimBanner& banner() { return *banner_; }
+    EmptyPlaceholder& placeholder() { return *placeholder_; }
+    // The disk watch, while the window has a file.
+    DiskWatchTask* diskWatch() { return diskWatch_; }
+
+    // Adds a panel under the canvas (below those added before) behind a divider line; the
+    // returned frame holds both, and the caller shows and hides it.
+    QWidget* addPanel(QWidget* panel);
+
+    // Saves to the file, or asks for one first; false when nothing was saved. A failure is
+    // shown and leaves the window's plan and the old file as they were.
+    bool save();
+    // Always asks for a file.
+    bool saveAs();
+
+signals:
+    // The plan changed: by a view, a command, undo and redo, or the disk watch.
+    void diagramChanged();
+    // The window has a new file (saved under a new name).
+    void urlChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class View { canvas, library, inspector, other };
+    DiagramBinding bindingFor(View source);
+    // Stores a plan without an undo step; `source` already shows it.
+    void apply(Diagram diagram, View source);
+    // Stores a view's edit as one undo step.
+    void change(Diagram diagram, View source);
+    bool saveTo(const std::filesystem::path& file);
+    void setUrl(std::optional<std::filesystem::path> url, std::optional<std::int64_t> date);
+    void updateTitle();
+
+    GatterbauDocument document_;
+    std::optional<std::filesystem::path> url_;
+    std::string name_;
+    DocumentController& controller_;
+    EditorModel editor_;
+    QUndoStack* undo_ = nullptr;
+    DiagramCanvas* canvas_ = nullptr;
+    LibraryView* library_ = nullptr;
+    InspectorView* inspector_ = nullptr;
+    QVBoxLayout* panels_ = nullptr;
+    WindowToolbar* toolbar_ = nullptr;
+    AppCommands* commands_ = nullptr;
+    SimBanner* banner_ = nullptr;
+    EmptyPlaceholder* placeholder_ = nullptr;
+    DiskWatchTask* diskWatch_ = nullptr;
+};
+
+}  // namespace gatterbau

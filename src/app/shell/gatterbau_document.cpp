@@ -1,0 +1,27 @@
+#include "shell/gatterbau_document.hpp"
+
+#include <system_error>
+
+#include "model/document_file.hpp"
+#include "model/document_json.hpp"
+#include "shell/disk_watch.hpp"
+
+namespace gatterbau {
+
+std::string GatterbauDocument::encode(const Diagram& diagram) { return encodeDiagram(diagram); }
+
+DocumentReading readDocument(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
+        throw DocumentError("„" + file.filename().string() + "“ ist ein Ordner, kein Schaltplan.");
+    // The date first: a write that lands while we read then counts as a change.
+    const std::optional<std::int64_t> date = fileDate(file);
+    return {GatterbauDocument{loadDiagram(file)}, date};
+}
+
+std::string documentName(const std::optional<std::filesystem::path>& file) {
+    if (!file) return "Unbenannt";
+    return file->stem().string();
+}
+
+}  // namespace gatterbau

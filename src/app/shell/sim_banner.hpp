@@ -1,0 +1,49 @@
+#pragma once
+// Overlays of the canvas: the status capsule at its top while a simulation is shown, and the
+// hint in its centre while the plan has no blocks. Neither takes a click.
+
+#include <QWidget>
+
+#include "editor/editor_model.hpp"
+
+namespace gatterbau {
+
+// "Simulation läuft" / "Simulation pausiert" / "Netz aus" with the dot, and the hint
+// "Eingänge anklicken zum Schalten"; centred 10 points below the top of `canvas`, whose child it
+// is, and shown exactly while the editor model simulates.
+class SimBanner final : public QWidget {
+    Q_OBJECT
+
+public:
+    SimBanner(EditorModel& editor, QWidget* canvas);
+
+    // The status text as shown now.
+    QString statusText() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void place();
+
+    EditorModel& editor_;
+};
+
+// "Leerer Schaltplan" with its two hint lines, centred over `canvas` (its parent); the window
+// shows it while the plan has no blocks.
+class EmptyPlaceholder final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit EmptyPlaceholder(QWidget* canvas);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void place();
+};
+
+}  // namespace gatterbau

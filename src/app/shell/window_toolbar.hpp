@@ -1,0 +1,31 @@
+#pragma once
+// The toolbar of a document window: simulation button, zoom group, export menu and inspector
+// toggle. It acts on its own window, never on the focused one, and is enabled at all times.
+
+#include <QToolBar>
+
+class QToolButton;
+
+namespace gatterbau {
+
+class ContentView;
+
+class WindowToolbar final : public QToolBar {
+    Q_OBJECT
+
+public:
+    explicit WindowToolbar(ContentView& window);
+
+    QToolButton& simulationButton() { return *simulation_; }
+    QToolButton& zoomPercentButton() { return *percent_; }
+
+private:
+    void updateSimulation();
+    void updateZoom();
+
+    ContentView& window_;
+    QToolButton* simulation_ = nullptr;
+    QToolButton* percent_ = nullptr;
+};
+
+}  // namespace gatterbau

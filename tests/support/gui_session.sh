@@ -22,10 +22,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 canvas_x=264
 
 # Starts the program on a file of the work folder, waits for its window and focuses it; sets
-# `window`.
+# `window`. Each program gets a runtime folder of its own, so it never hands its file to one
+# started before (the test of that hand-off starts its programs itself).
 open_window() {
-  "$program" "$work/$1" >/dev/null &
+  local own="$runtime/$((${#pids[@]} + 1))"
+  mkdir -m 700 "$own"
+  XDG_RUNTIME_DIR=$own "$program" "$work/$1" >/dev/null &
   pids+=($!)
-  window=$(xdotool search --sync --all --onlyvisible --pid "$!" --name "^${1//./\\.}" | head -n 1)
+  # The title starts with the document name: the file name without its extension.
+  local name=${1%.*}
+  window=$(xdotool search --sync --all --onlyvisible --pid "$!" --name "^${name//./\\.}" | head -n 1)
   xdotool windowfocus --sync "$window"
 }

@@ -22,7 +22,15 @@
 #include <memory>
 
 #include "library/drag_ghost.hpp"
+#include <QPointer>
+#include <QUndoStack>
+
+#include "examples/examples.hpp"
+#include "inspector/program_inspector.hpp"
 #include "shell/content_view.hpp"
+#include "shell/disk_watch.hpp"
+#include "shell/sim_banner.hpp"
+#include "util/number_text.hpp"
 #include "shell/document_controller.hpp"
 #include "support/fake_dialogs.hpp"
 #include "support/held_diagram.hpp"
@@ -136,6 +144,176 @@ TEST(ContentView, KindsDraggedFromTheLibraryDropOntoTheCanvas) {
     QMimeData text;
     text.setText("xor");
     EXPECT_FALSE(send(QDragEnterEvent(at, Qt::CopyAction, &text, Qt::LeftButton, {})));
+}
+
+
+// A temporary folder for plan files, and a controller whose dialogs the test answers.
+// A plan of the given blocks, numbered 1, side by side.
+Diagram plan(std::initializer_list<BlockKind> kinds) {
+    testing::DiagramBuilder builder;
+    double x = 0;
+    for (BlockKind kind : kinds) builder.add(kind, 1, x += 80, 40);
+    return builder.diagram();
+}
+
+struct Shell {
+    QTemporaryDir dir;
+    FakeDialogs dialogs;
+    DocumentController controller{dialogs};
+
+    std::filesystem::path file(const std::string& name) const {
+        return std::filesystem::path(dir.path().toStdString()) / name;
+    }
+    std::filesystem::path write(const std::string& name, std::string_view bytes) const {
+        writeFileAtomically(file(name), bytes);
+        return file(name);
+    }
+};
+
+TEST(ContentView, ANewDocumentIsAnEmptyUntitledWindowOfDefaultSize) {
+    Shell shell;
+    ContentView& window = *shell.controller.newDocument();
+    EXPECT_EQ(window.size(), QSize(1380, 860));
+    EXPECT_TRUE(window.diagram().blocks.empty());
+    EXPECT_EQ(window.name(), "Unbenannt");
+    EXPECT_FALSE(window.url());
+    EXPECT_FALSE(window.diskWatch());
+    EXPECT_EQ(window.windowTitle(), "Unbenannt[*] – 0 Blöcke");
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_TRUE(window.placeholder().isVisibleTo(&window));
+    EXPECT_TRUE(window.inspector().isVisibleTo(&window));
+}
+
+TEST(ContentView, DocumentNameIsTheFileNameWithoutItsLastExtension) {
+    const std::pair<std::optional<std::filesystem::path>, std::string> cases[] = {
+        {std::nullopt, "Unbenannt"},
+        {"/plans/a.b.gatterbau", "a.b"},
+        {"/plans/Lauflicht.json", "Lauflicht"},
+        {"/plans/ohne", "ohne"},
+        {"/plans/Tür & Tor.gatterbau", "Tür & Tor"},
+    };
+    for (const auto& [file, name] : cases) EXPECT_EQ(documentName(file), name);
+}
+
+// The subtitle counts function blocks only, and reads "Simulation" while one runs.
+TEST(ContentView, SubtitleCountsFunctionBlocksAndShowsTheSimulation) {
+    Shell shell;
+    ContentView& window = *shell.controller.newDocument(plan({BlockKind::input, BlockKind::output, BlockKind::flag, BlockKind::high}));
+    EXPECT_EQ(window.subtitle(), "0 Blöcke");
+    window.setDiagram(Examples::runningLight());
+    EXPECT_EQ(window.subtitle(), QString::fromStdString(numberText(ProgramInspector::functionBlockCount(window.diagram()))) + " Blöcke");
+    EXPECT_NE(window.subtitle(), "0 Blöcke");
+    EXPECT_FALSE(window.placeholder().isVisibleTo(&window));
+    window.editor().startSimulation(window.diagram());
+    EXPECT_EQ(window.subtitle(), "Simulation");
+    EXPECT_EQ(window.windowTitle(), "Unbenannt[*] – Simulation");
+    window.editor().stopSimulation();
+    EXPECT_NE(window.subtitle(), "Simulation");
+}
+
+// A file opens once: a second open, under another spelling too, brings the same window back.
+// Plain JSON opens like a plan file; anything else shows why and opens nothing.
+TEST(ContentView, OpensEachFileOnceAndRefusesWhatIsNoPlan) {
+    Shell shell;
+    const std::string plan = GatterbauDocument::encode(Examples::stairwell());
+    const auto file = shell.write("plan.gatterbau", plan);
+    ContentView* first = shell.controller.open(file);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name(), "plan");
+    EXPECT_EQ(shell.controller.open(file.parent_path() / "." / "plan.gatterbau"), first);
+    EXPECT_EQ(shell.controller.windows().size(), 1u);
+    ContentView* json = shell.controller.open(shell.write("plan.json", plan));
+    ASSERT_TRUE(json);
+    EXPECT_TRUE(sameContent(json->diagram(), first->diagram()));
+    EXPECT_TRUE(shell.dialogs.errors.empty());
+
+    std::filesystem::create_directory(shell.file("ordner.gatterbau"));
+    const std::filesystem::path refused[] = {shell.write("leer.gatterbau", "{}"), shell.write("text.gatterbau", "kein JSON"),
+                                             shell.file("ordner.gatterbau"), shell.file("fehlt.gatterbau")};
+    for (const auto& file : refused) {
+        SCOPED_TRACE(file.filename().string());
+        shell.dialogs.errors.clear();
+        EXPECT_FALSE(shell.controller.open(file));
+        ASSERT_EQ(shell.dialogs.errors.size(), 1u);
+        EXPECT_EQ(shell.dialogs.errors[0].first, "„" + QString::fromStdString(file.filename().string()) + "“ kann nicht geöffnet werden.");
+        EXPECT_FALSE(shell.dialogs.errors[0].second.isEmpty());
+    }
+    EXPECT_EQ(shell.controller.windows().size(), 2u);
+}
+
+// Each change is one undo step; undoing back to the saved plan clears the modified mark.
+TEST(ContentView, UndoStepsThroughWholePlansAndFollowsTheSavedState) {
+    Shell shell;
+    ContentView& window = *shell.controller.newDocument();
+    const Diagram one = plan({BlockKind::input});
+    const Diagram two = plan({BlockKind::input, BlockKind::output});
+    window.setDiagram(one);
+    window.setDiagram(one);  // the same plan again: no step
+    window.setDiagram(two);
+    EXPECT_EQ(window.undoStack().count(), 2);
+    EXPECT_TRUE(window.isWindowModified());
+    window.undoStack().undo();
+    EXPECT_TRUE(sameContent(window.diagram(), one));
+    window.undoStack().undo();
+    EXPECT_TRUE(window.diagram().blocks.empty());
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_TRUE(window.placeholder().isVisibleTo(&window));
+    window.undoStack().redo();
+    window.undoStack().redo();
+    EXPECT_TRUE(sameContent(window.diagram(), two));
+}
+
+// Saving an untitled plan gives the window its file, its name and a disk watch whose reference
+// is the saved plan; a save that fails keeps the plan, the mark and the old file.
+TEST(ContentView, SavingGivesTheFileAndAFailedSaveLosesNothing) {
+    Shell shell;
+    ContentView& window = *shell.controller.newDocument(Examples::latch());
+    window.setDiagram(Examples::stairwell());
+    shell.dialogs.saveAnswers.push_back(shell.file("a.b.gatterbau"));
+    ASSERT_TRUE(window.save());
+    EXPECT_EQ(shell.dialogs.saves.at(0).suggested, "Unbenannt.gatterbau");
+    EXPECT_EQ(window.name(), "a.b");
+    EXPECT_FALSE(window.isWindowModified());
+    ASSERT_TRUE(window.diskWatch());
+    EXPECT_TRUE(window.diskWatch()->watch().diskDate());
+    EXPECT_TRUE(sameContent(loadDiagram(shell.file("a.b.gatterbau")), window.diagram()));
+
+    const std::string saved = readFile(shell.file("a.b.gatterbau"));
+    const Diagram edited = plan({BlockKind::and_});
+    window.setDiagram(edited);
+    shell.dialogs.saveAnswers.push_back(shell.file("a.b.gatterbau") / "unter einer Datei.gatterbau");
+    EXPECT_FALSE(window.saveAs());
+    EXPECT_EQ(shell.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_TRUE(sameContent(window.diagram(), edited));
+    EXPECT_EQ(readFile(shell.file("a.b.gatterbau")), saved);
+    EXPECT_EQ(window.name(), "a.b");
+}
+
+// Closing asks only about unsaved changes; cancel keeps the window, and a closed window's
+// simulation stops while another window's goes on.
+TEST(ContentView, ClosingAsksAboutChangesAndStopsOnlyItsOwnSimulation) {
+    Shell shell;
+    QPointer<ContentView> first = shell.controller.newDocument(Examples::stairwell());
+    QPointer<ContentView> second = shell.controller.newDocument(Examples::stairwell());
+    first->editor().startSimulation(first->diagram());
+    second->editor().startSimulation(second->diagram());
+    EXPECT_TRUE(first->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(shell.dialogs.unsavedAsked.empty());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->editor().simulating());
+    second->editor().stopSimulation();
+
+    second->setDiagram(Examples::latch());
+    shell.dialogs.unsavedAnswers = {Dialogs::Unsaved::cancel, Dialogs::Unsaved::discard};
+    EXPECT_FALSE(second->close());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(second->close());
+    EXPECT_EQ(shell.dialogs.unsavedAsked, (std::vector<QString>{"Unbenannt", "Unbenannt"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shell.controller.windows().empty());
 }
 
 }  // namespace

@@ -1,13 +1,169 @@
 #include "shell/save_flows.hpp"
 
+#include <QDate>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "export/csv.hpp"
+#include "export/pdf.hpp"
+#include "export/picture.hpp"
+#include "router/router.hpp"
+#include "shell/dialogs.hpp"
+#include "transfer/java_serial.hpp"
+#include "transfer/lsc_datei.hpp"
+#include "transfer/lsc_export.hpp"
+#include "util/file_io.hpp"
+#include "util/number_text.hpp"
+
 namespace Exporter {
 
-void exportPDF(const gatterbau::Diagram&, const std::string&, gatterbau::Dialogs&, QWidget*) {}
-void exportCSV(const gatterbau::Diagram&, const std::string&, gatterbau::Dialogs&, QWidget*) {}
-void exportLSC(const gatterbau::Diagram&, const std::string&, gatterbau::Dialogs&, QWidget*) {}
-void exportPNG(const gatterbau::Diagram&, const std::string&, gatterbau::Dialogs&, QWidget*) {}
-void print(const gatterbau::Diagram&, const std::string&, gatterbau::Dialogs&, QWidget*) {}
-bool printPages(QPrinter&, const gatterbau::Diagram&, const std::string&) { return false; }
-QString lscWarningText(const std::vector<std::string>&) { return {}; }
+namespace {
+
+using gatterbau::Diagram;
+using gatterbau::Dialogs;
+
+constexpr std::size_t kShownWarnings = 12;
+constexpr double kPrintMargin = 18;
+
+// One kind of file a save flow writes: the panel's title, what follows the document name in the
+// suggested file name, and the panel's filter.
+struct Target {
+    const char* title;
+    const char* suffix;
+    const char* filter;
+};
+
+constexpr Target kPdf{"Als PDF exportieren", ".pdf", "PDF-Dokument (*.pdf)"};
+constexpr Target kCsv{"Parameterliste (CSV) exportieren", " Parameterliste.csv", "CSV-Datei (*.csv)"};
+constexpr Target kLsc{"Für LOGO!Soft Comfort exportieren", ".lsc", "LOGO!Soft-Comfort-Projekt (*.lsc)"};
+constexpr Target kPng{"Als Bild (PNG) exportieren", ".png", "PNG-Bild (*.png)"};
+
+std::string_view view(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
+std::string_view view(const gatterbau::Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Asks where the bytes go and writes them there; the temporary file and rename keep an existing
+// file whole when the write fails.
+void save(const Target& target, const std::string& name, std::string_view bytes, Dialogs& dialogs, QWidget* parent) {
+    const auto path = dialogs.saveFile(parent, QString::fromUtf8(target.title),
+                                       QString::fromStdString(name + target.suffix), QString::fromUtf8(target.filter));
+    if (!path) return;
+    try {
+        gatterbau::writeFileAtomically(*path, bytes);
+    } catch (const gatterbau::FileError& error) {
+        dialogs.error(parent, QStringLiteral("Die Datei konnte nicht gesichert werden."),
+                      QString::fromStdString(error.description));
+    }
+}
+
+void lscFailed(const std::string& description, Dialogs& dialogs, QWidget* parent) {
+    dialogs.error(parent, QStringLiteral("Der Export für LOGO!Soft Comfort ist nicht möglich."),
+                  QString::fromStdString(description));
+}
+
+// Sets the user space to the page in points, as large as the paper allows and centred; a
+// landscape page on portrait paper is turned a quarter.
+void fitPage(QPainter& painter, const QSizeF& paper) {
+    const bool turn = paper.height() > paper.width();
+    const QSizeF page = turn ? kPageSize.transposed() : kPageSize;
+    const double scale = std::min(paper.width() / page.width(), paper.height() / page.height());
+    painter.translate(paper.width() / 2, paper.height() / 2);
+    if (turn) painter.rotate(-90);
+    painter.scale(scale, scale);
+    painter.translate(-kPageSize.width() / 2, -kPageSize.height() / 2);
+}
+
+}  // namespace
+
+QString lscWarningText(const std::vector<std::string>& warnungen) {
+    std::string text = "Bitte in LOGO!Soft prüfen:\n\n";
+    const std::size_t shown = std::min(warnungen.size(), kShownWarnings);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += '\n';
+        text += warnungen[i];
+    }
+    if (warnungen.size() > kShownWarnings)
+        text += "\n… und " + gatterbau::numberText(static_cast<std::int64_t>(warnungen.size() - kShownWarnings)) +
+                " weitere";
+    return QString::fromStdString(text);
+}
+
+void exportPDF(const Diagram& diagram, const std::string& name, Dialogs& dialogs, QWidget* parent) {
+    const QByteArray bytes = pdf(diagram, name);
+    // An empty file named .pdf would pass for a saved document.
+    if (bytes.isEmpty()) {
+        dialogs.error(parent, QStringLiteral("Das PDF-Dokument konnte nicht erstellt werden."),
+                      QStringLiteral("Die Seiten ließen sich nicht zeichnen."));
+        return;
+    }
+    save(kPdf, name, view(bytes), dialogs, parent);
+}
+
+void exportCSV(const Diagram& diagram, const std::string& name, Dialogs& dialogs, QWidget* parent) {
+    save(kCsv, name, view(csv(diagram)), dialogs, parent);
+}
+
+void exportLSC(const Diagram& diagram, const std::string& name, Dialogs& dialogs, QWidget* parent) {
+    gatterbau::lsc::Ergebnis result;
+    try {
+        result = gatterbau::lsc::exportieren(diagram);
+    } catch (const gatterbau::lsc::FormatFehler& error) {
+        return lscFailed(error.description, dialogs, parent);
+    } catch (const gatterbau::java_serial::ParseError& error) {
+        return lscFailed(error.description, dialogs, parent);
+    }
+    if (!result.warnungen.empty() &&
+        !dialogs.confirm(parent, QStringLiteral("Export für LOGO!Soft Comfort"), lscWarningText(result.warnungen),
+                         QStringLiteral("Sichern …"), QStringLiteral("Abbrechen")))
+        return;
+    save(kLsc, name, view(result.data), dialogs, parent);
+}
+
+void exportPNG(const Diagram& diagram, const std::string& name, Dialogs& dialogs, QWidget* parent) {
+    const std::optional<QByteArray> bytes = png(diagram, 3.0);
+    if (!bytes) return dialogs.beep();
+    save(kPng, name, view(*bytes), dialogs, parent);
+}
+
+void print(const Diagram& diagram, const std::string& name, Dialogs& dialogs, QWidget* parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QString::fromStdString(name));
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                      QMarginsF(kPrintMargin, kPrintMargin, kPrintMargin, kPrintMargin),
+                                      QPageLayout::Point));
+    if (!dialogs.choosePrinter(parent, printer)) return;
+    printPages(printer, diagram, name);
+}
+
+bool printPages(QPrinter& printer, const Diagram& diagram, const std::string& name) {
+    return light([&] {
+        QPainter painter;
+        if (!painter.begin(&printer)) return false;
+        const gatterbau::Router::Result routes = gatterbau::Router::route(diagram, {}, {});
+        const std::vector<Page> all = pages(diagram, name);
+        const int count = static_cast<int>(all.size());
+        const QDate today = QDate::currentDate();
+        const QSizeF paper = printer.pageRect(QPrinter::DevicePixel).size();
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && !printer.newPage()) {
+                painter.end();
+                return false;
+            }
+            painter.save();
+            fitPage(painter, paper);
+            paintPage(painter, all[static_cast<std::size_t>(i)], PageContext{diagram, routes, today, i + 1, count});
+            painter.restore();
+        }
+        return painter.end();
+    });
+}
 
 }  // namespace Exporter

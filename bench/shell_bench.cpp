@@ -1,0 +1,40 @@
+// The disk watch's pass over a file nobody changed: it must cost one stat and no read.
+#include <benchmark/benchmark.h>
+
+#include "examples/examples.hpp"
+#include "model/document_file.hpp"
+#include "scratch_folder.hpp"
+#include "shell/disk_watch.hpp"
+
+namespace {
+
+using namespace gatterbau;
+
+void BM_DiskWatchUnchanged(benchmark::State& state) {
+    const bench::ScratchFolder folder("shell-bench");
+    const std::filesystem::path file = folder.path / "plan.gatterbau";
+    const Diagram plan = Examples::runningLight();
+    saveDiagram(plan, file);
+
+    // The system's file access, counted.
+    const FileAccess system = FileAccess::system();
+    double stats = 0;
+    double reads = 0;
+    FileAccess counted{[&](const std::filesystem::path& p) {
+                           ++stats;
+                           return system.date(p);
+                       },
+                       [&](const std::filesystem::path& p) {
+                           ++reads;
+                           return system.read(p);
+                       }};
+    DiskWatch watch(file, std::move(counted));
+    watch.setReference(plan, fileDate(file));
+    for (auto _ : state) benchmark::DoNotOptimize(watch.pass(plan, false));
+    if (reads != 0) state.SkipWithError("an unchanged file was read");
+    state.counters["stats_per_pass"] = benchmark::Counter(stats, benchmark::Counter::kAvgIterations);
+    state.counters["reads_per_pass"] = benchmark::Counter(reads, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DiskWatchUnchanged)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace

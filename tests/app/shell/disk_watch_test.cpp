@@ -1,0 +1,172 @@
+// The disk watch over a faked file: when it reads, what it takes over, what it leaves alone;
+// then a window following a real file.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "examples/examples.hpp"
+#include "model/document_file.hpp"
+#include "model/document_json.hpp"
+#include "shell/content_view.hpp"
+#include "shell/disk_watch.hpp"
+#include "shell/document_controller.hpp"
+#include "support/fake_dialogs.hpp"
+#include "util/file_io.hpp"
+
+namespace gatterbau {
+namespace {
+
+// Four different plans by letter; "E" stands for a window's own edit the file never held.
+const std::map<char, Diagram>& plans() {
+    static const std::map<char, Diagram> all{{'A', Examples::stairwell()},
+                                             {'B', Examples::latch()},
+                                             {'C', Examples::counter()},
+                                             {'E', Examples::pi()}};
+    return all;
+}
+
+// The file as the watch sees it, counting every look.
+struct FakeFile {
+    std::optional<std::int64_t> date;
+    std::optional<std::string> bytes;
+    int dates = 0;
+    int reads = 0;
+
+    FileAccess access() {
+        return {[this](const std::filesystem::path&) {
+                    ++dates;
+                    return date;
+                },
+                [this](const std::filesystem::path&) {
+                    ++reads;
+                    return bytes;
+                }};
+    }
+};
+
+struct Pass {
+    std::optional<std::int64_t> date;  // none: the file is gone
+    char file;                         // a plan's letter, 'j' for text that is no plan, 0 unreadable
+    char window;                       // the plan the window shows
+    bool simulating;
+    char adopted;  // the plan taken over, 0 for none
+    int reads;
+};
+
+struct Case {
+    const char* name;
+    bool reference;  // opened with plan A at date 1; else the watch starts without one
+    std::vector<Pass> passes;
+};
+
+constexpr auto none = std::nullopt;
+
+const Case kCases[] = {
+    {"unchanged date: one look, no read", true, {{1, 'A', 'A', false, 0, 0}, {1, 'A', 'A', false, 0, 0}}},
+    {"changed after opening, before the first pass, and again: both taken over",
+     true,
+     {{2, 'B', 'A', false, 'B', 1}, {2, 'B', 'B', false, 0, 0}, {3, 'C', 'B', false, 'C', 1}}},
+    {"edited window keeps its edits; the file becomes the reference",
+     true,
+     {{2, 'B', 'E', false, 0, 1}, {3, 'C', 'E', false, 0, 1}, {4, 'A', 'C', false, 'A', 1}}},
+    {"text that is no plan is read again each pass until it is one",
+     true,
+     {{2, 'j', 'A', false, 0, 1}, {2, 'j', 'A', false, 0, 1}, {2, 'B', 'A', false, 'B', 1}, {2, 'B', 'B', false, 0, 0}}},
+    {"same content rewritten: read once, nothing taken over",
+     true,
+     {{2, 'A', 'A', false, 0, 1}, {2, 'A', 'A', false, 0, 0}}},
+    {"deleted file: quiet, read tried each pass; taken over once it is back",
+     true,
+     {{none, 0, 'A', false, 0, 1}, {none, 0, 'A', false, 0, 1}, {5, 'B', 'A', false, 'B', 1}}},
+    {"while simulating nothing is read; the first pass after takes the change over",
+     true,
+     {{2, 'B', 'A', true, 0, 0}, {2, 'B', 'A', true, 0, 0}, {2, 'B', 'A', false, 'B', 1}}},
+    {"edited during the simulation: the edit stays",
+     true,
+     {{2, 'B', 'A', true, 0, 0}, {2, 'B', 'E', false, 0, 1}}},
+    {"without a reference the first reading is only recorded",
+     false,
+     {{1, 'A', 'E', false, 0, 1}, {1, 'A', 'E', false, 0, 0}, {2, 'B', 'A', false, 'B', 1}}},
+};
+
+TEST(DiskWatch, ReadsOnlyChangedFilesAndTakesOverOnlyUneditedWindows) {
+    std::map<char, std::string> text;
+    for (const auto& [letter, plan] : plans()) text[letter] = encodeDiagram(plan);
+    text['j'] = R"({"blocks": [)";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeFile file;
+        DiskWatch watch("/plans/a.gatterbau", file.access());
+        if (c.reference) watch.setReference(plans().at('A'), 1);
+        for (std::size_t i = 0; i < c.passes.size(); ++i) {
+            SCOPED_TRACE("pass " + std::to_string(i + 1));
+            const Pass& p = c.passes[i];
+            file.date = p.date;
+            file.bytes = p.file ? std::optional(text.at(p.file)) : std::nullopt;
+            const int readsBefore = file.reads;
+            const std::optional<Diagram> adopted = watch.pass(plans().at(p.window), p.simulating);
+            EXPECT_EQ(file.dates, static_cast<int>(i + 1));
+            EXPECT_EQ(file.reads - readsBefore, p.reads);
+            ASSERT_EQ(adopted.has_value(), p.adopted != 0);
+            if (adopted) {
+                EXPECT_EQ(*adopted, plans().at(p.adopted));
+            }
+        }
+    }
+}
+
+// Once a second on the main thread, the first pass on the next turn of the event loop.
+TEST(DiskWatchTask, PassesEverySecondStartingAfterConstruction) {
+    FakeFile file;
+    file.date = 1;
+    int adopted = 0;
+    const Diagram shown = plans().at('A');
+    DiskWatch watch("/plans/a.gatterbau", file.access());
+    watch.setReference(shown, 1);
+    DiskWatchTask task(std::move(watch),
+                       {[&]() -> const Diagram& { return shown; }, [] { return false; }, [&](Diagram) { ++adopted; }});
+    auto* timer = task.findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 1000);
+    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(file.dates, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(file.dates, 1);
+    EXPECT_EQ(adopted, 0);
+}
+
+// A real window over a real file: the rewritten plan is shown as the saved state, one undo away
+// from the plan it replaced.
+TEST(DiskWatchTask, WindowTakesOverARewrittenFileAsOneUndoStep) {
+    QTemporaryDir dir;
+    const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / "plan.gatterbau";
+    const Diagram before = Examples::runningLight();
+    const Diagram after = Examples::stairwell();
+    saveDiagram(before, path);
+    FakeDialogs dialogs;
+    DocumentController controller(dialogs);
+    ContentView& window = *controller.open(path);
+    ASSERT_NE(window.diskWatch(), nullptr);
+
+    writeFileAtomically(path, encodeDiagram(after));
+    // The clock may not have moved since the window read the file: date the rewrite later.
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(1));
+    window.diskWatch()->runPass();
+    EXPECT_EQ(window.diagram(), after);
+    EXPECT_FALSE(window.isWindowModified());
+    window.undoStack().undo();
+    EXPECT_EQ(window.diagram(), before);
+    EXPECT_TRUE(window.isWindowModified());
+}
+
+}  // namespace
+}  // namespace gatterbau

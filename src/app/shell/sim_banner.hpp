@@ -2,9 +2,13 @@
 // Overlays of the canvas: the status capsule at its top while a simulation is shown, and the
 // hint in its centre while the plan has no blocks. Neither takes a click.
 
+#include <QElapsedTimer>
+#include <QString>
 #include <QWidget>
 
 #include "editor/editor_model.hpp"
+
+class QTimer;
 
 namespace gatterbau {
 
@@ -26,8 +30,16 @@ protected:
 
 private:
     void place();
+    // Follows the simulation: shown while simulating, text and dot after each change.
+    void updateShown();
+    void updateStatus();
+    // The dot's opacity now: breathing while running, else steady.
+    double dotOpacity() const;
 
     EditorModel& editor_;
+    QString status_;
+    QTimer* pulse_ = nullptr;  // repaints the breathing dot; runs only while running
+    QElapsedTimer pulseClock_;
 };
 
 // "Leerer Schaltplan" with its two hint lines, centred over `canvas` (its parent); the window

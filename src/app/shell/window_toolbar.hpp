@@ -2,8 +2,13 @@
 // The toolbar of a document window: simulation button, zoom group, export menu and inspector
 // toggle. It acts on its own window, never on the focused one, and is enabled at all times.
 
+#include <vector>
+
+#include <QColor>
+#include <QPixmap>
 #include <QToolBar>
 
+class QIcon;
 class QToolButton;
 
 namespace gatterbau {
@@ -22,10 +27,21 @@ public:
 private:
     void updateSimulation();
     void updateZoom();
+    // The group at the trailing end, in its order; each part adds its buttons with addTrailing.
+    void addTrailingGroup();
+    void addZoomGroup();
+    void addExportMenu();
+    void addInspectorToggle();
+    QToolButton* addTrailing(QToolButton* button);
 
     ContentView& window_;
     QToolButton* simulation_ = nullptr;
     QToolButton* percent_ = nullptr;
+    // The trailing buttons; as much room left of the simulation button keeps it centred.
+    std::vector<QToolButton*> trailing_;
 };
+
+// `icon` at `size` drawn in one colour: white on a filled button, grey for a hint.
+QPixmap tintedIcon(const QIcon& icon, QSize size, const QColor& colour, qreal devicePixelRatio);
 
 }  // namespace gatterbau

@@ -54,6 +54,22 @@ private:
 
     ContentView& window_;
     DocumentController& controller_;
+    // The items whose label or enable state follows the window's models.
+    QAction* export_ = nullptr;  // the submenu's item
+    QAction* print_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
+    QAction* cut_ = nullptr;
+    QAction* copy_ = nullptr;
+    QAction* paste_ = nullptr;
+    QAction* duplicate_ = nullptr;
+    QAction* delete_ = nullptr;
+    QAction* selectAll_ = nullptr;
+    QAction* inspector_ = nullptr;
+    QAction* simulation_ = nullptr;
+    QAction* pause_ = nullptr;
+    QAction* singleCycle_ = nullptr;
+    QAction* power_ = nullptr;
 };
 
 }  // namespace gatterbau

@@ -18,8 +18,10 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Where the canvas starts in a fresh 1380 x 860 window: right of the library column and the
-# splitter handle, at the window's top, unscrolled at zoom 1.
+# splitter handle, below the menu bar and the toolbar (where all three columns start),
+# unscrolled at zoom 1.
 canvas_x=264
+top=52
 
 # Starts the program on a file of the work folder, waits for its window and focuses it; sets
 # `window`. Each program gets a runtime folder of its own, so it never hands its file to one

@@ -15,6 +15,9 @@
 #include "shell/document_controller.hpp"
 #include "shell/instance_link.hpp"
 
+// The icon is compiled into a static library: its resource must be registered by name.
+static void registerIcon() { Q_INIT_RESOURCE(gatterbau); }
+
 namespace {
 
 // Qt's own dialogs and key names in German when the user's language is.
@@ -36,6 +39,8 @@ int runEditor(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("gatterbau"));
     // Icons the desktop's own theme lacks (or all of them, without a desktop) come from Breeze.
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    registerIcon();
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("gatterbau"), QIcon(QStringLiteral(":/gatterbau/gatterbau.svg"))));
     QTranslator translator;
     loadQtTranslation(app, translator);
 

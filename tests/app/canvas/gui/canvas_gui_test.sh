@@ -33,8 +33,8 @@ await_in_file() {
 open_window plan.gatterbau
 plan=$window
 xdotool windowfocus --sync "$plan"
-xdotool mousemove --window "$plan" $((canvas_x + 152)) 108 mousedown 1 \
-  mousemove --window "$plan" $((canvas_x + 200)) 110 mousemove --window "$plan" $((canvas_x + 248)) 108 mouseup 1
+xdotool mousemove --window "$plan" $((canvas_x + 152)) $((top + 108)) mousedown 1 \
+  mousemove --window "$plan" $((canvas_x + 200)) $((top + 110)) mousemove --window "$plan" $((canvas_x + 248)) $((top + 108)) mouseup 1
 xdotool key --clearmodifiers ctrl+s
 await_in_file "$work/plan.gatterbau" '"to"' || fail "the drawn wire was not saved"
 grep -q '"block": "00000000-0000-4000-8000-000000000002"' "$work/plan.gatterbau" || fail "wire to the wrong block"

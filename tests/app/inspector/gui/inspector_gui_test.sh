@@ -21,13 +21,13 @@ open_window pi.gatterbau
 
 # Window points: the block on the canvas, and in the inspector the name field and the KC field of
 # a PI controller.
-xdotool mousemove --window "$window" $((canvas_x + 116)) 110 click 1
+xdotool mousemove --window "$window" $((canvas_x + 116)) $((top + 110)) click 1
 sleep 0.5
-xdotool mousemove --window "$window" 1297 307 click 1
+xdotool mousemove --window "$window" 1297 $((top + 307)) click 1
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 20 150
 xdotool key --clearmodifiers Return ctrl+a ctrl+c
-xdotool mousemove --window "$window" 1286 177 click 1
+xdotool mousemove --window "$window" 1286 $((top + 177)) click 1
 xdotool key --clearmodifiers ctrl+v ctrl+s
 
 for _ in $(seq 100); do

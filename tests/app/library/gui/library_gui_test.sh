@@ -13,16 +13,16 @@ JSON
 open_window leer.gatterbau
 
 # The search field spans the library's top; "XOR" leaves one section with one row under it.
-xdotool mousemove --window "$window" 120 18 click 1
+xdotool mousemove --window "$window" 120 $((top + 18)) click 1
 xdotool type --delay 20 XOR
 sleep 0.3
 
-# Window point (canvas_x + 300, 300) is diagram point (300, 300). The 48 x 40 gate centred there
+# Window point (canvas_x + 300, top + 300) is diagram point (300, 300). The 48 x 40 gate centred there
 # has its corner at (276, 280), on the grid (280, 280).
-row_x=80 row_y=88
+row_x=80 row_y=$((top + 88))
 xdotool mousemove --window "$window" $row_x $row_y mousedown 1
 for step in 1 2 3 4 5 6 7 8; do
-  xdotool mousemove --window "$window" $((row_x + step * (canvas_x + 300 - row_x) / 8)) $((row_y + step * (300 - row_y) / 8))
+  xdotool mousemove --window "$window" $((row_x + step * (canvas_x + 300 - row_x) / 8)) $((row_y + step * (top + 300 - row_y) / 8))
   sleep 0.05
 done
 sleep 0.2

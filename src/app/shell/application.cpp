@@ -14,6 +14,7 @@
 #include "shell/dialogs.hpp"
 #include "shell/document_controller.hpp"
 #include "shell/instance_link.hpp"
+#include "theme/theme.hpp"
 
 // The icon is compiled into a static library: its resource must be registered by name.
 static void registerIcon() { Q_INIT_RESOURCE(gatterbau); }
@@ -37,8 +38,10 @@ int runEditor(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Gatterbau"));
     QApplication::setApplicationName(QStringLiteral("Gatterbau"));
     QApplication::setDesktopFileName(QStringLiteral("gatterbau"));
-    // Icons the desktop's own theme lacks (or all of them, without a desktop) come from Breeze.
-    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    // Icons the desktop's own theme lacks (or all of them, without a desktop) come from Breeze,
+    // in its variant for the palette's appearance.
+    QIcon::setFallbackThemeName(gatterbau::Theme::current() == gatterbau::Appearance::dark ? QStringLiteral("breeze-dark")
+                                                                                           : QStringLiteral("breeze"));
     registerIcon();
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("gatterbau"), QIcon(QStringLiteral(":/gatterbau/gatterbau.svg"))));
     QTranslator translator;

@@ -105,36 +105,7 @@ QWidget* expandingSpacer(QWidget* parent) {
     return spacer;
 }
 
-// A theme icon drawn in the palette's text colour when it is painted, so that a light-only
-// fallback theme stays readable in the dark appearance and a switch shows on the next repaint.
-class PaletteTintedEngine final : public QIconEngine {
-public:
-    explicit PaletteTintedEngine(QIcon base) : base_(std::move(base)) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        painter->drawPixmap(rect, pixmap(rect.size() * painter->device()->devicePixelRatio(), mode, state));
-    }
-    // `size` is in device pixels; QIcon sets the pixmap's ratio afterwards.
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
-        const QPalette palette = QGuiApplication::palette();
-        const QColor colour = mode == QIcon::Disabled ? palette.color(QPalette::Disabled, QPalette::ButtonText)
-                                                       : palette.color(QPalette::ButtonText);
-        return tintedIcon(base_, size, colour, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override {
-        return pixmap(size, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return base_.actualSize(size, mode, state);
-    }
-    QIconEngine* clone() const override { return new PaletteTintedEngine(base_); }
-    bool isNull() override { return base_.isNull(); }
-
-private:
-    QIcon base_;
-};
-
-QIcon toolbarIcon(const QString& name) { return QIcon(new PaletteTintedEngine(inspector_style::icon(name))); }
+QIcon toolbarIcon(const QString& name) { return inspector_style::icon(name); }
 
 using ExportFlow = void (*)(const Diagram&, const std::string&, Dialogs&, QWidget*);
 

@@ -30,8 +30,9 @@ sleep 3
 "$program" --export beispiel:2 "$work/plan.gatterbau"
 await_title "plan – 3 Blöcke"
 
-# Delete everything in the window (a click on empty canvas gives it the keys), then rewrite.
-xdotool mousemove --window "$window" $((canvas_x + 500)) 600 click 1
+# Delete everything in the window (a click on empty canvas, far below the plan, gives it the
+# keys), then rewrite.
+xdotool mousemove --window "$window" $((canvas_x + 500)) $((top + 550)) click 1
 xdotool key --clearmodifiers ctrl+a Delete
 await_title "plan* – 0 Blöcke"
 "$program" --export beispiel:3 "$work/plan.gatterbau"

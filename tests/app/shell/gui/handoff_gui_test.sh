@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A second start with a file hands it to the running program and ends; the tool server's
-# `oeffnen` does the same through it (run under xvfb-run).
+# `oeffnen` does the same through it, and the server's later edit of that plan shows in its
+# window (run under xvfb-run).
 #   handoff_gui_test.sh PATH/TO/Gatterbau PATH/TO/gatterbau-mcp
 set -euo pipefail
 program=${1:?usage: handoff_gui_test.sh GATTERBAU GATTERBAU_MCP}
@@ -32,7 +33,25 @@ requests='{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersi
 {"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"oeffnen","arguments":{"datei":"'"$work/plan 3.gatterbau"'"}}}'
 answer=$(timeout 20 "$mcp" <<<"$requests") || fail "gatterbau-mcp failed: $answer"
 [[ $answer == *'Geöffnet: '* && $answer != *'"isError":true'* ]] || fail "oeffnen answered: $answer"
-window_of "$first" "plan 3" >/dev/null || fail "oeffnen did not reach the running program"
+plan3=$(window_of "$first" "plan 3") || fail "oeffnen did not reach the running program"
+[[ -n $plan3 ]] || fail "oeffnen did not reach the running program"
+
+# An edit the server makes afterwards shows in the open window: one more function block.
+before=$(xdotool getwindowname "$plan3")
+count=${before##* – }
+count=${count%% *}
+edit='{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}}
+{"jsonrpc":"2.0","method":"notifications/initialized"}
+{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"baustein_setzen","arguments":{"datei":"'"$work/plan 3.gatterbau"'","bausteine":[{"art":"and"}]}}}'
+answer=$(timeout 20 "$mcp" <<<"$edit") || fail "gatterbau-mcp failed: $answer"
+[[ $answer != *'"isError":true'* ]] || fail "baustein_setzen answered: $answer"
+expected="plan 3 – $((count + 1)) Blöcke"
+for _ in $(seq 30); do
+  [[ $(xdotool getwindowname "$plan3") == "$expected" ]] && break
+  sleep 0.1
+done
+[[ $(xdotool getwindowname "$plan3") == "$expected" ]] ||
+  fail "the server's edit did not show: '$(xdotool getwindowname "$plan3")', expected '$expected'"
 
 # The program the server started ended after handing the plan on.
 for _ in $(seq 50); do

@@ -33,6 +33,22 @@ std::filesystem::path toPath(const QString& file) { return std::filesystem::path
 
 }  // namespace
 
+QStringList documentArguments(const QStringList& arguments) {
+    QStringList files;
+    bool exportSeen = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!exportSeen && arguments[i] == QLatin1String("--export")) {
+            // Its input (an incomplete request keeps no output) is no document to open.
+            exportSeen = true;
+            ++i;
+            continue;
+        }
+        // What starts with "-" is no file of ours.
+        if (!arguments[i].startsWith(QLatin1Char('-'))) files.push_back(QFileInfo(arguments[i]).absoluteFilePath());
+    }
+    return files;
+}
+
 int runEditor(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Gatterbau"));
@@ -47,11 +63,7 @@ int runEditor(int argc, char* argv[]) {
     QTranslator translator;
     loadQtTranslation(app, translator);
 
-    // Qt has taken its own options out; what starts with "-" is no file of ours.
-    QStringList files;
-    const QStringList arguments = QApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (!arguments[i].startsWith(QLatin1Char('-'))) files.push_back(QFileInfo(arguments[i]).absoluteFilePath());
+    const QStringList files = documentArguments(QApplication::arguments());
     if (!files.isEmpty() && gatterbau::InstanceLink::handOff(files)) return 0;
 
     gatterbau::QtDialogs dialogs;

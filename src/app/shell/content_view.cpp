@@ -135,8 +135,10 @@ QString ContentView::subtitle() const {
 }
 
 void ContentView::updateTitle() {
-    // Qt shows the modified mark in place of "[*]".
-    setWindowTitle(QString::fromStdString(name_) + QStringLiteral("[*] – ") + subtitle());
+    // Qt shows the modified mark in place of "[*]"; one in the file's name is doubled, which Qt
+    // shows as it is.
+    const QString name = QString::fromStdString(name_).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(name + QStringLiteral("[*] – ") + subtitle());
 }
 
 void ContentView::setUrl(std::optional<std::filesystem::path> url, std::optional<std::int64_t> date) {

@@ -12,8 +12,12 @@ std::string GatterbauDocument::encode(const Diagram& diagram) { return encodeDia
 
 DocumentReading readDocument(const std::filesystem::path& file) {
     std::error_code error;
-    if (std::filesystem::is_directory(file, error))
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (std::filesystem::is_directory(status))
         throw DocumentError("„" + file.filename().string() + "“ ist ein Ordner, kein Schaltplan.");
+    // Only a file's own contents: reading a pipe would wait for a writer, a device might never end.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw DocumentError("„" + file.filename().string() + "“ ist keine gewöhnliche Datei, kein Schaltplan.");
     // The date first: a write that lands while we read then counts as a change.
     const std::optional<std::int64_t> date = fileDate(file);
     return {GatterbauDocument{loadDiagram(file)}, date};

@@ -25,8 +25,8 @@ struct DocumentReading {
     std::optional<std::int64_t> date;
 };
 
-// Throws DocumentError with a German reason: a folder, an unreadable file, or bytes that are
-// not a plan.
+// Throws DocumentError with a German reason: a folder or another file that is no regular one
+// (a pipe, a device), an unreadable file, or bytes that are not a plan.
 DocumentReading readDocument(const std::filesystem::path& file);
 
 // The window's document name: the file name without its last extension, or "Unbenannt".

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -16,6 +17,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
@@ -27,6 +31,7 @@
 
 #include "examples/examples.hpp"
 #include "inspector/program_inspector.hpp"
+#include "shell/application.hpp"
 #include "shell/content_view.hpp"
 #include "shell/disk_watch.hpp"
 #include "shell/sim_banner.hpp"
@@ -195,6 +200,31 @@ TEST(ContentView, DocumentNameIsTheFileNameWithoutItsLastExtension) {
     for (const auto& [file, name] : cases) EXPECT_EQ(documentName(file), name);
 }
 
+// A "[*]" in the file's name is part of the name, not the modified mark.
+TEST(ContentView, TitleShowsTheFileNameAsItIs) {
+    Shell shell;
+    ContentView& window = *shell.controller.open(shell.write("a[*]b.gatterbau", GatterbauDocument::encode({})));
+    ASSERT_TRUE(window.windowHandle());
+    EXPECT_EQ(window.windowHandle()->title(), "a[*]b – 0 Blöcke");
+}
+
+// The documents of the command line: options are none, nor is what follows "--export" when
+// too few paths for an export follow it (the program then starts as usual).
+TEST(ContentView, DocumentArgumentsLeaveOptionsAndTheExportRequestOut) {
+    const QString here = QDir::currentPath();
+    const struct {
+        QStringList arguments;
+        QStringList files;
+    } cases[] = {
+        {{"Gatterbau"}, {}},
+        {{"Gatterbau", "/p/a.gatterbau", "b.json"}, {"/p/a.gatterbau", here + "/b.json"}},
+        {{"Gatterbau", "--export", "/p/out.pdf"}, {}},
+        {{"Gatterbau", "/p/a.gatterbau", "--export"}, {"/p/a.gatterbau"}},
+        {{"Gatterbau", "-x", "/p/a.gatterbau"}, {"/p/a.gatterbau"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(documentArguments(c.arguments), c.files) << c.arguments.join(' ').toStdString();
+}
+
 // The subtitle counts function blocks only, and reads "Simulation" while one runs.
 TEST(ContentView, SubtitleCountsFunctionBlocksAndShowsTheSimulation) {
     Shell shell;
@@ -228,8 +258,11 @@ TEST(ContentView, OpensEachFileOnceAndRefusesWhatIsNoPlan) {
     EXPECT_TRUE(shell.dialogs.errors.empty());
 
     std::filesystem::create_directory(shell.file("ordner.gatterbau"));
+    // A pipe no one writes to: reading it would wait for good.
+    ASSERT_EQ(::mkfifo(shell.file("rohr.gatterbau").c_str(), 0600), 0);
     const std::filesystem::path refused[] = {shell.write("leer.gatterbau", "{}"), shell.write("text.gatterbau", "kein JSON"),
-                                             shell.file("ordner.gatterbau"), shell.file("fehlt.gatterbau")};
+                                             shell.file("ordner.gatterbau"), shell.file("fehlt.gatterbau"),
+                                             shell.file("rohr.gatterbau")};
     for (const auto& file : refused) {
         SCOPED_TRACE(file.filename().string());
         shell.dialogs.errors.clear();

@@ -22,14 +22,14 @@ void BM_DiskWatchUnchanged(benchmark::State& state) {
     double reads = 0;
     FileAccess counted{[&](const std::filesystem::path& p) {
                            ++stats;
-                           return system.date(p);
+                           return system.stamp(p);
                        },
                        [&](const std::filesystem::path& p) {
                            ++reads;
                            return system.read(p);
                        }};
     DiskWatch watch(file, std::move(counted));
-    watch.setReference(plan, fileDate(file));
+    watch.setReference(plan, fileStamp(file));
     for (auto _ : state) benchmark::DoNotOptimize(watch.pass(plan, false));
     if (reads != 0) state.SkipWithError("an unchanged file was read");
     state.counters["stats_per_pass"] = benchmark::Counter(stats, benchmark::Counter::kAvgIterations);

@@ -55,7 +55,7 @@ int child(const char* plan) {
     link.listen();
     gatterbau::DocumentReading reading = gatterbau::readDocument(plan);
     const std::int64_t atRead = nowNs();
-    auto* window = new gatterbau::ContentView(std::move(reading.document), std::filesystem::path(plan), reading.date,
+    auto* window = new gatterbau::ContentView(std::move(reading.document), std::filesystem::path(plan), reading.stamp,
                                               controller);
     window->show();
     const std::int64_t atBuilt = nowNs();

@@ -51,7 +51,7 @@ constexpr int kUndoLimit = 1000;
 }  // namespace
 
 ContentView::ContentView(GatterbauDocument document, std::optional<std::filesystem::path> url,
-                         std::optional<std::int64_t> date, DocumentController& controller, QWidget* parent)
+                         std::optional<FileStamp> stamp, DocumentController& controller, QWidget* parent)
     : QMainWindow(parent), document_(std::move(document)), controller_(controller) {
     setAttribute(Qt::WA_DeleteOnClose);
     undo_ = new QUndoStack(this);
@@ -95,7 +95,7 @@ ContentView::ContentView(GatterbauDocument document, std::optional<std::filesyst
     commands_ = new AppCommands(*this, controller_);
 
     resize(1380, 860);
-    setUrl(std::move(url), date);
+    setUrl(std::move(url), stamp);
 }
 
 ContentView::~ContentView() { editor_.stopSimulation(); }
@@ -141,7 +141,7 @@ void ContentView::updateTitle() {
     setWindowTitle(name + QStringLiteral("[*] – ") + subtitle());
 }
 
-void ContentView::setUrl(std::optional<std::filesystem::path> url, std::optional<std::int64_t> date) {
+void ContentView::setUrl(std::optional<std::filesystem::path> url, std::optional<FileStamp> stamp) {
     const bool moved = url != url_;
     url_ = std::move(url);
     name_ = documentName(url_);
@@ -151,7 +151,7 @@ void ContentView::setUrl(std::optional<std::filesystem::path> url, std::optional
     diskWatch_ = nullptr;
     if (url_) {
         DiskWatch watch(*url_);
-        watch.setReference(document_.diagram, date);
+        watch.setReference(document_.diagram, stamp);
         diskWatch_ = new DiskWatchTask(
             std::move(watch),
             DiskWatchTask::Window{[this]() -> const Diagram& { return document_.diagram; },
@@ -202,7 +202,7 @@ bool ContentView::saveTo(const std::filesystem::path& file) {
     }
     undo_->setClean();
     // Our own write is no change from outside: it becomes the watch's reference.
-    setUrl(std::filesystem::absolute(file), fileDate(file));
+    setUrl(std::filesystem::absolute(file), fileStamp(file));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "inspector/inspector_view.hpp"
 #include "library/library_view.hpp"
 #include "model/document.hpp"
+#include "shell/disk_watch.hpp"
 #include "shell/gatterbau_document.hpp"
 
 class QUndoStack;
@@ -25,7 +26,6 @@ namespace gatterbau {
 
 class AppCommands;
 class Dialogs;
-class DiskWatchTask;
 class DocumentController;
 class EmptyPlaceholder;
 class SimBanner;
@@ -35,10 +35,10 @@ class ContentView final : public QMainWindow {
     Q_OBJECT
 
 public:
-    // A window for `document`; `url` is its file (none while untitled) and `date` the file's
-    // modification date when it was read, the disk watch's first reference.
+    // A window for `document`; `url` is its file (none while untitled) and `stamp` the file's
+    // stamp when it was read, the disk watch's first reference.
     ContentView(GatterbauDocument document, std::optional<std::filesystem::path> url,
-                std::optional<std::int64_t> date, DocumentController& controller, QWidget* parent = nullptr);
+                std::optional<FileStamp> stamp, DocumentController& controller, QWidget* parent = nullptr);
     ~ContentView() override;
 
     const Diagram& diagram() const { return document_.diagram; }
@@ -95,7 +95,7 @@ private:
     // Stores a view's edit as one undo step.
     void change(Diagram diagram, View source);
     bool saveTo(const std::filesystem::path& file);
-    void setUrl(std::optional<std::filesystem::path> url, std::optional<std::int64_t> date);
+    void setUrl(std::optional<std::filesystem::path> url, std::optional<FileStamp> stamp);
     void updateTitle();
 
     GatterbauDocument document_;

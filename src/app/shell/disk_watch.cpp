@@ -19,7 +19,7 @@ constexpr int kPassIntervalMs = 1000;
 
 }  // namespace
 
-std::optional<std::int64_t> fileDate(const std::filesystem::path& file) {
+std::optional<FileStamp> fileStamp(const std::filesystem::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return std::nullopt;
     // Any time_t is allowed on disk; far beyond 2262 the nanoseconds are held at the limit
@@ -27,13 +27,15 @@ std::optional<std::int64_t> fileDate(const std::filesystem::path& file) {
     std::int64_t nanoseconds = 0;
     if (__builtin_mul_overflow(static_cast<std::int64_t>(info.st_mtim.tv_sec), std::int64_t{1'000'000'000},
                                &nanoseconds))
-        return info.st_mtim.tv_sec > 0 ? std::numeric_limits<std::int64_t>::max()
-                                       : std::numeric_limits<std::int64_t>::min();
-    return addSaturating(nanoseconds, info.st_mtim.tv_nsec);
+        nanoseconds = info.st_mtim.tv_sec > 0 ? std::numeric_limits<std::int64_t>::max()
+                                              : std::numeric_limits<std::int64_t>::min();
+    else
+        nanoseconds = addSaturating(nanoseconds, info.st_mtim.tv_nsec);
+    return FileStamp{nanoseconds, static_cast<std::uint64_t>(info.st_ino), static_cast<std::int64_t>(info.st_size)};
 }
 
 FileAccess FileAccess::system() {
-    return {fileDate, [](const std::filesystem::path& file) -> std::optional<std::string> {
+    return {fileStamp, [](const std::filesystem::path& file) -> std::optional<std::string> {
                 try {
                     return readFile(file);
                 } catch (const FileError&) {
@@ -44,15 +46,15 @@ FileAccess FileAccess::system() {
 
 DiskWatch::DiskWatch(std::filesystem::path file, FileAccess access) : file_(std::move(file)), access_(std::move(access)) {}
 
-void DiskWatch::setReference(Diagram onDisk, std::optional<std::int64_t> date) {
+void DiskWatch::setReference(Diagram onDisk, std::optional<FileStamp> stamp) {
     onDisk_ = std::move(onDisk);
-    diskDate_ = date;
+    diskDate_ = stamp;
 }
 
 std::optional<Diagram> DiskWatch::pass(const Diagram& window, bool simulating) {
-    const std::optional<std::int64_t> date = access_.date(file_);
+    const std::optional<FileStamp> stamp = access_.stamp(file_);
     // A running simulation owns the plan; the change is seen by the first pass after it.
-    if (simulating || date == diskDate_) return std::nullopt;
+    if (simulating || stamp == diskDate_) return std::nullopt;
     const std::optional<std::string> bytes = access_.read(file_);
     if (!bytes) return std::nullopt;
     Diagram decoded;
@@ -68,7 +70,7 @@ std::optional<Diagram> DiskWatch::pass(const Diagram& window, bool simulating) {
     const bool edited = onDisk_ && !sameContent(window, *onDisk_);
     if (diskDate_ && !edited && !sameContent(decoded, window)) adopt = decoded;
     onDisk_ = std::move(decoded);
-    diskDate_ = date;
+    diskDate_ = stamp;
     return adopt;
 }
 

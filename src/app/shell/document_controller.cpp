@@ -45,7 +45,7 @@ ContentView* DocumentController::open(const std::filesystem::path& file) {
     }
     try {
         DocumentReading reading = readDocument(place);
-        return show(new ContentView(std::move(reading.document), place, reading.date, *this));
+        return show(new ContentView(std::move(reading.document), place, reading.stamp, *this));
     } catch (const DocumentError& error) {
         const QString shown = QFile::decodeName(file.filename().c_str());
         dialogs_.error(nullptr, QStringLiteral("„%1“ kann nicht geöffnet werden.").arg(shown),

@@ -18,9 +18,9 @@ DocumentReading readDocument(const std::filesystem::path& file) {
     // Only a file's own contents: reading a pipe would wait for a writer, a device might never end.
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         throw DocumentError("„" + file.filename().string() + "“ ist keine gewöhnliche Datei, kein Schaltplan.");
-    // The date first: a write that lands while we read then counts as a change.
-    const std::optional<std::int64_t> date = fileDate(file);
-    return {GatterbauDocument{loadDiagram(file)}, date};
+    // The stamp first: a write that lands while we read then counts as a change.
+    const std::optional<FileStamp> stamp = fileStamp(file);
+    return {GatterbauDocument{loadDiagram(file)}, stamp};
 }
 
 std::string documentName(const std::optional<std::filesystem::path>& file) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/document.hpp"
+#include "shell/disk_watch.hpp"
 
 namespace gatterbau {
 
@@ -18,11 +19,11 @@ struct GatterbauDocument {
     static std::string encode(const Diagram& diagram);
 };
 
-// A document read from its file, with the file's modification date taken before the bytes were
-// read (none when it could not be taken), so that a later write is always seen as a change.
+// A document read from its file, with the file's stamp taken before the bytes were read (none
+// when it could not be taken), so that a later write is always seen as a change.
 struct DocumentReading {
     GatterbauDocument document;
-    std::optional<std::int64_t> date;
+    std::optional<FileStamp> stamp;
 };
 
 // Throws DocumentError with a German reason: a folder or another file that is no regular one

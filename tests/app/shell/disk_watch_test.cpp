@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QUndoStack>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,7 +34,7 @@ const std::map<char, Diagram>& plans() {
 
 // The file as the watch sees it, counting every look.
 struct FakeFile {
-    std::optional<std::int64_t> date;
+    std::optional<FileStamp> stamp;
     std::optional<std::string> bytes;
     int dates = 0;
     int reads = 0;
@@ -43,7 +42,7 @@ struct FakeFile {
     FileAccess access() {
         return {[this](const std::filesystem::path&) {
                     ++dates;
-                    return date;
+                    return stamp;
                 },
                 [this](const std::filesystem::path&) {
                     ++reads;
@@ -105,11 +104,11 @@ TEST(DiskWatch, ReadsOnlyChangedFilesAndTakesOverOnlyUneditedWindows) {
         SCOPED_TRACE(c.name);
         FakeFile file;
         DiskWatch watch("/plans/a.gatterbau", file.access());
-        if (c.reference) watch.setReference(plans().at('A'), 1);
+        if (c.reference) watch.setReference(plans().at('A'), FileStamp{1});
         for (std::size_t i = 0; i < c.passes.size(); ++i) {
             SCOPED_TRACE("pass " + std::to_string(i + 1));
             const Pass& p = c.passes[i];
-            file.date = p.date;
+            file.stamp = p.date ? std::optional(FileStamp{*p.date}) : std::nullopt;
             file.bytes = p.file ? std::optional(text.at(p.file)) : std::nullopt;
             const int readsBefore = file.reads;
             const std::optional<Diagram> adopted = watch.pass(plans().at(p.window), p.simulating);
@@ -123,14 +122,27 @@ TEST(DiskWatch, ReadsOnlyChangedFilesAndTakesOverOnlyUneditedWindows) {
     }
 }
 
+// The kernel's file clock is coarse: a file replaced within one of its ticks keeps the date but
+// is a new file, and that is seen too.
+TEST(DiskWatch, SeesAFileReplacedWithinOneClockTick) {
+    FakeFile file;
+    DiskWatch watch("/plans/a.gatterbau", file.access());
+    watch.setReference(plans().at('A'), FileStamp{5, 10, 100});
+    file.stamp = FileStamp{5, 11, 100};
+    file.bytes = encodeDiagram(plans().at('B'));
+    const std::optional<Diagram> adopted = watch.pass(plans().at('A'), false);
+    ASSERT_TRUE(adopted);
+    EXPECT_EQ(*adopted, plans().at('B'));
+}
+
 // Once a second on the main thread, the first pass on the next turn of the event loop.
 TEST(DiskWatchTask, PassesEverySecondStartingAfterConstruction) {
     FakeFile file;
-    file.date = 1;
+    file.stamp = FileStamp{1};
     int adopted = 0;
     const Diagram shown = plans().at('A');
     DiskWatch watch("/plans/a.gatterbau", file.access());
-    watch.setReference(shown, 1);
+    watch.setReference(shown, FileStamp{1});
     DiskWatchTask task(std::move(watch),
                        {[&]() -> const Diagram& { return shown; }, [] { return false; }, [&](Diagram) { ++adopted; }});
     auto* timer = task.findChild<QTimer*>();
@@ -157,9 +169,8 @@ TEST(DiskWatchTask, WindowTakesOverARewrittenFileAsOneUndoStep) {
     ContentView& window = *controller.open(path);
     ASSERT_NE(window.diskWatch(), nullptr);
 
+    // At once: within the file clock's tick, the replaced file still counts as a change.
     writeFileAtomically(path, encodeDiagram(after));
-    // The clock may not have moved since the window read the file: date the rewrite later.
-    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(1));
     window.diskWatch()->runPass();
     EXPECT_EQ(window.diagram(), after);
     EXPECT_FALSE(window.isWindowModified());

@@ -176,11 +176,13 @@ bool editText(QWidget* focus, TextEdit edit) {
 
 // Hands the keys of the edit items to a focused text field of the window. Qt already does so for
 // the standard sequences of a writable line edit, but not for Ctrl+D, Ctrl+Y or a read-only
-// field: there the menu's shortcut would edit the plan while the user types.
+// field: there the menu's shortcut would edit the plan while the user types. The keys that
+// change the plan's blocks stay with any other control of the library and the inspector too: a
+// Delete pressed on a check box must not delete blocks.
 class TextKeys final : public QObject {
 public:
-    TextKeys(QWidget& window, std::vector<QAction*> actions, QObject* parent)
-        : QObject(parent), window_(window), actions_(std::move(actions)) {
+    TextKeys(ContentView& window, std::vector<QAction*> actions, std::vector<QAction*> blockActions, QObject* parent)
+        : QObject(parent), window_(window), actions_(std::move(actions)), blockActions_(std::move(blockActions)) {
         QCoreApplication::instance()->installEventFilter(this);
     }
 
@@ -188,9 +190,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::ShortcutOverride) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr || widget->window() != &window_ || textField(widget) == nullptr) return false;
+        if (widget == nullptr || widget->window() != &window_) return false;
+        const std::vector<QAction*>* kept = nullptr;
+        if (textField(widget) != nullptr)
+            kept = &actions_;
+        else if (inColumn(window_.library(), widget) || inColumn(window_.inspector(), widget))
+            kept = &blockActions_;
+        if (kept == nullptr) return false;
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const QAction* action : actions_)
+        for (const QAction* action : *kept)
             for (const QKeySequence& key : action->shortcuts())
                 if (key == pressed) {
                     event->accept();
@@ -200,8 +208,13 @@ protected:
     }
 
 private:
-    QWidget& window_;
+    static bool inColumn(const QWidget& column, const QWidget* widget) {
+        return widget == &column || column.isAncestorOf(widget);
+    }
+
+    ContentView& window_;
     std::vector<QAction*> actions_;
+    std::vector<QAction*> blockActions_;
 };
 
 }  // namespace
@@ -278,7 +291,8 @@ AppCommands::AppCommands(ContentView& window, DocumentController& controller)
     edit->addSeparator();
     selectAll_ = add(edit, QStringLiteral("Alles auswählen"), {QKeySequence(Qt::CTRL | Qt::Key_A)},
                      textOrCanvas(TextEdit::selectAll, &DiagramCanvas::selectAll));
-    new TextKeys(window_, {undo_, redo_, cut_, copy_, paste_, duplicate_, delete_, selectAll_}, this);
+    new TextKeys(window_, {undo_, redo_, cut_, copy_, paste_, duplicate_, delete_, selectAll_},
+                 {cut_, paste_, duplicate_, delete_, selectAll_}, this);
 
     QMenu* view = bar->addMenu(menuText(QStringLiteral("Ansicht")));
     inspector_ = add(view, QStringLiteral("Inspektor ausblenden"), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)},

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QUndoStack>
 
 #include <cmath>
@@ -407,5 +408,24 @@ TEST_F(AppCommandsTest, TextFieldsKeepTheirKeys) {
     EXPECT_EQ(window.diagram().blocks[0].comment, "aste");
 }
 
+
+// Keys pressed on another control of the library or the inspector (the list, a check box) do
+// not delete, cut, paste or duplicate blocks; on the canvas they do.
+TEST_F(AppCommandsTest, BlockKeysStayWithTheSideColumns) {
+    ContentView& window = open(Examples::stairwell());
+    EditorModel& editor = window.editor();
+    const std::size_t blocks = window.diagram().blocks.size();
+    editor.setSelection({window.diagram().blocks[0].id});
+    auto* list = window.library().findChild<QTreeView*>();
+    ASSERT_TRUE(list);
+    list->setFocus();
+    for (const auto& [key, modifiers] : {std::pair(Qt::Key_Delete, Qt::NoModifier), std::pair(Qt::Key_Backspace, Qt::NoModifier),
+                                         std::pair(Qt::Key_D, Qt::ControlModifier), std::pair(Qt::Key_X, Qt::ControlModifier)})
+        QTest::keyClick(list, key, modifiers);
+    EXPECT_EQ(window.diagram().blocks.size(), blocks);
+    window.canvas().setFocus();
+    QTest::keyClick(&window.canvas(), Qt::Key_Delete);
+    EXPECT_EQ(window.diagram().blocks.size(), blocks - 1);
+}
 }  // namespace
 }  // namespace gatterbau

@@ -70,6 +70,10 @@ void duplicate(EditorModel* editor, const DiagramBinding* diagram) {
     diagram->set(std::move(copy));
 }
 
+void exportFrom(ContentView& window, ExportFlow flow) {
+    flow(window.diagram(), window.name(), window.dialogs(), &window);
+}
+
 }  // namespace commands
 
 namespace {
@@ -80,26 +84,13 @@ QString menuText(const QString& text) {
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QString plainText(const QString& text) {
-    QString plain;
-    plain.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != QLatin1Char('&')) {
-            plain += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
-            plain += QLatin1Char('&');
-            ++i;
-        }
-    }
-    return plain;
-}
-
-QAction* findAction(const QList<QAction*>& actions, const QString& text) {
+// `shown` is a label as the menu holds it: every label is set through menuText.
+QAction* findAction(const QList<QAction*>& actions, const QString& shown) {
     for (QAction* action : actions) {
         if (action->isSeparator()) continue;
-        if (plainText(action->text()) == text) return action;
+        if (action->text() == shown) return action;
         if (QMenu* menu = action->menu())
-            if (QAction* found = findAction(menu->actions(), text)) return found;
+            if (QAction* found = findAction(menu->actions(), shown)) return found;
     }
     return nullptr;
 }
@@ -256,9 +247,8 @@ AppCommands::AppCommands(ContentView& window, DocumentController& controller)
     file->addSeparator();
     QMenu* exports = file->addMenu(menuText(QStringLiteral("Exportieren")));
     export_ = exports->menuAction();
-    using ExportFlow = void (*)(const Diagram&, const std::string&, Dialogs&, QWidget*);
-    const auto exportWith = [this](ExportFlow flow) {
-        return [this, flow] { flow(window_.diagram(), window_.name(), window_.dialogs(), &window_); };
+    const auto exportWith = [this](commands::ExportFlow flow) {
+        return [this, flow] { commands::exportFrom(window_, flow); };
     };
     add(exports, QStringLiteral("Als PDF …"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
         exportWith(&Exporter::exportPDF));
@@ -324,7 +314,9 @@ AppCommands::AppCommands(ContentView& window, DocumentController& controller)
     update();
 }
 
-QAction* AppCommands::action(const QString& text) const { return findAction(window_.menuBar()->actions(), text); }
+QAction* AppCommands::action(const QString& text) const {
+    return findAction(window_.menuBar()->actions(), menuText(text));
+}
 
 void AppCommands::update() {
     const EditorModel& editor = window_.editor();

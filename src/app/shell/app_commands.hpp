@@ -3,6 +3,8 @@
 // (with Duplizieren), Ansicht (inspector and zoom) and Simulation. Each window has its own menu
 // bar acting on its own models.
 
+#include <string>
+
 #include <QObject>
 #include <QString>
 
@@ -10,10 +12,12 @@
 #include "editor/editor_model.hpp"
 
 class QAction;
+class QWidget;
 
 namespace gatterbau {
 
 class ContentView;
+class Dialogs;
 class DocumentController;
 
 namespace commands {
@@ -37,6 +41,11 @@ void startOrStop(EditorModel* editor, const DiagramBinding* diagram);
 void singleCycle(EditorModel* editor);
 // Copies the selection with its inner wires and pastes it 32 points right and down as one change.
 void duplicate(EditorModel* editor, const DiagramBinding* diagram);
+
+// An export or print flow of save_flows.hpp.
+using ExportFlow = void (*)(const Diagram&, const std::string&, Dialogs&, QWidget*);
+// Runs `flow` on the window's plan and name as they are at the moment of the choice.
+void exportFrom(ContentView& window, ExportFlow flow);
 
 }  // namespace commands
 

@@ -50,9 +50,18 @@ QFont titleFont(const QWidget* widget) { return inspector_style::sized(widget, 4
 
 }  // namespace
 
-SimBanner::SimBanner(EditorModel& editor, QWidget* canvas) : QWidget(canvas), editor_(editor) {
+CanvasOverlay::CanvasOverlay(QWidget* canvas) : QWidget(canvas) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    canvas->installEventFilter(this);
+}
+
+bool CanvasOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+SimBanner::SimBanner(EditorModel& editor, QWidget* canvas) : CanvasOverlay(canvas), editor_(editor) {
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, 31));
     shadow->setBlurRadius(16);
@@ -65,7 +74,6 @@ SimBanner::SimBanner(EditorModel& editor, QWidget* canvas) : QWidget(canvas), ed
     connect(&editor_, &EditorModel::simulatingChanged, this, &SimBanner::updateShown);
     connect(&editor_, &EditorModel::runningChanged, this, &SimBanner::updateStatus);
     connect(&editor_, &EditorModel::frameChanged, this, &SimBanner::updateStatus);
-    canvas->installEventFilter(this);
     hide();
     updateShown();
 }
@@ -94,8 +102,9 @@ void SimBanner::updateStatus() {
                          : (editor_.running() ? QStringLiteral("Simulation läuft") : QStringLiteral("Simulation pausiert"));
     if (status != status_) {
         status_ = std::move(status);
-        const int height = std::max({QFontMetrics(statusFont(this)).height(), fontMetrics().height(), kDot}) + 2 * kPadY;
-        resize(kPadX + kDot + kSpacing + QFontMetrics(statusFont(this)).horizontalAdvance(status_) + kSpacing +
+        const QFontMetrics statusMetrics(statusFont(this));
+        const int height = std::max({statusMetrics.height(), fontMetrics().height(), kDot}) + 2 * kPadY;
+        resize(kPadX + kDot + kSpacing + statusMetrics.horizontalAdvance(status_) + kSpacing +
                    fontMetrics().horizontalAdvance(kHint) + kPadX,
                height);
         place();
@@ -121,11 +130,6 @@ double SimBanner::dotOpacity() const {
 
 void SimBanner::place() {
     if (const QWidget* canvas = parentWidget()) move((canvas->width() - width()) / 2, kTop);
-}
-
-bool SimBanner::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
-    return QWidget::eventFilter(watched, event);
 }
 
 void SimBanner::paintEvent(QPaintEvent*) {
@@ -155,25 +159,17 @@ void SimBanner::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, kHint);
 }
 
-EmptyPlaceholder::EmptyPlaceholder(QWidget* canvas) : QWidget(canvas) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
+EmptyPlaceholder::EmptyPlaceholder(QWidget* canvas) : CanvasOverlay(canvas) {
     const QFontMetrics title(titleFont(this));
     const int width = std::max({title.horizontalAdvance(kTitle), fontMetrics().horizontalAdvance(kDescription),
                                 fontMetrics().horizontalAdvance(kExamples)});
     resize(width + 2, kSymbol + kSymbolGap + title.height() + kTitleGap + 2 * fontMetrics().lineSpacing());
-    canvas->installEventFilter(this);
     place();
 }
 
 void EmptyPlaceholder::place() {
     if (const QWidget* canvas = parentWidget())
         move((canvas->width() - width()) / 2, (canvas->height() - height()) / 2);
-}
-
-bool EmptyPlaceholder::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
-    return QWidget::eventFilter(watched, event);
 }
 
 void EmptyPlaceholder::paintEvent(QPaintEvent*) {

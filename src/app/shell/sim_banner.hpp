@@ -12,10 +12,21 @@ class QTimer;
 
 namespace gatterbau {
 
+// A child of the canvas that takes no click and no focus and is placed again whenever the canvas
+// is resized.
+class CanvasOverlay : public QWidget {
+    Q_OBJECT
+
+protected:
+    explicit CanvasOverlay(QWidget* canvas);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    virtual void place() = 0;
+};
+
 // "Simulation läuft" / "Simulation pausiert" / "Netz aus" with the dot, and the hint
 // "Eingänge anklicken zum Schalten"; centred 10 points below the top of `canvas`, whose child it
 // is, and shown exactly while the editor model simulates.
-class SimBanner final : public QWidget {
+class SimBanner final : public CanvasOverlay {
     Q_OBJECT
 
 public:
@@ -25,11 +36,10 @@ public:
     QString statusText() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void place();
+    void place() override;
     // Follows the simulation: shown while simulating, text and dot after each change.
     void updateShown();
     void updateStatus();
@@ -44,18 +54,17 @@ private:
 
 // "Leerer Schaltplan" with its two hint lines, centred over `canvas` (its parent); the window
 // shows it while the plan has no blocks.
-class EmptyPlaceholder final : public QWidget {
+class EmptyPlaceholder final : public CanvasOverlay {
     Q_OBJECT
 
 public:
     explicit EmptyPlaceholder(QWidget* canvas);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void place();
+    void place() override;
 };
 
 }  // namespace gatterbau

@@ -1,8 +1,6 @@
 #include "shell/window_toolbar.hpp"
 
-#include <QGuiApplication>
 #include <QIcon>
-#include <QIconEngine>
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
@@ -11,6 +9,7 @@
 #include <algorithm>
 
 #include "inspector/inspector_style.hpp"
+#include "shell/app_commands.hpp"
 #include "shell/content_view.hpp"
 #include "shell/save_flows.hpp"
 #include "shell/zoom.hpp"
@@ -105,10 +104,6 @@ QWidget* expandingSpacer(QWidget* parent) {
     return spacer;
 }
 
-QIcon toolbarIcon(const QString& name) { return inspector_style::icon(name); }
-
-using ExportFlow = void (*)(const Diagram&, const std::string&, Dialogs&, QWidget*);
-
 }  // namespace
 
 QPixmap tintedIcon(const QIcon& icon, QSize size, const QColor& colour, qreal devicePixelRatio) {
@@ -136,11 +131,8 @@ WindowToolbar::WindowToolbar(ContentView& window) : QToolBar(&window), window_(w
     simulation_->setIconSize(QSize(16, 16));
     simulation_->setToolTip(QStringLiteral("Simulation starten/beenden (Strg+R)"));
     connect(simulation_, &QToolButton::clicked, this, [this] {
-        EditorModel& editor = window_.editor();
-        if (editor.simulating())
-            editor.stopSimulation();
-        else
-            editor.startSimulation(window_.diagram());
+        const DiagramBinding binding = window_.binding();
+        commands::startOrStop(&window_.editor(), &binding);
     });
     addWidget(simulation_);
     addWidget(expandingSpacer(this));
@@ -188,7 +180,7 @@ void WindowToolbar::addZoomGroup() {
         auto* button = addTrailing(new QToolButton(this));
         button->setText(label);
         button->setToolTip(label);
-        button->setIcon(toolbarIcon(iconName));
+        button->setIcon(inspector_style::icon(iconName));
         return button;
     };
     connect(zoomButton(QStringLiteral("Verkleinern"), QStringLiteral("zoom-out")), &QToolButton::clicked, this,
@@ -211,12 +203,12 @@ void WindowToolbar::addExportMenu() {
     auto* button = addTrailing(new QToolButton(this));
     button->setText(QStringLiteral("Export"));
     button->setToolTip(QStringLiteral("Export"));
-    button->setIcon(toolbarIcon(QStringLiteral("document-export")));
+    button->setIcon(inspector_style::icon(QStringLiteral("document-export")));
     button->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(button);
     struct Item {
         const char* label;
-        ExportFlow flow;  // null: a divider
+        commands::ExportFlow flow;  // null: a divider
     };
     static constexpr Item items[] = {
         {"Als PDF exportieren …", &Exporter::exportPDF},
@@ -233,7 +225,7 @@ void WindowToolbar::addExportMenu() {
         }
         // The plan at the moment of the choice, not when the menu was built.
         connect(menu->addAction(QString::fromUtf8(item.label)), &QAction::triggered, this,
-                [this, flow = item.flow] { flow(window_.diagram(), window_.name(), window_.dialogs(), &window_); });
+                [this, flow = item.flow] { commands::exportFrom(window_, flow); });
     }
     button->setMenu(menu);
 }
@@ -243,7 +235,7 @@ void WindowToolbar::addInspectorToggle() {
     auto* button = addTrailing(new QToolButton(this));
     button->setText(QStringLiteral("Inspektor"));
     button->setToolTip(QStringLiteral("Inspektor ein-/ausblenden"));
-    button->setIcon(toolbarIcon(QStringLiteral("sidebar-expand-right")));
+    button->setIcon(inspector_style::icon(QStringLiteral("sidebar-expand-right")));
     button->setCheckable(true);
     button->setChecked(editor.showInspector());
     connect(button, &QToolButton::clicked, this, [&editor] { editor.setShowInspector(!editor.showInspector()); });

@@ -1,16 +1,17 @@
 #pragma once
-// The zoom steps of the toolbar and the menu: by 1.2 within 0.3 … 3.0.
+// The zoom steps of the toolbar and the menu: by 1.2 within the canvas's zoom range.
 
 #include <string>
 
+#include "canvas/diagram_canvas.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
 
 namespace gatterbau::zoom {
 
 inline constexpr double step = 1.2;
-inline constexpr double minimum = 0.3;
-inline constexpr double maximum = 3.0;
+inline constexpr double minimum = DiagramCanvas::minZoom;
+inline constexpr double maximum = DiagramCanvas::maxZoom;
 
 inline double in(double zoom) { return zoom * step < maximum ? zoom * step : maximum; }
 inline double out(double zoom) { return zoom / step > minimum ? zoom / step : minimum; }

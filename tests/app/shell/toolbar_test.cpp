@@ -42,9 +42,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         return window;
     }
-    void TearDown() override {
-        for (ContentView* window : controller.windows()) window->editor().stopSimulation();
-    }
 };
 
 // Seven steps each way from 100 %, then one more that changes nothing; the percentage returns

@@ -4,8 +4,6 @@
 // a child that opens example 5 the way the desktop program does and prints its time stamps.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -15,8 +13,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,8 +28,8 @@
 #include "shell/document_controller.hpp"
 #include "shell/gatterbau_document.hpp"
 #include "shell/instance_link.hpp"
-
-extern char** environ;
+#include "support/bare_program.hpp"
+#include "util/file_io.hpp"
 
 namespace {
 
@@ -39,9 +37,12 @@ using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC: the same in parent
 
 std::int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
-// The child: what runEditor does for one file, with a stamp after each step.
-int child(const char* plan) {
+// The child: what runEditor does for one file, with a stamp after each step; offscreen, with the
+// runtime folder of the benchmark.
+int child(const char* plan, const char* runtime) {
     const std::int64_t atMain = nowNs();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime, 1);
     int argc = 1;
     char name[] = "Gatterbau";
     char* argv[] = {name, nullptr};
@@ -75,45 +76,20 @@ std::string self() {
 }
 
 // Runs one child; the stamps in ms after the spawn: main, app, read, built, painted.
-bool runChild(const std::string& plan, const std::string& runtime, std::array<double, 5>& stamps) {
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string program = self();
-    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime,
-                                    "HOME=" + std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp"),
-                                    "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string flag = "--child";
-    std::string planArg = plan;
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), flag.data(), planArg.data(), nullptr};
+bool runChild(const std::string& plan, const std::string& runtime, const std::string& out,
+              std::array<double, 5>& stamps) {
+    const std::vector<std::string> args{self(), "--child", plan, runtime};
+    gatterbau::testing::BareStart start;
+    start.out = out;
     const std::int64_t spawned = nowNs();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(out[0]);
-        return false;
-    }
-    std::string text;
-    char chunk[256];
-    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    std::istringstream line(text);
+    if (gatterbau::testing::runBare(args, start).status != 0) return false;
+    std::istringstream line(gatterbau::readFile(out));
     for (double& stamp : stamps) {
         long long ns = 0;
         if (!(line >> ns)) return false;
         stamp = static_cast<double>(ns - spawned) / 1e6;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return true;
 }
 
 void BM_OpenExample5ToFirstPaint(benchmark::State& state) {
@@ -123,12 +99,13 @@ void BM_OpenExample5ToFirstPaint(benchmark::State& state) {
     const std::string runtime = (folder.path / "run").string();
     std::filesystem::create_directory(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::string stampsFile = (folder.path / "stamps.txt").string();
     std::array<std::vector<double>, 5> parts;
     const bool ok = gatterbau::bench::timedSamples(
         state,
         [&] {
             std::array<double, 5> stamps{};
-            if (!runChild(plan, runtime, stamps)) return false;
+            if (!runChild(plan, runtime, stampsFile, stamps)) return false;
             for (std::size_t i = 0; i < parts.size(); ++i) parts[i].push_back(i == 0 ? stamps[0] : stamps[i] - stamps[i - 1]);
             return true;
         },
@@ -143,7 +120,7 @@ BENCHMARK(BM_OpenExample5ToFirstPaint)->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return child(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return child(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -36,3 +36,14 @@ open_window() {
   window=$(xdotool search --sync --all --onlyvisible --pid "$!" --name "^${name//./\\.}" | head -n 1)
   xdotool windowfocus --sync "$window"
 }
+
+# Waits up to $3 tenths of a second (50 unless given) for the title of window $1 to be exactly $2.
+await_title() {
+  local title=""
+  for _ in $(seq "${3:-50}"); do
+    title=$(xdotool getwindowname "$1")
+    [[ $title == "$2" ]] && return 0
+    sleep 0.1
+  done
+  fail "title \"$title\", expected \"$2\""
+}

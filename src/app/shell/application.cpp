@@ -8,8 +8,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <filesystem>
-
 #include "shell/content_view.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/document_controller.hpp"
@@ -28,8 +26,6 @@ void loadQtTranslation(QApplication& app, QTranslator& translator) {
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&translator);
 }
-
-std::filesystem::path toPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
 
 }  // namespace
 
@@ -70,12 +66,12 @@ int runEditor(int argc, char* argv[]) {
     gatterbau::DocumentController controller(dialogs);
     gatterbau::InstanceLink link;
     QObject::connect(&link, &gatterbau::InstanceLink::filesReceived, &controller, [&controller](const QStringList& handed) {
-        for (const QString& file : handed) controller.open(toPath(file));
+        for (const QString& file : handed) controller.open(gatterbau::localPath(file));
     });
     link.listen();
 
     if (files.isEmpty()) controller.newDocument();
-    for (const QString& file : files) controller.open(toPath(file));
+    for (const QString& file : files) controller.open(gatterbau::localPath(file));
     // Nothing could be opened: the reasons were shown, and no window is left to keep us.
     if (controller.windows().empty()) return 1;
     return QApplication::exec();

@@ -15,8 +15,6 @@ namespace gatterbau {
 
 namespace {
 
-std::filesystem::path pathOf(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
-
 // "PDF-Dokument (*.pdf)" gives "pdf", so that a typed "plan" is saved as "plan.pdf".
 QString firstExtension(const QString& filter) {
     static const QRegularExpression pattern(QStringLiteral(R"(\*\.([^\s;)]+))"));
@@ -39,6 +37,8 @@ std::unique_ptr<QMessageBox> messageBox(QWidget* parent, QMessageBox::Icon icon,
 
 }  // namespace
 
+std::filesystem::path localPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
+
 std::optional<std::filesystem::path> QtDialogs::saveFile(QWidget* parent, const QString& title,
                                                          const QString& suggested, const QString& filter) {
     QFileDialog dialog(parent, title);
@@ -51,7 +51,7 @@ std::optional<std::filesystem::path> QtDialogs::saveFile(QWidget* parent, const 
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
-    return pathOf(files.front());
+    return localPath(files.front());
 }
 
 std::vector<std::filesystem::path> QtDialogs::openFiles(QWidget* parent) {
@@ -59,7 +59,7 @@ std::vector<std::filesystem::path> QtDialogs::openFiles(QWidget* parent) {
                                                             QStringLiteral("Gatterbau-Pläne (*.gatterbau *.json)"));
     std::vector<std::filesystem::path> paths;
     paths.reserve(static_cast<std::size_t>(files.size()));
-    for (const QString& file : files) paths.push_back(pathOf(file));
+    for (const QString& file : files) paths.push_back(localPath(file));
     return paths;
 }
 

@@ -13,6 +13,10 @@ class QWidget;
 
 namespace gatterbau {
 
+// A file name as Qt gives it (from a dialog, the command line or another start), as a path in
+// the file system's own encoding.
+std::filesystem::path localPath(const QString& file);
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;

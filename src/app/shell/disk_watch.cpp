@@ -76,11 +76,11 @@ std::optional<Diagram> DiskWatch::pass(const Diagram& window, bool simulating) {
 
 DiskWatchTask::DiskWatchTask(DiskWatch watch, Window window, QObject* parent)
     : QObject(parent), watch_(std::move(watch)), window_(std::move(window)) {
-    timer_ = new QTimer(this);
-    timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setInterval(kPassIntervalMs);
-    connect(timer_, &QTimer::timeout, this, &DiskWatchTask::runPass);
-    timer_->start();
+    auto* timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(kPassIntervalMs);
+    connect(timer, &QTimer::timeout, this, &DiskWatchTask::runPass);
+    timer->start();
     // The first pass on the next turn of the event loop, once the window is fully built.
     QTimer::singleShot(0, this, &DiskWatchTask::runPass);
 }

@@ -13,8 +13,6 @@
 
 #include "model/document.hpp"
 
-class QTimer;
-
 namespace gatterbau {
 
 // What tells the watch that a file changed: its modification date, and its identity and size,
@@ -85,7 +83,6 @@ public:
 private:
     DiskWatch watch_;
     Window window_;
-    QTimer* timer_ = nullptr;
 };
 
 }  // namespace gatterbau

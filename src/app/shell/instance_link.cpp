@@ -81,6 +81,12 @@ Parse decode(const QByteArray& buffer, QStringList& files) {
     return Parse::done;
 }
 
+// Ends a connection we will not serve.
+void drop(QLocalSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
+}
+
 // True when a program of ours listens at `path`.
 bool answers(const QString& path) {
     QLocalSocket probe;
@@ -131,28 +137,19 @@ bool InstanceLink::listen() {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             if (!peerIsUs(socket->socketDescriptor())) {
-                socket->abort();
-                socket->deleteLater();
+                drop(socket);
                 continue;
             }
             // A peer that sends too little or never ends is dropped after a while.
-            QTimer::singleShot(kAnswerMs, socket, [socket] {
-                socket->abort();
-                socket->deleteLater();
-            });
+            QTimer::singleShot(kAnswerMs, socket, [socket] { drop(socket); });
             auto buffer = std::make_shared<QByteArray>();
             connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
                 *buffer += socket->readAll();
                 QStringList files;
                 const Parse parse = decode(*buffer, files);
                 if (parse == Parse::incomplete) return;
-                buffer->clear();
                 disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-                if (parse == Parse::bad) {
-                    socket->abort();
-                    socket->deleteLater();
-                    return;
-                }
+                if (parse == Parse::bad) return drop(socket);
                 // Acknowledged before the files open: opening may show a dialog and wait.
                 socket->putChar(kAck);
                 socket->flush();

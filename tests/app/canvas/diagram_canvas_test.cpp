@@ -5,16 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDragEnterEvent>
-#include <QDragLeaveEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QImage>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -22,12 +16,9 @@
 #include <memory>
 
 #include "canvas/diagram_canvas.hpp"
-#include "library/drag_ghost.hpp"
 #include "support/held_diagram.hpp"
-#include "model/document_file.hpp"
 #include "model/geo.hpp"
 #include "support/diagram_builder.hpp"
-#include "util/file_io.hpp"
 
 namespace gatterbau {
 namespace {

@@ -2,50 +2,42 @@
 // views working together through it.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QImage>
-#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 #include <QWindow>
 
 #include <sys/stat.h>
 
-#include <cmath>
-#include <limits>
 #include <memory>
 
-#include "library/drag_ghost.hpp"
-#include <QPointer>
-#include <QUndoStack>
-
+#include "app/shell/shell_fixture.hpp"
 #include "examples/examples.hpp"
 #include "inspector/program_inspector.hpp"
+#include "library/drag_ghost.hpp"
+#include "model/document_file.hpp"
 #include "shell/application.hpp"
 #include "shell/content_view.hpp"
-#include "shell/disk_watch.hpp"
 #include "shell/sim_banner.hpp"
-#include "util/number_text.hpp"
-#include "shell/document_controller.hpp"
-#include "support/fake_dialogs.hpp"
-#include "support/held_diagram.hpp"
-#include "model/document_file.hpp"
-#include "model/geo.hpp"
 #include "support/diagram_builder.hpp"
+#include "theme/theme.hpp"
+#include "util/number_text.hpp"
 #include "util/file_io.hpp"
 
 namespace gatterbau {
 namespace {
+
+using testing::Shell;
 
 // A plan file as another program might write it: far-away blocks, a wire to pin 99, an id used
 // twice, a reference to a missing block, a parameter beyond any range.
@@ -61,12 +53,9 @@ constexpr const char* kHostileFile = R"({"author": "", "title": "fremd", "blocks
 
 // Opening and showing a plan leaves it and its file as they were; Ctrl+S writes the edit.
 TEST(ContentView, ShowsAPlanUnchangedAndSavesEditsWithCtrlS) {
-    QTemporaryDir dir;
-    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "fremd.gatterbau";
-    writeFileAtomically(file, kHostileFile);
-    FakeDialogs dialogs;
-    DocumentController controller(dialogs);
-    ContentView& window = *controller.open(file);
+    Shell shell;
+    const std::filesystem::path file = shell.write("fremd.gatterbau", kHostileFile);
+    ContentView& window = *shell.controller.open(file);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -95,9 +84,8 @@ TEST(ContentView, ShowsAPlanUnchangedAndSavesEditsWithCtrlS) {
 // preview; while simulating the canvas takes no kind.
 TEST(ContentView, KindsDraggedFromTheLibraryDropOntoTheCanvas) {
     const Theme::LightScope light;
-    FakeDialogs dialogs;
-    DocumentController controller(dialogs);
-    ContentView& window = *controller.newDocument();
+    Shell shell;
+    ContentView& window = *shell.controller.newDocument();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EditorModel& editor = window.editor();
@@ -151,8 +139,6 @@ TEST(ContentView, KindsDraggedFromTheLibraryDropOntoTheCanvas) {
     EXPECT_FALSE(send(QDragEnterEvent(at, Qt::CopyAction, &text, Qt::LeftButton, {})));
 }
 
-
-// A temporary folder for plan files, and a controller whose dialogs the test answers.
 // A plan of the given blocks, numbered 1, side by side.
 Diagram plan(std::initializer_list<BlockKind> kinds) {
     testing::DiagramBuilder builder;
@@ -160,20 +146,6 @@ Diagram plan(std::initializer_list<BlockKind> kinds) {
     for (BlockKind kind : kinds) builder.add(kind, 1, x += 80, 40);
     return builder.diagram();
 }
-
-struct Shell {
-    QTemporaryDir dir;
-    FakeDialogs dialogs;
-    DocumentController controller{dialogs};
-
-    std::filesystem::path file(const std::string& name) const {
-        return std::filesystem::path(dir.path().toStdString()) / name;
-    }
-    std::filesystem::path write(const std::string& name, std::string_view bytes) const {
-        writeFileAtomically(file(name), bytes);
-        return file(name);
-    }
-};
 
 TEST(ContentView, ANewDocumentIsAnEmptyUntitledWindowOfDefaultSize) {
     Shell shell;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -11,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/shell_fixture.hpp"
 #include "examples/examples.hpp"
 #include "model/document_file.hpp"
 #include "model/document_json.hpp"
 #include "shell/content_view.hpp"
 #include "shell/disk_watch.hpp"
-#include "shell/document_controller.hpp"
-#include "support/fake_dialogs.hpp"
 #include "util/file_io.hpp"
 
 namespace gatterbau {
@@ -159,14 +157,12 @@ TEST(DiskWatchTask, PassesEverySecondStartingAfterConstruction) {
 // A real window over a real file: the rewritten plan is shown as the saved state, one undo away
 // from the plan it replaced.
 TEST(DiskWatchTask, WindowTakesOverARewrittenFileAsOneUndoStep) {
-    QTemporaryDir dir;
-    const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / "plan.gatterbau";
+    testing::Shell shell;
+    const std::filesystem::path path = shell.file("plan.gatterbau");
     const Diagram before = Examples::runningLight();
     const Diagram after = Examples::stairwell();
     saveDiagram(before, path);
-    FakeDialogs dialogs;
-    DocumentController controller(dialogs);
-    ContentView& window = *controller.open(path);
+    ContentView& window = *shell.controller.open(path);
     ASSERT_NE(window.diskWatch(), nullptr);
 
     // At once: within the file clock's tick, the replaced file still counts as a change.

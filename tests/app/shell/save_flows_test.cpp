@@ -9,23 +9,24 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
 
+#include "app/shell/shell_fixture.hpp"
 #include "examples/examples.hpp"
 #include "export/pdf.hpp"
 #include "shell/save_flows.hpp"
 #include "support/diagram_builder.hpp"
-#include "support/fake_dialogs.hpp"
 #include "util/file_io.hpp"
 
 namespace gatterbau {
 namespace {
 
 namespace fs = std::filesystem;
+
+using testing::Folder;
 
 using Flow = std::function<void(const Diagram&, const std::string&, Dialogs&, QWidget*)>;
 
@@ -45,11 +46,6 @@ Diagram planWithWarnings(int count) {
     for (int i = 1; i <= count; ++i) plan.add(BlockKind::and_, i, std::nan(""), 0);
     return plan.diagram();
 }
-
-struct Folder {
-    QTemporaryDir dir;
-    fs::path path(const std::string& file) const { return fs::path(dir.path().toStdString()) / file; }
-};
 
 TEST(SaveFlows, LscWarningTextListsTwelveThenCounts) {
     const std::string head = "Bitte in LOGO!Soft prüfen:\n\n";
@@ -84,7 +80,7 @@ TEST(SaveFlows, LscWarningsAlertBeforeSaving) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.diagram.blocks.size());
         Folder folder;
-        const fs::path target = folder.path("Plan.lsc");
+        const fs::path target = folder.file("Plan.lsc");
         FakeDialogs dialogs;
         dialogs.confirmAnswers = {c.save};
         dialogs.saveAnswers = {target};
@@ -122,7 +118,7 @@ TEST(SaveFlows, SuggestCancelReplaceAndFail) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suggested);
         Folder folder;
-        const fs::path existing = folder.path(c.suggested);
+        const fs::path existing = folder.file(c.suggested);
         writeFileAtomically(existing, "earlier");
         FakeDialogs dialogs;
         dialogs.saveAnswers = {std::nullopt, existing, existing / "x"};
@@ -144,7 +140,7 @@ TEST(SaveFlows, SuggestCancelReplaceAndFail) {
         EXPECT_TRUE(dialogs.errors[0].second.contains(QString::fromStdString((existing / "x").string())))
             << dialogs.errors[0].second.toStdString();
         EXPECT_EQ(readFile(existing), written);
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path("")), fs::directory_iterator()), 1)
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.file("")), fs::directory_iterator()), 1)
             << "temporary file left";
     }
 }
@@ -183,7 +179,7 @@ PdfInfo pdfInfo(const QString& file) {
 TEST(SaveFlows, PrintsEveryPageOnA4Landscape) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) GTEST_SKIP() << "pdfinfo missing";
     Folder folder;
-    const QString file = QString::fromStdString(folder.path("printed.pdf").string());
+    const QString file = QString::fromStdString(folder.file("printed.pdf").string());
     const Diagram plan = Examples::runningLight();
 
     FakeDialogs cancelled;

@@ -7,34 +7,23 @@ set -euo pipefail
 program=${1:?usage: disk_watch_gui_test.sh GATTERBAU}
 source "$(dirname "$0")/../../../support/gui_session.sh"
 
-# Waits up to five seconds for the window's title to be exactly $1.
-await_title() {
-  local title=""
-  for _ in $(seq 50); do
-    title=$(xdotool getwindowname "$window")
-    [[ $title == "$1" ]] && return 0
-    sleep 0.1
-  done
-  fail "title \"$title\", expected \"$1\""
-}
-
 # Function blocks: the running light 3, the stairwell light 2, the latch 3, the counter 4.
 "$program" --export beispiel:5 "$work/plan.gatterbau"
 open_window plan.gatterbau
-await_title "plan – 3 Blöcke"
+await_title "$window" "plan – 3 Blöcke"
 
 sleep 0.2
 "$program" --export beispiel:1 "$work/plan.gatterbau"
-await_title "plan – 2 Blöcke"
+await_title "$window" "plan – 2 Blöcke"
 sleep 3
 "$program" --export beispiel:2 "$work/plan.gatterbau"
-await_title "plan – 3 Blöcke"
+await_title "$window" "plan – 3 Blöcke"
 
 # Delete everything in the window (a click on empty canvas, far below the plan, gives it the
 # keys), then rewrite.
 xdotool mousemove --window "$window" $((canvas_x + 500)) $((top + 550)) click 1
 xdotool key --clearmodifiers ctrl+a Delete
-await_title "plan* – 0 Blöcke"
+await_title "$window" "plan* – 0 Blöcke"
 "$program" --export beispiel:3 "$work/plan.gatterbau"
 # Two passes at least.
 sleep 2.5

@@ -45,13 +45,7 @@ edit='{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":
 {"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"baustein_setzen","arguments":{"datei":"'"$work/plan 3.gatterbau"'","bausteine":[{"art":"and"}]}}}'
 answer=$(timeout 20 "$mcp" <<<"$edit") || fail "gatterbau-mcp failed: $answer"
 [[ $answer != *'"isError":true'* ]] || fail "baustein_setzen answered: $answer"
-expected="plan 3 – $((count + 1)) Blöcke"
-for _ in $(seq 30); do
-  [[ $(xdotool getwindowname "$plan3") == "$expected" ]] && break
-  sleep 0.1
-done
-[[ $(xdotool getwindowname "$plan3") == "$expected" ]] ||
-  fail "the server's edit did not show: '$(xdotool getwindowname "$plan3")', expected '$expected'"
+await_title "$plan3" "plan 3 – $((count + 1)) Blöcke" 30
 
 # The program the server started ended after handing the plan on.
 for _ in $(seq 50); do

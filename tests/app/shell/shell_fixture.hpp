@@ -1,0 +1,34 @@
+#pragma once
+// What the shell's tests share: a temporary folder for plan and export files, and a controller
+// whose dialogs the test answers.
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "shell/document_controller.hpp"
+#include "support/fake_dialogs.hpp"
+#include "util/file_io.hpp"
+
+namespace gatterbau::testing {
+
+struct Folder {
+    QTemporaryDir dir;
+
+    std::filesystem::path file(const std::string& name) const {
+        return std::filesystem::path(dir.path().toStdString()) / name;
+    }
+    std::filesystem::path write(const std::string& name, std::string_view bytes) const {
+        writeFileAtomically(file(name), bytes);
+        return file(name);
+    }
+};
+
+struct Shell : Folder {
+    FakeDialogs dialogs;
+    DocumentController controller{dialogs};
+};
+
+}  // namespace gatterbau::testing

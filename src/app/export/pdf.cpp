@@ -305,6 +305,22 @@ void paintPage(QPainter& p, const Page& page, const PageContext& context) {
     p.restore();
 }
 
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const Diagram& diagram, const std::string& name,
+                const std::function<void(QPainter&)>& place) {
+    const gatterbau::Router::Result routes = gatterbau::Router::route(diagram, {}, {});
+    const std::vector<Page> all = pages(diagram, name);
+    const int count = static_cast<int>(all.size());
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !device.newPage()) return false;
+        painter.save();
+        if (place) place(painter);
+        paintPage(painter, all[static_cast<std::size_t>(i)], PageContext{diagram, routes, today, i + 1, count});
+        painter.restore();
+    }
+    return true;
+}
+
 QByteArray pdf(const Diagram& diagram, const std::string& name) {
     return light([&] {
         QByteArray bytes;
@@ -317,16 +333,8 @@ QByteArray pdf(const Diagram& diagram, const std::string& name) {
             writer.setPageLayout(QPageLayout(QPageSize(kPageSize, QPageSize::Point, {}, QPageSize::ExactMatch),
                                              QPageLayout::Portrait, QMarginsF()));
             QPainter painter;
-            if (!painter.begin(&writer)) return QByteArray();
-            const gatterbau::Router::Result routes = gatterbau::Router::route(diagram, {}, {});
-            const std::vector<Page> all = pages(diagram, name);
-            const int count = static_cast<int>(all.size());
-            const QDate today = QDate::currentDate();
-            for (int i = 0; i < count; ++i) {
-                if (i > 0 && !writer.newPage()) return QByteArray();
-                paintPage(painter, all[static_cast<std::size_t>(i)], PageContext{diagram, routes, today, i + 1, count});
-            }
-            if (!painter.end()) return QByteArray();
+            if (!painter.begin(&writer) || !paintPages(painter, writer, diagram, name) || !painter.end())
+                return QByteArray();
         }
         buffer.close();
         return bytes;

@@ -6,6 +6,7 @@
 #include <QSizeF>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "model/document.hpp"
 #include "router/router.hpp"
 
+class QPagedPaintDevice;
 class QPainter;
 
 namespace Exporter {
@@ -57,6 +59,12 @@ std::string usage(const gatterbau::Block& block, const gatterbau::Diagram& diagr
 // Paints one page with its footer on a painter whose user space is the page in points, from
 // (0, 0) to kPageSize. The PDF and printing share it.
 void paintPage(QPainter& painter, const Page& page, const PageContext& context);
+
+// Paints every page of the document on `painter`, open on `device`, routing the plan once and
+// dating the title block today; `place` sets the painter up for each page (none: the device's
+// user space is the page in points). False when a new page could not be started.
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const gatterbau::Diagram& diagram, const std::string& name,
+                const std::function<void(QPainter&)>& place = {});
 
 // Empty bytes when no PDF could be made.
 QByteArray pdf(const gatterbau::Diagram& diagram, const std::string& name);

@@ -1,6 +1,5 @@
 #include "shell/save_flows.hpp"
 
-#include <QDate>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -14,11 +13,11 @@
 #include "export/csv.hpp"
 #include "export/pdf.hpp"
 #include "export/picture.hpp"
-#include "router/router.hpp"
 #include "shell/dialogs.hpp"
 #include "transfer/java_serial.hpp"
 #include "transfer/lsc_datei.hpp"
 #include "transfer/lsc_export.hpp"
+#include "util/bytes.hpp"
 #include "util/file_io.hpp"
 #include "util/number_text.hpp"
 
@@ -46,9 +45,6 @@ constexpr Target kLsc{"Für LOGO!Soft Comfort exportieren", ".lsc", "LOGO!Soft-C
 constexpr Target kPng{"Als Bild (PNG) exportieren", ".png", "PNG-Bild (*.png)"};
 
 std::string_view view(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
-std::string_view view(const gatterbau::Bytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
 
 // Asks where the bytes go and writes them there; the temporary file and rename keep an existing
 // file whole when the write fails.
@@ -124,7 +120,7 @@ void exportLSC(const Diagram& diagram, const std::string& name, Dialogs& dialogs
         !dialogs.confirm(parent, QStringLiteral("Export für LOGO!Soft Comfort"), lscWarningText(result.warnungen),
                          QStringLiteral("Sichern …"), QStringLiteral("Abbrechen")))
         return;
-    save(kLsc, name, view(result.data), dialogs, parent);
+    save(kLsc, name, gatterbau::asText(result.data), dialogs, parent);
 }
 
 void exportPNG(const Diagram& diagram, const std::string& name, Dialogs& dialogs, QWidget* parent) {
@@ -147,22 +143,9 @@ bool printPages(QPrinter& printer, const Diagram& diagram, const std::string& na
     return light([&] {
         QPainter painter;
         if (!painter.begin(&printer)) return false;
-        const gatterbau::Router::Result routes = gatterbau::Router::route(diagram, {}, {});
-        const std::vector<Page> all = pages(diagram, name);
-        const int count = static_cast<int>(all.size());
-        const QDate today = QDate::currentDate();
         const QSizeF paper = printer.pageRect(QPrinter::DevicePixel).size();
-        for (int i = 0; i < count; ++i) {
-            if (i > 0 && !printer.newPage()) {
-                painter.end();
-                return false;
-            }
-            painter.save();
-            fitPage(painter, paper);
-            paintPage(painter, all[static_cast<std::size_t>(i)], PageContext{diagram, routes, today, i + 1, count});
-            painter.restore();
-        }
-        return painter.end();
+        const bool printed = paintPages(painter, printer, diagram, name, [&](QPainter& p) { fitPage(p, paper); });
+        return painter.end() && printed;
     });
 }
 

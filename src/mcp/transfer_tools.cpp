@@ -12,6 +12,7 @@
 #include "transfer/logo_eingabe.hpp"
 #include "transfer/lsc_datei.hpp"
 #include "transfer/lsc_export.hpp"
+#include "util/bytes.hpp"
 #include "util/file_io.hpp"
 #include "util/number_text.hpp"
 
@@ -66,7 +67,7 @@ Json lscExportieren(const Json& args) {
     }
     // Read only now: a missing target still fails after the export was made, and nothing is written.
     const std::string ziel = need(args, "ziel");
-    const std::string_view bytes(reinterpret_cast<const char*>(ergebnis.data.data()), ergebnis.data.size());
+    const std::string_view bytes = asText(ergebnis.data);
     std::string answer = "Exportiert: " + writeTarget(ziel, bytes) + " (" +
                          numberText(static_cast<std::int64_t>(bytes.size())) + " Bytes)";
     if (!ergebnis.warnungen.empty()) answer += "\nHinweise:\n- " + joined(ergebnis.warnungen, "\n- ");

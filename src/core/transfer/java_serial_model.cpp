@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "transfer/java_serial.hpp"
+#include "util/bytes.hpp"
 #include "util/numeric.hpp"
 #include "util/utf8.hpp"
 
@@ -38,7 +39,7 @@ std::optional<std::string> Value::string() const {
 }
 
 std::string utf8Lossy(std::span<const std::uint8_t> bytes) {
-    return gatterbau::utf8Lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return gatterbau::utf8Lossy(gatterbau::asText(bytes));
 }
 
 std::string JString::value() const { return utf8Lossy(bytes); }

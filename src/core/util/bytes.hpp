@@ -15,6 +15,11 @@ inline std::span<const std::uint8_t> asBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// The bytes as text, for writing them where text is taken.
+inline std::string_view asText(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 // Numbers in Java streams, .lsc headers and Modbus frames are big-endian.
 inline std::uint64_t bigEndian(std::span<const std::uint8_t> bytes) {
     std::uint64_t v = 0;

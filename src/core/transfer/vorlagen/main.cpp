@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "transfer/vorlagen/vorlagen_erzeugen.hpp"
+#include "util/bytes.hpp"
 #include "util/file_io.hpp"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     }
     try {
         const auto bytes = gatterbau::lsc::vorlagenErzeugen();
-        gatterbau::writeFileAtomically(argv[1], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        gatterbau::writeFileAtomically(argv[1], gatterbau::asText(bytes));
     } catch (const std::exception& e) {
         std::fputs(e.what(), stderr);
         std::fputs("\n", stderr);

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QUndoStack>
@@ -19,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "app/shell/shell_fixture.hpp"
 #include "examples/examples.hpp"
 #include "inspector/block_inspector.hpp"
 #include "inspector/program_inspector.hpp"
@@ -293,12 +293,12 @@ TEST_F(AppCommandsTest, EachExampleChoiceOpensANewUntitledWindow) {
 // A move and a wire undone and redone by key: the plan comes back, and the modified mark is off
 // exactly at the saved state.
 TEST_F(AppCommandsTest, UndoAndRedoKeysStepThroughTheEdits) {
-    QTemporaryDir dir;
+    testing::Folder folder;
     DiagramBuilder plan;
     const Uuid in = plan.add(BlockKind::input, 1, 40, 40);
     const Uuid out = plan.add(BlockKind::output, 1, 200, 40);
     ContentView& window = open(plan.diagram());
-    dialogs.saveAnswers.push_back(std::filesystem::path(dir.path().toStdString()) / "plan.gatterbau");
+    dialogs.saveAnswers.push_back(folder.file("plan.gatterbau"));
     focusCanvas(window);
     const Diagram original = window.diagram();
     window.editor().setSelection({in});
@@ -334,8 +334,8 @@ TEST_F(AppCommandsTest, UndoAndRedoKeysStepThroughTheEdits) {
 // "Sichern unter …" writes the chosen file and names the window after it; the file reads back
 // as the same plan. Closing a changed window asks first; quitting closes every window.
 TEST_F(AppCommandsTest, FileItemsSaveCloseAndQuit) {
-    QTemporaryDir dir;
-    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "a.b.gatterbau";
+    testing::Folder folder;
+    const std::filesystem::path file = folder.file("a.b.gatterbau");
     QPointer<ContentView> window = &open(Examples::counter());
     dialogs.saveAnswers.push_back(file);
     item(*window, "Sichern unter …").trigger();

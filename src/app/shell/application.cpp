@@ -1,7 +1,6 @@
 #include "shell/application.hpp"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>

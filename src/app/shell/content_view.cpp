@@ -1,7 +1,6 @@
 #include "shell/content_view.hpp"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFrame>
 #include <QSplitter>
 #include <QUndoCommand>

@@ -35,11 +35,8 @@ namespace {
 
 using testing::DiagramBuilder;
 
-class AppCommandsTest : public ::testing::Test {
+class AppCommandsTest : public ::testing::Test, protected testing::Shell {
 protected:
-    FakeDialogs dialogs;
-    DocumentController controller{dialogs};
-
     // A window in front, so that its shortcuts are live.
     ContentView& open(Diagram diagram = {}) {
         ContentView& window = *controller.newDocument(std::move(diagram));
@@ -293,12 +290,11 @@ TEST_F(AppCommandsTest, EachExampleChoiceOpensANewUntitledWindow) {
 // A move and a wire undone and redone by key: the plan comes back, and the modified mark is off
 // exactly at the saved state.
 TEST_F(AppCommandsTest, UndoAndRedoKeysStepThroughTheEdits) {
-    testing::Folder folder;
     DiagramBuilder plan;
     const Uuid in = plan.add(BlockKind::input, 1, 40, 40);
     const Uuid out = plan.add(BlockKind::output, 1, 200, 40);
     ContentView& window = open(plan.diagram());
-    dialogs.saveAnswers.push_back(folder.file("plan.gatterbau"));
+    dialogs.saveAnswers.push_back(file("plan.gatterbau"));
     focusCanvas(window);
     const Diagram original = window.diagram();
     window.editor().setSelection({in});
@@ -334,15 +330,14 @@ TEST_F(AppCommandsTest, UndoAndRedoKeysStepThroughTheEdits) {
 // "Sichern unter …" writes the chosen file and names the window after it; the file reads back
 // as the same plan. Closing a changed window asks first; quitting closes every window.
 TEST_F(AppCommandsTest, FileItemsSaveCloseAndQuit) {
-    testing::Folder folder;
-    const std::filesystem::path file = folder.file("a.b.gatterbau");
+    const std::filesystem::path saved = file("a.b.gatterbau");
     QPointer<ContentView> window = &open(Examples::counter());
-    dialogs.saveAnswers.push_back(file);
+    dialogs.saveAnswers.push_back(saved);
     item(*window, "Sichern unter …").trigger();
     EXPECT_EQ(window->name(), "a.b");
     EXPECT_TRUE(window->windowTitle().startsWith("a.b[*]"));
-    EXPECT_EQ(loadDiagram(file), window->diagram());
-    const std::string text = readFile(file);
+    EXPECT_EQ(loadDiagram(saved), window->diagram());
+    const std::string text = readFile(saved);
     EXPECT_TRUE(text.starts_with("{\n  \"author\": ")) << text.substr(0, 40);
     EXPECT_LT(text.find("\"blocks\""), text.find("\"title\""));
     EXPECT_LT(text.find("\"title\""), text.find("\"wires\""));
@@ -351,11 +346,11 @@ TEST_F(AppCommandsTest, FileItemsSaveCloseAndQuit) {
     dialogs.unsavedAnswers = {Dialogs::Unsaved::cancel, Dialogs::Unsaved::save};
     item(*window, "Schließen").trigger();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(loadDiagram(file).blocks.size(), Examples::counter().blocks.size());
+    EXPECT_EQ(loadDiagram(saved).blocks.size(), Examples::counter().blocks.size());
     item(*window, "Schließen").trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
-    EXPECT_EQ(loadDiagram(file).blocks.size(), Examples::latch().blocks.size());
+    EXPECT_EQ(loadDiagram(saved).blocks.size(), Examples::latch().blocks.size());
 
     ContentView& changed = open(Examples::pi());
     open();

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "app/shell/shell_fixture.hpp"
 #include "examples/examples.hpp"
 #include "shell/content_view.hpp"
 #include "shell/document_controller.hpp"
@@ -31,11 +32,8 @@ QToolButton& toolButton(WindowToolbar& toolbar, const QString& text) {
 
 QTimer& pulseTimer(SimBanner& banner) { return *banner.findChild<QTimer*>(); }
 
-class ToolbarTest : public ::testing::Test {
+class ToolbarTest : public ::testing::Test, protected testing::Shell {
 protected:
-    FakeDialogs dialogs;
-    DocumentController controller{dialogs};
-
     ContentView& shown(Diagram plan) {
         ContentView& window = *controller.newDocument(std::move(plan));
         window.show();

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <utility>
 
 #include "inspector/inspector_style.hpp"
@@ -164,17 +163,22 @@ void BlockInspector::buildGeneral(QVBoxLayout* column, const Block& block) {
         terminal_->setCurrentIndex(pickerIndex(block.number, terminal_->count()));
         // Chosen by the user only; any number is taken as it is, also one another block has.
         connect(terminal_, &QComboBox::activated, this, [this](int index) {
-            if (index >= 0) write([index](Block& block) { block.number = index + 1; });
+            if (index < 0) return;
+            block_.edit([index](Block& block) {
+                block.number = index + 1;
+                return true;
+            });
         });
         form->addRow(QStringLiteral("Klemme"), terminal_);
     }
-    name_ = new QLineEdit(general_);
-    // The default cap of 32767 characters would cut a longer comment at the first keystroke.
-    name_->setMaxLength(std::numeric_limits<int>::max());
+    name_ = style::textField(general_);
     name_->setPlaceholderText(QStringLiteral("z. B. Taster Flur"));
     name_->setText(QString::fromStdString(block.comment));
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        write([&text](Block& block) { block.comment = text.toStdString(); });
+        block_.edit([&text](Block& block) {
+            block.comment = text.toStdString();
+            return true;
+        });
     });
     form->addRow(QStringLiteral("Name / Kommentar"), name_);
     column->addWidget(general_);
@@ -200,9 +204,10 @@ void BlockInspector::buildMessage(QVBoxLayout* column, const Block& block) {
     showMessage(block);
     connect(message_, &QPlainTextEdit::textChanged, this, [this] {
         if (showingMessage_ || message_->isReadOnly()) return;
-        write([this](Block& block) {
+        block_.edit([this](Block& block) {
             block.text = editorText(*message_);
             shownMessage_ = block.text;
+            return true;
         });
     });
     column->addWidget(messageSection_);
@@ -270,14 +275,6 @@ void BlockInspector::refreshHeader() {
     const QString label = QString::fromStdString(block->label());
     if (label_->text() != label) label_->setText(label);
     preview_->update();
-}
-
-void BlockInspector::write(const std::function<void(Block&)>& change) {
-    const Block* current = block_.get();
-    if (!current) return;
-    Block changed = *current;
-    change(changed);
-    block_.set(std::move(changed));
 }
 
 }  // namespace gatterbau

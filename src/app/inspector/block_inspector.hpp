@@ -64,8 +64,6 @@ private:
     // simulates or not.
     void syncSimulation(const Block& block);
     void showMessage(const Block& block);
-    // Writes an edited copy of the bound block; nothing while the block is gone.
-    void write(const std::function<void(Block&)>& change);
 
     BlockBinding block_;
     EditorModel& editor_;

@@ -1,10 +1,12 @@
 #include "inspector/inspector_style.hpp"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
+#include <limits>
 
 namespace gatterbau::inspector_style {
 
@@ -48,6 +50,12 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     return label;
+}
+
+QLineEdit* textField(QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setMaxLength(std::numeric_limits<int>::max());
+    return field;
 }
 
 }  // namespace gatterbau::inspector_style

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QLabel;
+class QLineEdit;
 class QPalette;
 class QWidget;
 
@@ -25,5 +26,8 @@ QFont mono(const QWidget* widget);
 QFont sized(const QWidget* widget, double points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 // A label showing `text` as plain text, never guessed rich text.
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
+// A line edit for stored text of any length: the default cap of 32767 characters would cut a
+// longer text at the first keystroke.
+QLineEdit* textField(QWidget* parent);
 
 }  // namespace gatterbau::inspector_style

@@ -128,7 +128,7 @@ ValueBinding ParamSections::binding(const std::string& key) {
                 return current ? current->param(key) : 0.0;
             },
             [this, key](double value) {
-                write([&](Block& block) {
+                block_.edit([&](Block& block) {
                     block.params[key] = value;
                     return true;
                 });
@@ -313,15 +313,8 @@ QWidget* ParamSections::toggleSwitch(const std::string& key) {
     return box;
 }
 
-void ParamSections::write(const std::function<bool(Block&)>& change) {
-    const Block* current = block_.get();
-    if (!current) return;
-    Block changed = *current;
-    if (change(changed)) block_.set(std::move(changed));
-}
-
 void ParamSections::setReference(const std::string& key, std::optional<std::int64_t> number) {
-    write([&](Block& block) {
+    block_.edit([&](Block& block) {
         if (!number) return block.refs.erase(key) > 0;
         const auto found = block.refs.find(key);
         if (found != block.refs.end() && found->second == *number) return false;

@@ -75,8 +75,6 @@ private:
     QWidget* toggleSwitch(const std::string& key);
     void buildWeeklyTimer(QLayout* sections);
 
-    // Changes a copy of the block and writes it back when `change` says it changed something.
-    void write(const std::function<bool(Block&)>& change);
     void setReference(const std::string& key, std::optional<std::int64_t> number);
     void showReference(Reference& reference, const Block& block);
     void fillMenu(Reference& reference);

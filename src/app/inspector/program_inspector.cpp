@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -56,13 +55,6 @@ QString countText(std::int64_t count, std::int64_t limit) {
     return QString::fromStdString(numberText(count) + " / " + numberText(limit));
 }
 
-QLineEdit* textField(QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    // The default cap of 32767 characters would cut a longer stored text at the first keystroke.
-    field->setMaxLength(std::numeric_limits<int>::max());
-    return field;
-}
-
 }  // namespace
 
 std::int64_t ProgramInspector::functionBlockCount(const Diagram& diagram) {
@@ -89,9 +81,9 @@ ProgramInspector::ProgramInspector(DiagramBinding diagram, QWidget* parent)
 
     auto* program = new QGroupBox(QStringLiteral("Programm"), content);
     auto* programForm = new QFormLayout(program);
-    title_ = textField(program);
+    title_ = style::textField(program);
     title_->setObjectName(QStringLiteral("title"));
-    author_ = textField(program);
+    author_ = style::textField(program);
     author_->setObjectName(QStringLiteral("author"));
     programForm->addRow(QStringLiteral("Titel"), title_);
     programForm->addRow(QStringLiteral("Autor"), author_);

@@ -3,10 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "mcp/server_process.hpp"
+#include "sample_stats.hpp"
 #include "server.hpp"
 
 namespace {
@@ -28,10 +28,8 @@ void BM_Bausteine(benchmark::State& state) {
 }
 
 double seconds(const std::string& input) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto run = gatterbau::testing::runServer(input);
-    benchmark::DoNotOptimize(run.output.size());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto run = [&] { benchmark::DoNotOptimize(gatterbau::testing::runServer(input).output.size()); };
+    return gatterbau::bench::millisecondsOf(run) / 1000;
 }
 
 // Per line beyond the start: each round times an empty run and a run of 10,000 pings.

@@ -62,11 +62,14 @@ void BM_ArrangeInProcess(benchmark::State& state) {
     report(state, std::move(samples));
 }
 
-void toolCall(benchmark::State& state, const char* tool, const char* arguments) {
+// `more` beside "datei"; the request line is made once, outside the samples.
+void toolCall(benchmark::State& state, const char* tool, const mcp::Json& more = mcp::Json::object()) {
     const fs::path file = fs::temp_directory_path() / ("gatterbau-bench-" + std::to_string(::getpid()) + ".gatterbau");
     const Diagram plan = benchPlan();
-    const std::string line = std::string(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")") +
-                             tool + R"(","arguments":{"datei":")" + file.string() + "\"" + arguments + "}}}";
+    mcp::Json args{{"datei", file.string()}};
+    args.update(more);
+    std::string line = testing::callLine(1, tool, args);
+    line.pop_back();  // exchange adds the line feed
     testing::OpenServer server;
     std::vector<double> samples;
     for (auto _ : state) {
@@ -84,10 +87,10 @@ void toolCall(benchmark::State& state, const char* tool, const char* arguments) 
 }
 
 void BM_SetOneBlock(benchmark::State& state) {
-    toolCall(state, "baustein_setzen", R"(,"bausteine":[{"art":"and"}])");
+    toolCall(state, "baustein_setzen", {{"bausteine", mcp::Json::array({{{"art", "and"}}})}});
 }
-void BM_ReadPlan(benchmark::State& state) { toolCall(state, "plan_lesen", ""); }
-void BM_Arrange(benchmark::State& state) { toolCall(state, "anordnen", ""); }
+void BM_ReadPlan(benchmark::State& state) { toolCall(state, "plan_lesen"); }
+void BM_Arrange(benchmark::State& state) { toolCall(state, "anordnen"); }
 
 BENCHMARK(BM_RouterOnPlan)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_RouterOnArrangedPlan)->Unit(benchmark::kMillisecond)->Iterations(40);

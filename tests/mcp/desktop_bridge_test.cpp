@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "mcp/plan_folder.hpp"
 #include "mcp/server_process.hpp"
 #include "model/document_file.hpp"
 #include "png_scale.hpp"
@@ -121,20 +122,20 @@ while [ ! -e "$r/release" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
 exit 0
 )";
 
-class StubbedApp : public ::testing::Test {
+// `file` holds an empty plan.
+class StubbedApp : public gatterbau::testing::PlanFolder {
 protected:
-    fs::path root, bin, tmp, home, record, plan;
+    fs::path bin, tmp, home, record;
     std::string picture;
     std::unique_ptr<ServerUnderTest> server;
 
     void SetUp() override {
-        char name[] = "/tmp/gatterbau-bridge-XXXXXX";
-        root = ::mkdtemp(name);
-        bin = root / "bin";
-        tmp = root / "tmp";
-        home = root / "home";
-        record = root / "record";
-        for (const auto& folder : {bin, tmp, home, record}) fs::create_directories(folder);
+        PlanFolder::SetUp();
+        bin = folder / "bin";
+        tmp = folder / "tmp";
+        home = folder / "home";
+        record = folder / "record";
+        for (const auto& made : {bin, tmp, home, record}) fs::create_directories(made);
         // A copy, not a link: the server finds its folder through /proc/self/exe, which resolves links.
         fs::copy_file(GATTERBAU_MCP_BINARY, bin / "gatterbau-mcp");
         std::string stub = kStub;
@@ -148,9 +149,8 @@ protected:
         example.author = "Ada";
         example.add(gatterbau::BlockKind::input, 0, 0);
         gatterbau::saveDiagram(example, record / "plan.gatterbau");
-        plan = root / "plan.gatterbau";
-        gatterbau::saveDiagram(Diagram{}, plan);
-        std::ofstream(root / "leak") << "geerbt";
+        gatterbau::saveDiagram(Diagram{}, file);
+        std::ofstream(folder / "leak") << "geerbt";
 
         startServer();
     }
@@ -160,12 +160,12 @@ protected:
             (bin / "gatterbau-mcp").string(),
             std::vector<std::string>{"HOME=" + home.string(), "PATH=/usr/bin:/bin", "TMPDIR=" + tmp.string(),
                                      "DISPLAY=:77", "GATTERBAU_FREMD=1"},
-            inFolder(root, shell));
+            inFolder(folder, shell));
     }
     void TearDown() override {
         std::ofstream(record / "release").put('x');
         server.reset();
-        fs::remove_all(root);
+        PlanFolder::TearDown();
     }
 
     void writeProgram(const std::string& text) {
@@ -176,14 +176,14 @@ protected:
 
     // Starts the server with a descriptor it inherits without close-on-exec.
     void startLeaking() {
-        const int fd = ::open((root / "leak").c_str(), O_RDONLY);
+        const int fd = ::open((folder / "leak").c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::dup2(fd, kLeaked), kLeaked);
         ::close(fd);
         server->started();
         ::close(kLeaked);
         const fs::path inherited = "/proc/" + std::to_string(server->started().pid()) + "/fd/" + std::to_string(kLeaked);
-        ASSERT_EQ(fs::read_symlink(inherited), root / "leak");
+        ASSERT_EQ(fs::read_symlink(inherited), folder / "leak");
     }
 
     // The stub's descriptors: number → target.
@@ -225,31 +225,31 @@ TEST_F(StubbedApp, ExportStartsTheProgramBareWithTheTargetAsGiven) {
     startLeaking();
     // A running virtual device: the server now holds a listening socket and the event loop's
     // descriptors of its own, which the program must not inherit either.
-    ASSERT_FALSE(failed(server->call("virtuelle_logo", {{"aktion", "start"}, {"datei", plan.string()}, {"port", 0}})));
+    ASSERT_FALSE(failed(server->call("virtuelle_logo", {{"aktion", "start"}, {"datei", file.string()}, {"port", 0}})));
     bool listening = false;
     for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(server->started().pid()) + "/fd")) {
         std::error_code gone;
         listening = listening || fs::read_symlink(fd.path(), gone).string().starts_with("socket:");
     }
     EXPECT_TRUE(listening);
-    const Json answer = server->call("exportieren", {{"datei", plan.string()}, {"ziel", "~/aus/plan.pdf"}});
+    const Json answer = server->call("exportieren", {{"datei", file.string()}, {"ziel", "~/aus/plan.pdf"}});
     const std::string target = (home / "aus/plan.pdf").string();
     EXPECT_EQ(textOf(answer), "Exportiert: " + target);
-    EXPECT_EQ(lines(record / "args"), (std::vector<std::string>{"--export", plan.string(), target}));
+    EXPECT_EQ(lines(record / "args"), (std::vector<std::string>{"--export", file.string(), target}));
     EXPECT_EQ(environment(), (std::set<std::string>{"HOME=" + home.string(), "PATH=/usr/bin:/bin"}));
     expectBareStart("pipe:");
 
     // Relative stays relative: the program shares the server's working folder.
-    fs::create_directories(root / "aus");
-    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", plan.string()}, {"ziel", "aus/plan.csv"}})),
+    fs::create_directories(folder / "aus");
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", file.string()}, {"ziel", "aus/plan.csv"}})),
               "Exportiert: aus/plan.csv");
     EXPECT_EQ(lines(record / "args").back(), "aus/plan.csv");
-    EXPECT_TRUE(fs::exists(root / "aus/plan.csv"));
+    EXPECT_TRUE(fs::exists(folder / "aus/plan.csv"));
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 TEST_F(StubbedApp, FailuresAnswerTheirErrorAndLeaveNoTemporaryFile) {
-    const fs::path fresh = root / "neu.gatterbau";
+    const fs::path fresh = folder / "neu.gatterbau";
     Json answer = server->call("plan_neu", {{"datei", fresh.string()}, {"beispiel", 6}});
     EXPECT_TRUE(failed(answer));
     EXPECT_EQ(textOf(answer), "Beispiel 6 gibt es nicht.");
@@ -262,8 +262,8 @@ TEST_F(StubbedApp, FailuresAnswerTheirErrorAndLeaveNoTemporaryFile) {
         Json args;
         const char* error;
     } failing[] = {
-        {"ansehen", {{"datei", plan.string()}}, "Rendern fehlgeschlagen."},
-        {"exportieren", {{"datei", plan.string()}, {"ziel", (root / "x.pdf").string()}}, "Export fehlgeschlagen."},
+        {"ansehen", {{"datei", file.string()}}, "Rendern fehlgeschlagen."},
+        {"exportieren", {{"datei", file.string()}, {"ziel", (folder / "x.pdf").string()}}, "Export fehlgeschlagen."},
     };
     for (const auto& c : failing) {
         SCOPED_TRACE(c.tool);
@@ -277,7 +277,7 @@ TEST_F(StubbedApp, FailuresAnswerTheirErrorAndLeaveNoTemporaryFile) {
 
     // Numbers no integer holds, and files that are no plan, stop before any program starts.
     fs::remove(record / "args");
-    std::ofstream(root / "kaputt.gatterbau") << "kein Plan";
+    std::ofstream(folder / "kaputt.gatterbau") << "kein Plan";
     const struct {
         const char* tool;
         Json args;
@@ -285,10 +285,10 @@ TEST_F(StubbedApp, FailuresAnswerTheirErrorAndLeaveNoTemporaryFile) {
     } refused[] = {
         {"plan_neu", {{"datei", fresh.string()}, {"beispiel", "1e400"}}, "„beispiel“ ist keine ganze Zahl im gültigen Bereich."},
         {"plan_neu", {{"datei", fresh.string()}, {"beispiel", "nan"}}, "„beispiel“ ist keine ganze Zahl im gültigen Bereich."},
-        {"ansehen", {{"datei", plan.string()}, {"groesse", 1e300}}, "„groesse“ ist keine ganze Zahl im gültigen Bereich."},
-        {"ansehen", {{"datei", (root / "kaputt").string()}}, "Datei " + (root / "kaputt.gatterbau").string() + " ist kein"},
-        {"exportieren", {{"datei", (root / "kaputt").string()}, {"ziel", "x.pdf"}}, "Datei "},
-        {"oeffnen", {{"datei", (root / "fehlt").string()}}, "Datei " + (root / "fehlt.gatterbau").string() + " gibt es nicht"},
+        {"ansehen", {{"datei", file.string()}, {"groesse", 1e300}}, "„groesse“ ist keine ganze Zahl im gültigen Bereich."},
+        {"ansehen", {{"datei", (folder / "kaputt").string()}}, "Datei " + (folder / "kaputt.gatterbau").string() + " ist kein"},
+        {"exportieren", {{"datei", (folder / "kaputt").string()}, {"ziel", "x.pdf"}}, "Datei "},
+        {"oeffnen", {{"datei", (folder / "fehlt").string()}}, "Datei " + (folder / "fehlt.gatterbau").string() + " gibt es nicht"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.args.dump());
@@ -302,7 +302,7 @@ TEST_F(StubbedApp, FailuresAnswerTheirErrorAndLeaveNoTemporaryFile) {
 }
 
 TEST_F(StubbedApp, ExamplesComeFromTheProgramAndKeepTheirTitleUnlessOneIsGiven) {
-    const fs::path fresh = root / "halle.gatterbau";
+    const fs::path fresh = folder / "halle.gatterbau";
     const Json answer = server->call("plan_neu", {{"datei", fresh.string()}, {"beispiel", 2.9}, {"titel", "Halle"}});
     EXPECT_EQ(textOf(answer).substr(0, 10 + fresh.string().size() + 1), "Angelegt: " + fresh.string() + "\n");
     const auto args = lines(record / "args");
@@ -336,10 +336,10 @@ TEST_F(StubbedApp, PicturesShrinkToGroesse) {
         return decodeBase64(image.value("data", ""));
     };
     // 400 × 200 fits the default 1600 and comes back as written.
-    EXPECT_EQ(pictureOf({{"datei", plan.string()}}), picture);
+    EXPECT_EQ(pictureOf({{"datei", file.string()}}), picture);
     const auto args = lines(record / "args");
     ASSERT_EQ(args.size(), 3u);
-    EXPECT_EQ(args[1], plan.string());
+    EXPECT_EQ(args[1], file.string());
     EXPECT_EQ(fs::path(args[2]).parent_path(), tmp);
     EXPECT_TRUE(std::regex_match(fs::path(args[2]).filename().string(), std::regex("gatterbau-.{36}\\.png")));
     EXPECT_TRUE(std::regex_search(args[2], kUuid));
@@ -350,7 +350,7 @@ TEST_F(StubbedApp, PicturesShrinkToGroesse) {
     } cases[] = {{100, 100, 50}, {"50,9", 50, 25}, {1e9, 400, 200}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.groesse.dump());
-        const auto decoded = decodePng(pictureOf({{"datei", plan.string()}, {"groesse", c.groesse}}));
+        const auto decoded = decodePng(pictureOf({{"datei", file.string()}, {"groesse", c.groesse}}));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->width, c.width);
         EXPECT_EQ(decoded->height, c.height);
@@ -367,9 +367,9 @@ std::string statOf(pid_t pid) {
 
 TEST_F(StubbedApp, OpenedProgramRunsInItsOwnSessionAndIsReapedLater) {
     startLeaking();
-    const Json answer = server->call("oeffnen", {{"datei", plan.string()}});
+    const Json answer = server->call("oeffnen", {{"datei", file.string()}});
     // The stub still waits for its release, so the answer came without waiting for it.
-    EXPECT_EQ(textOf(answer), "Geöffnet: " + plan.string());
+    EXPECT_EQ(textOf(answer), "Geöffnet: " + file.string());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!fs::exists(record / "pid") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -378,7 +378,7 @@ TEST_F(StubbedApp, OpenedProgramRunsInItsOwnSessionAndIsReapedLater) {
     ASSERT_EQ(pidLines.size(), 1u);
     const pid_t pid = std::stoi(pidLines[0]);
 
-    EXPECT_EQ(lines(record / "args"), std::vector<std::string>{plan.string()});
+    EXPECT_EQ(lines(record / "args"), std::vector<std::string>{file.string()});
     EXPECT_EQ(environment(), (std::set<std::string>{"DISPLAY=:77", "HOME=" + home.string(), "PATH=/usr/bin:/bin"}));
     expectBareStart("/dev/null");
     // Fields after the command: state, parent, process group, session.
@@ -402,7 +402,7 @@ TEST_F(StubbedApp, OpenedProgramRunsInItsOwnSessionAndIsReapedLater) {
 
 TEST_F(StubbedApp, WithoutTheProgramOnlyThePlainPlanWorks) {
     fs::remove(bin / "Gatterbau");
-    const fs::path fresh = root / "leer.gatterbau";
+    const fs::path fresh = folder / "leer.gatterbau";
     const Json answer = server->call("plan_neu", {{"datei", fresh.string()}, {"titel", "Leer"}});
     EXPECT_FALSE(failed(answer));
     EXPECT_EQ(gatterbau::loadDiagram(fresh).title, "Leer");
@@ -413,10 +413,10 @@ TEST_F(StubbedApp, WithoutTheProgramOnlyThePlainPlanWorks) {
         Json args;
         const char* error;
     } cases[] = {
-        {"plan_neu", {{"datei", (root / "b").string()}, {"beispiel", 1}}, "Gatterbau nicht gefunden."},
-        {"exportieren", {{"datei", plan.string()}, {"ziel", "x.pdf"}}, "Gatterbau nicht gefunden."},
-        {"oeffnen", {{"datei", plan.string()}}, "Gatterbau nicht gefunden."},
-        {"ansehen", {{"datei", plan.string()}}, "Gatterbau nicht gefunden (cmake --install build)."},
+        {"plan_neu", {{"datei", (folder / "b").string()}, {"beispiel", 1}}, "Gatterbau nicht gefunden."},
+        {"exportieren", {{"datei", file.string()}, {"ziel", "x.pdf"}}, "Gatterbau nicht gefunden."},
+        {"oeffnen", {{"datei", file.string()}}, "Gatterbau nicht gefunden."},
+        {"ansehen", {{"datei", file.string()}}, "Gatterbau nicht gefunden (cmake --install build)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
@@ -430,16 +430,16 @@ TEST_F(StubbedApp, WithoutTheProgramOnlyThePlainPlanWorks) {
 TEST_F(StubbedApp, AnIgnoredChildSignalFromTheAssistantStillGivesTheExitStatus) {
     // bash, not dash: dash keeps SIGCHLD for itself and passes it on as default.
     startServer("exec /bin/bash -c 'trap \"\" CHLD; exec \"$0\"' \"" + (bin / "gatterbau-mcp").string() + "\"");
-    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", plan.string()}, {"ziel", "x.pdf"}})), "Exportiert: x.pdf");
-    EXPECT_TRUE(fs::exists(root / "x.pdf"));
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", file.string()}, {"ziel", "x.pdf"}})), "Exportiert: x.pdf");
+    EXPECT_TRUE(fs::exists(folder / "x.pdf"));
     std::ofstream(record / "fail").put('x');
-    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", plan.string()}, {"ziel", "x.pdf"}})), "Export fehlgeschlagen.");
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", file.string()}, {"ziel", "x.pdf"}})), "Export fehlgeschlagen.");
 }
 
 TEST_F(StubbedApp, AProgramThatCannotStartIsAGermanError) {
     writeProgram("kein Programm\n");
     for (const char* tool : {"exportieren", "ansehen"}) {
-        const Json answer = server->call(tool, {{"datei", plan.string()}, {"ziel", "x.pdf"}});
+        const Json answer = server->call(tool, {{"datei", file.string()}, {"ziel", "x.pdf"}});
         EXPECT_TRUE(failed(answer));
         EXPECT_EQ(textOf(answer), (bin / "Gatterbau").string() + " kann nicht gestartet werden: kein ausführbares Programm.");
     }
@@ -449,14 +449,13 @@ TEST_F(StubbedApp, AProgramThatCannotStartIsAGermanError) {
 #ifdef GATTERBAU_APP_PROGRAM
 
 // The built desktop program beside the built server.
-class RealApp : public ::testing::Test {
+class RealApp : public gatterbau::testing::PlanFolder {
 protected:
-    fs::path folder, tmp;
+    fs::path tmp;
     std::unique_ptr<ServerUnderTest> server;
 
     void SetUp() override {
-        char name[] = "/tmp/gatterbau-bridge-app-XXXXXX";
-        folder = ::mkdtemp(name);
+        PlanFolder::SetUp();
         tmp = folder / "tmp";
         fs::create_directories(tmp);
         fs::create_directories(folder / "home");
@@ -468,9 +467,9 @@ protected:
     }
     void TearDown() override {
         server.reset();
-        fs::remove_all(folder);
+        PlanFolder::TearDown();
     }
-    std::string file(const char* name) const { return (folder / name).string(); }
+    std::string named(const char* name) const { return (folder / name).string(); }
 };
 
 std::vector<std::string> labels(const Diagram& diagram) {
@@ -480,10 +479,10 @@ std::vector<std::string> labels(const Diagram& diagram) {
 }
 
 TEST_F(RealApp, ExampleReplacesOnlyTheTitleWhenGiven) {
-    ASSERT_FALSE(failed(server->call("plan_neu", {{"datei", file("eigen")}, {"beispiel", 3}})));
-    ASSERT_FALSE(failed(server->call("plan_neu", {{"datei", file("halle")}, {"beispiel", 3}, {"titel", "Halle"}})));
-    const Diagram own = gatterbau::loadDiagram(file("eigen.gatterbau"));
-    const Diagram titled = gatterbau::loadDiagram(file("halle.gatterbau"));
+    ASSERT_FALSE(failed(server->call("plan_neu", {{"datei", named("eigen")}, {"beispiel", 3}})));
+    ASSERT_FALSE(failed(server->call("plan_neu", {{"datei", named("halle")}, {"beispiel", 3}, {"titel", "Halle"}})));
+    const Diagram own = gatterbau::loadDiagram(named("eigen.gatterbau"));
+    const Diagram titled = gatterbau::loadDiagram(named("halle.gatterbau"));
     EXPECT_GE(own.blocks.size(), 5u);
     EXPECT_FALSE(own.title.empty());
     EXPECT_EQ(titled.title, "Halle");
@@ -494,21 +493,21 @@ TEST_F(RealApp, ExampleReplacesOnlyTheTitleWhenGiven) {
 }
 
 TEST_F(RealApp, PicturesFitTheirSizeAndPdfsRead) {
-    ASSERT_FALSE(failed(server->call("plan_neu", {{"datei", file("plan")}, {"beispiel", 5}})));
+    ASSERT_FALSE(failed(server->call("plan_neu", {{"datei", named("plan")}, {"beispiel", 5}})));
     const auto pictureOf = [&](const Json& args) {
         const Json answer = server->call("ansehen", args);
         EXPECT_FALSE(failed(answer)) << textOf(answer);
         return decodePng(decodeBase64(answer["content"][0].value("data", "")));
     };
-    const auto large = pictureOf({{"datei", file("plan")}});
-    const auto small = pictureOf({{"datei", file("plan")}, {"groesse", 300}});
+    const auto large = pictureOf({{"datei", named("plan")}});
+    const auto small = pictureOf({{"datei", named("plan")}, {"groesse", 300}});
     ASSERT_TRUE(large && small);
     EXPECT_LE(std::max(large->width, large->height), 1600u);
     EXPECT_EQ(std::max(small->width, small->height), 300u);
     EXPECT_NEAR(static_cast<double>(small->width) / small->height, static_cast<double>(large->width) / large->height, 0.02);
 
-    const std::string pdf = file("plan.pdf");
-    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", file("plan")}, {"ziel", pdf}})), "Exportiert: " + pdf);
+    const std::string pdf = named("plan.pdf");
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", named("plan")}, {"ziel", pdf}})), "Exportiert: " + pdf);
     EXPECT_EQ(gatterbau::testing::runBare({"/usr/bin/pdfinfo", pdf}).status, 0);
     EXPECT_TRUE(fs::is_empty(tmp));
 }

@@ -78,12 +78,8 @@ void BlockMenu::duplicate() const {
     if (!editing()) return;
     takeSelection();
     Diagram d = diagram_.get();
-    // Only the process's last clip is used here; the system clipboard stays as it was.
-    // A copy that fails (a number it cannot write) leaves the previous clip: nothing to paste.
-    if (!editor_->copy(d)) return;
     // The copies land where a paste would put them.
-    editor_->paste(*EditorModel::lastClip, d, DiagramCanvas::pasteOffset);
-    diagram_.set(std::move(d));
+    if (editor_->duplicate(d, DiagramCanvas::pasteOffset)) diagram_.set(std::move(d));
 }
 
 void BlockMenu::remove() const {

@@ -83,6 +83,12 @@ std::unique_ptr<QMimeData> EditorModel::copy(const Diagram& diagram) {
     return data;
 }
 
+bool EditorModel::duplicate(Diagram& diagram, double offset) {
+    if (!copy(diagram)) return false;
+    paste(*lastClip, diagram, offset);
+    return true;
+}
+
 void EditorModel::paste(const Clip& clip, Diagram& diagram, double offset) {
     // Function blocks number on from the highest one, the pasted ones included.
     std::optional<std::int64_t> nextFunctionNumber;

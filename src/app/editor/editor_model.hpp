@@ -181,6 +181,10 @@ public:
     // Appends the clip's blocks and wires as new ones, moved by `offset` right and down, and
     // selects the pasted blocks. Blocks and wires the diagram could not hold are left out.
     void paste(const Clip& clip, Diagram& diagram, double offset);
+    // Copies the selection into `lastClip` (never the system clipboard) and pastes it `offset`
+    // right and down; false, with the diagram untouched, when nothing could be copied (an
+    // older clip is never pasted in its place).
+    bool duplicate(Diagram& diagram, double offset);
     // Decodes clipboard data and hands the clip (none when it is not one) to `done` later on
     // the main thread, unless `context` is gone by then. No data, or data without any format,
     // calls nothing.

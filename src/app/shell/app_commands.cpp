@@ -63,11 +63,7 @@ void duplicate(EditorModel* editor, const DiagramBinding* diagram) {
     // The plan stays as it is during a simulation, as with the canvas's own edits.
     if (editor == nullptr || diagram == nullptr || editor->simulating()) return;
     Diagram copy = diagram->get();
-    // The clip goes to lastClip only; the system clipboard stays as it was. A copy that fails
-    // (nothing selected, a number it cannot write) leaves an older clip: nothing to paste then.
-    if (!editor->copy(copy)) return;
-    editor->paste(*EditorModel::lastClip, copy, DiagramCanvas::pasteOffset);
-    diagram->set(std::move(copy));
+    if (editor->duplicate(copy, DiagramCanvas::pasteOffset)) diagram->set(std::move(copy));
 }
 
 void exportFrom(ContentView& window, ExportFlow flow) {

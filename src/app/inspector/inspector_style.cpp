@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QWidget>
 
@@ -14,6 +15,15 @@ QIcon icon(const QString& name) {
     QIcon found = QIcon::fromTheme(name);
     if (found.isNull()) found = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
     return found;
+}
+
+QPixmap tintedIcon(const QIcon& icon, QSize size, const QColor& colour, qreal devicePixelRatio) {
+    QPixmap pixmap = icon.pixmap(size, devicePixelRatio);
+    if (pixmap.isNull()) return pixmap;
+    QPainter p(&pixmap);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize()), colour);
+    return pixmap;
 }
 
 QColor secondaryText(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 
 class QLabel;
@@ -15,6 +17,8 @@ namespace gatterbau::inspector_style {
 
 // A themed icon by its freedesktop name, or its symbolic variant when the theme has only that.
 QIcon icon(const QString& name);
+// `icon` at `size` drawn in one colour: white on a filled button, grey for a hint.
+QPixmap tintedIcon(const QIcon& icon, QSize size, const QColor& colour, qreal devicePixelRatio);
 // The palette's grey for secondary text: hints, labels, help texts.
 QColor secondaryText(const QPalette& palette);
 void setTextColour(QWidget* widget, const QColor& colour);

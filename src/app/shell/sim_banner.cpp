@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "inspector/inspector_style.hpp"
-#include "shell/window_toolbar.hpp"
 #include "theme/theme.hpp"
 
 namespace gatterbau {
@@ -176,7 +175,7 @@ void EmptyPlaceholder::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QColor secondary = inspector_style::secondaryText(palette());
     p.drawPixmap(QPoint((width() - kSymbol) / 2, 0),
-                 tintedIcon(inspector_style::icon(QStringLiteral("distribute-graph")), QSize(kSymbol, kSymbol), secondary,
+                 inspector_style::tintedIcon(inspector_style::icon(QStringLiteral("distribute-graph")), QSize(kSymbol, kSymbol), secondary,
                             devicePixelRatioF()));
     int y = kSymbol + kSymbolGap;
     p.setFont(titleFont(this));

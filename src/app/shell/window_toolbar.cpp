@@ -65,7 +65,7 @@ protected:
         const int textWidth = fontMetrics().horizontalAdvance(text());
         const int left = (width() - (icon.width() + kGap + textWidth)) / 2;
         p.drawPixmap(QPoint(left, (height() - icon.height()) / 2),
-                     tintedIcon(this->icon(), icon, Qt::white, devicePixelRatioF()));
+                     inspector_style::tintedIcon(this->icon(), icon, Qt::white, devicePixelRatioF()));
         p.setPen(Qt::white);
         p.drawText(QRect(left + icon.width() + kGap, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    text());
@@ -106,14 +106,6 @@ QWidget* expandingSpacer(QWidget* parent) {
 
 }  // namespace
 
-QPixmap tintedIcon(const QIcon& icon, QSize size, const QColor& colour, qreal devicePixelRatio) {
-    QPixmap pixmap = icon.pixmap(size, devicePixelRatio);
-    if (pixmap.isNull()) return pixmap;
-    QPainter p(&pixmap);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(QRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize()), colour);
-    return pixmap;
-}
 
 WindowToolbar::WindowToolbar(ContentView& window) : QToolBar(&window), window_(window) {
     setObjectName(QStringLiteral("toolbar"));

@@ -4,11 +4,8 @@
 
 #include <vector>
 
-#include <QColor>
-#include <QPixmap>
 #include <QToolBar>
 
-class QIcon;
 class QToolButton;
 
 namespace gatterbau {
@@ -40,8 +37,5 @@ private:
     // The trailing buttons; as much room left of the simulation button keeps it centred.
     std::vector<QToolButton*> trailing_;
 };
-
-// `icon` at `size` drawn in one colour: white on a filled button, grey for a hint.
-QPixmap tintedIcon(const QIcon& icon, QSize size, const QColor& colour, qreal devicePixelRatio);
 
 }  // namespace gatterbau

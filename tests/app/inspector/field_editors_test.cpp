@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "inspector/field_editors.hpp"
-#include "qstring_print.hpp"
+#include "support/qstring_print.hpp"
 
 namespace gatterbau {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "inspector/field_editors.hpp"
 #include "inspector/param_sections.hpp"
-#include "qstring_print.hpp"
+#include "support/qstring_print.hpp"
 #include "support/diagram_builder.hpp"
 
 namespace gatterbau {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/inspector/qstring_print.hpp"
+#include "support/qstring_print.hpp"
 #include "shell/instance_link.hpp"
 
 namespace gatterbau {

@@ -22,6 +22,7 @@
 #include "model/geo.hpp"
 #include "paint/block_view.hpp"
 #include "util/number_text.hpp"
+#include "util/utf8.hpp"
 
 namespace gatterbau {
 
@@ -216,10 +217,8 @@ void BlockInspector::buildMessage(QVBoxLayout* column, const Block& block) {
 void BlockInspector::showMessage(const Block& block) {
     if (!message_ || shownMessage_ == block.text) return;
     const bool tooLong = block.text.size() > kEditableMessageBytes;
-    std::size_t shown = block.text.size();
+    const std::size_t shown = utf8Cut(block.text, kEditableMessageBytes);
     if (tooLong) {
-        shown = kEditableMessageBytes;
-        while (shown > 0 && (static_cast<unsigned char>(block.text[shown]) & 0xC0) == 0x80) --shown;
         tooLong_->setText(QStringLiteral("Zu lang zum Bearbeiten (%1 Bytes); hier steht nur der Anfang.")
                               .arg(QString::fromStdString(numberText(static_cast<std::int64_t>(block.text.size())))));
     }

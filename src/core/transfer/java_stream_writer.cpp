@@ -3,6 +3,7 @@
 #include "transfer/big_stack.hpp"
 #include "transfer/java_stream.hpp"
 #include "util/bytes.hpp"
+#include "util/utf8.hpp"
 
 namespace gatterbau::java_serial {
 
@@ -13,10 +14,7 @@ constexpr std::size_t kMaxShortLength = 0xFFFF;
 // Names longer than a two-byte length can say are cut at the last whole UTF-8 character;
 // only graphs built in memory can hold them.
 std::span<const std::uint8_t> fitShortLength(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() <= kMaxShortLength) return bytes;
-    std::size_t n = kMaxShortLength;
-    while (n > 0 && (bytes[n] & 0xC0) == 0x80) --n;
-    return bytes.first(n);
+    return bytes.first(utf8Cut(asText(bytes), kMaxShortLength));
 }
 
 class Writer {

@@ -36,6 +36,14 @@ std::size_t characterCount(std::string_view text);
 std::string_view dropCharacters(std::string_view text, std::size_t n);
 // The first n characters of `text` (all of it when it has fewer). The result points into `text`.
 std::string_view firstCharacters(std::string_view text, std::size_t n);
+// The length of the longest start of `text` of at most `maxBytes` bytes that does not end
+// inside a character.
+inline std::size_t utf8Cut(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text.size();
+    std::size_t n = maxBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
 
 // Letter case and letter tests for every script ("zähler" -> "ZÄHLER"), by the C library's
 // Unicode tables, never by the user's locale. Malformed bytes pass through unchanged.

@@ -32,5 +32,18 @@ TEST(TextCase, LettersOfEveryScript) {
     for (char32_t c : {U'1', U'#', U' ', U'-', U'€', U'▲', U'٣', U'३', U'３', U'𝟘'}) EXPECT_FALSE(isLetter(c)) << int(c);
 }
 
+// A cut never splits a character: "ä" is two bytes, "€" three.
+TEST(Utf8Cut, CutsOnlyBetweenCharacters) {
+    const struct {
+        const char* text;
+        std::size_t maxBytes;
+        std::size_t cut;
+    } cases[] = {
+        {"abc", 5, 3}, {"abc", 3, 3}, {"abc", 2, 2}, {"aä", 2, 1}, {"aä", 3, 3},
+        {"€", 2, 0},   {"€x", 3, 3},  {"", 0, 0},    {"ä", 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8Cut(c.text, c.maxBytes), c.cut) << c.text << " " << c.maxBytes;
+}
+
 }  // namespace
 }  // namespace gatterbau

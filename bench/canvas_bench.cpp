@@ -15,6 +15,7 @@
 #include "exposed.hpp"
 #include "model/document.hpp"
 #include "sample_stats.hpp"
+#include "support/held_binding.hpp"
 
 namespace {
 
@@ -44,15 +45,13 @@ Diagram canvasPlan() {
     return d;
 }
 
-struct Window {
-    Diagram diagram = canvasPlan();
+struct Window : gatterbau::testing::HeldDiagram {
     EditorModel editor;
     std::unique_ptr<DiagramCanvas> canvas;
 
     Window() {
-        canvas = std::make_unique<DiagramCanvas>(
-            DiagramBinding{[this]() -> const Diagram& { return diagram; }, [this](Diagram d) { diagram = std::move(d); }},
-            editor);
+        diagram = canvasPlan();
+        canvas = std::make_unique<DiagramCanvas>(binding(), editor);
         canvas->resize(1600, 1000);
         canvas->show();
         // The viewport itself is to measure 1600 x 1000, scroll bars aside.

@@ -15,6 +15,7 @@
 #include "inspector/inspector_view.hpp"
 #include "model/document.hpp"
 #include "sample_stats.hpp"
+#include "support/held_binding.hpp"
 
 namespace {
 
@@ -30,15 +31,13 @@ Diagram plan() {
     return d;
 }
 
-struct Window {
-    Diagram diagram = plan();
+struct Window : gatterbau::testing::HeldDiagram {
     EditorModel editor;
     std::unique_ptr<InspectorView> view;
 
     Window() {
-        view = std::make_unique<InspectorView>(
-            DiagramBinding{[this]() -> const Diagram& { return diagram; }, [this](Diagram d) { diagram = std::move(d); }},
-            editor);
+        diagram = plan();
+        view = std::make_unique<InspectorView>(binding(), editor);
         view->resize(310, 860);
         view->show();
         gatterbau::bench::waitUntilExposed(*view);

@@ -13,16 +13,16 @@
 #include "library/library_view.hpp"
 #include "model/document.hpp"
 #include "sample_stats.hpp"
+#include "support/held_binding.hpp"
 
 namespace {
 
 using namespace gatterbau;
 
 void BM_LibraryFilterKeystroke(benchmark::State& state) {
-    Diagram diagram;
+    gatterbau::testing::HeldDiagram held;
     EditorModel editor;
-    LibraryView view(DiagramBinding{[&]() -> const Diagram& { return diagram; }, [&](Diagram d) { diagram = std::move(d); }},
-                     editor);
+    LibraryView view(held.binding(), editor);
     view.resize(260, 800);
     view.show();
     gatterbau::bench::waitUntilExposed(view);

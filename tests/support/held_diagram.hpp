@@ -1,6 +1,5 @@
 #pragma once
-// The window's document as the view tests hold it: the binding reads the plan and counts the
-// writes, so that a test sees whether a view wrote at all.
+// A view of a document window over a held plan, for the view tests.
 
 #include <gtest/gtest.h>
 
@@ -9,24 +8,11 @@
 
 #include <QSize>
 
-#include "editor/diagram_binding.hpp"
 #include "editor/editor_model.hpp"
 #include "model/document.hpp"
+#include "support/held_binding.hpp"
 
 namespace gatterbau::testing {
-
-struct HeldDiagram {
-    Diagram diagram;
-    int writes = 0;
-
-    DiagramBinding binding() {
-        return {[this]() -> const Diagram& { return diagram; },
-                [this](Diagram d) {
-                    diagram = std::move(d);
-                    ++writes;
-                }};
-    }
-};
 
 // A view of a document window (made from the binding and the editor model) over the held plan,
 // shown at a size; a simulation a test leaves running is stopped.

@@ -163,6 +163,9 @@ public:
     void resetSimulation(const Diagram& diagram);
     // Simulates `seconds` at once; a span that is not finite or is negative is ignored.
     void runFor(double seconds);
+    // `count` whole cycles on the open simulator at once, past the driver's accumulated real
+    // time and without a cap, then one redraw (also when there is no simulator or count <= 0).
+    void stepCycles(std::int64_t count);
     void setInput(std::string_view key, double value);
     void setFrequency(std::string_view key, double hertz);
     void setSoftkey(const Uuid& id, bool on);

@@ -66,6 +66,12 @@ void EditorModel::runFor(double seconds) {
     raiseFrame();
 }
 
+void EditorModel::stepCycles(std::int64_t count) {
+    if (simCore_)
+        for (std::int64_t i = 0; i < count; ++i) simCore_->step();
+    raiseFrame();
+}
+
 void EditorModel::setInput(std::string_view key, double value) {
     if (simCore_) simCore_->set(key, value);
     raiseFrame();

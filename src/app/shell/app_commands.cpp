@@ -53,10 +53,7 @@ void startOrStop(EditorModel* editor, const DiagramBinding* diagram) {
 }
 
 void singleCycle(EditorModel* editor) {
-    if (editor == nullptr) return;
-    if (Simulator* simulator = editor->simCore()) simulator->step();
-    // Views showing simulated values redraw even when there was nothing to step.
-    editor->raiseFrame();
+    if (editor != nullptr) editor->stepCycles(1);
 }
 
 void duplicate(EditorModel* editor, const DiagramBinding* diagram) {

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "util/file_io.hpp"
+
 namespace gatterbau {
 
 namespace {
@@ -38,6 +40,20 @@ std::unique_ptr<QMessageBox> messageBox(QWidget* parent, QMessageBox::Icon icon,
 }  // namespace
 
 std::filesystem::path localPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
+
+bool saveBytes(Dialogs& dialogs, QWidget* parent, const QString& title, const QString& suggested,
+               const QString& filter, std::string_view bytes) {
+    const auto path = dialogs.saveFile(parent, title, suggested, filter);
+    if (!path) return false;
+    try {
+        writeFileAtomically(*path, bytes);
+    } catch (const FileError& error) {
+        dialogs.error(parent, QStringLiteral("Die Datei konnte nicht gesichert werden."),
+                      QString::fromStdString(error.description));
+        return false;
+    }
+    return true;
+}
 
 std::optional<std::filesystem::path> QtDialogs::saveFile(QWidget* parent, const QString& title,
                                                          const QString& suggested, const QString& filter) {

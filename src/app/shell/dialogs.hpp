@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -39,6 +40,12 @@ public:
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     virtual void beep() = 0;
 };
+
+// Asks where `bytes` go, preset with `suggested`, and writes them there through a temporary
+// file and a rename, so a failed write leaves an existing file whole; a failure shows its
+// reason. True when the file was written.
+bool saveBytes(Dialogs& dialogs, QWidget* parent, const QString& title, const QString& suggested,
+               const QString& filter, std::string_view bytes);
 
 // The real dialogs: Qt's file dialogs, message boxes and print dialog, window-modal to `parent`.
 class QtDialogs final : public Dialogs {

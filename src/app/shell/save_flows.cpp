@@ -46,18 +46,9 @@ constexpr Target kPng{"Als Bild (PNG) exportieren", ".png", "PNG-Bild (*.png)"};
 
 std::string_view view(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
 
-// Asks where the bytes go and writes them there; the temporary file and rename keep an existing
-// file whole when the write fails.
 void save(const Target& target, const std::string& name, std::string_view bytes, Dialogs& dialogs, QWidget* parent) {
-    const auto path = dialogs.saveFile(parent, QString::fromUtf8(target.title),
-                                       QString::fromStdString(name + target.suffix), QString::fromUtf8(target.filter));
-    if (!path) return;
-    try {
-        gatterbau::writeFileAtomically(*path, bytes);
-    } catch (const gatterbau::FileError& error) {
-        dialogs.error(parent, QStringLiteral("Die Datei konnte nicht gesichert werden."),
-                      QString::fromStdString(error.description));
-    }
+    gatterbau::saveBytes(dialogs, parent, QString::fromUtf8(target.title), QString::fromStdString(name + target.suffix),
+                         QString::fromUtf8(target.filter), bytes);
 }
 
 void lscFailed(const std::string& description, Dialogs& dialogs, QWidget* parent) {

@@ -1,0 +1,1 @@
+#include "panels/clock_editor.hpp"

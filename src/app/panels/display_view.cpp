@@ -1,0 +1,1 @@
+#include "panels/display_view.hpp"

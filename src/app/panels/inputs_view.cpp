@@ -1,0 +1,1 @@
+#include "panels/inputs_view.hpp"

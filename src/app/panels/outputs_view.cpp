@@ -1,0 +1,1 @@
+#include "panels/outputs_view.hpp"

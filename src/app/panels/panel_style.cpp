@@ -1,0 +1,66 @@
+#include "panels/panel_style.hpp"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPalette>
+#include <QTextDocument>
+#include <QWidget>
+
+#include "inspector/inspector_style.hpp"
+#include "theme/theme.hpp"
+
+namespace gatterbau::panel_style {
+
+QFont font(const QWidget* widget, int pixelSize, QFont::Weight weight, bool monospaced) {
+    QFont f = monospaced ? inspector_style::mono(widget) : widget->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QColor secondary(const QPalette& palette, double opacity) {
+    return withAlpha(inspector_style::secondaryText(palette), opacity);
+}
+
+QColor tertiary(const QPalette& palette) { return secondary(palette, 0.6); }
+
+QLabel* sectionTitle(const QString& text, QWidget* parent) {
+    QLabel* label = inspector_style::plainLabel(text, parent);
+    QFont f = caption2(label, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    label->setFont(f);
+    inspector_style::setTextColour(label, secondary(label->palette()));
+    return label;
+}
+
+QLabel* tileName(const QString& text, QWidget* parent) {
+    QLabel* label = inspector_style::plainLabel(text, parent);
+    label->setFont(caption(label, QFont::DemiBold, true));
+    return label;
+}
+
+QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWidget* parent) {
+    QLabel* label = inspector_style::plainLabel(QString(), parent);
+    label->setFont(caption2(label));
+    inspector_style::setTextColour(label, colour);
+    if (maxWidth > 0) {
+        label->setMaximumWidth(maxWidth);
+        label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, maxWidth));
+        if (label->text() != text) label->setToolTip(plainToolTip(text));
+    } else {
+        label->setText(text);
+    }
+    return label;
+}
+
+QString plainToolTip(const QString& text) {
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+void setTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+}  // namespace gatterbau::panel_style

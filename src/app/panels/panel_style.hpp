@@ -1,0 +1,55 @@
+#pragma once
+// Looks the simulation panel and the truth-table sheet share: text sizes (one point is one
+// pixel), the grey of secondary and tertiary texts and fills, section titles and tile captions.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QPalette;
+class QWidget;
+
+namespace gatterbau::panel_style {
+
+// Text sizes in pixels, in the widget's face or DejaVu Sans Mono.
+inline constexpr int caption2Size = 10;
+inline constexpr int captionSize = 11;
+inline constexpr int calloutSize = 12;
+inline constexpr int headlineSize = 13;
+inline constexpr int title2Size = 17;
+// The big numbers: simulated time, analog values.
+inline constexpr int figureSize = 20;
+
+QFont font(const QWidget* widget, int pixelSize, QFont::Weight weight = QFont::Normal, bool monospaced = false);
+inline QFont caption2(const QWidget* w, QFont::Weight weight = QFont::Normal, bool mono = false) {
+    return font(w, caption2Size, weight, mono);
+}
+inline QFont caption(const QWidget* w, QFont::Weight weight = QFont::Normal, bool mono = false) {
+    return font(w, captionSize, weight, mono);
+}
+inline QFont callout(const QWidget* w, QFont::Weight weight = QFont::Normal, bool mono = false) {
+    return font(w, calloutSize, weight, mono);
+}
+
+// The grey of secondary texts; with an opacity, the same grey for fills and outlines.
+QColor secondary(const QPalette& palette, double opacity = 1);
+// Fainter than secondary: captions that only name a default.
+QColor tertiary(const QPalette& palette);
+
+// A section's capitals ("EINGÄNGE"): caption-2, semibold, secondary, tracked by 0.6.
+QLabel* sectionTitle(const QString& text, QWidget* parent);
+// A tile's name (I3, Q1, AM2): caption, monospaced, semibold.
+QLabel* tileName(const QString& text, QWidget* parent);
+// One line of caption-2 text in `colour`, plain text, cut with an ellipsis beyond `maxWidth`
+// (no limit when 0).
+QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWidget* parent);
+
+// A tooltip that shows `text` as it is: Qt would take a comment such as "<b>x" for rich text.
+QString plainToolTip(const QString& text);
+
+// Sets a label's text only when it changed: the panel refreshes 60 times a second, and an
+// unchanged setText still costs a layout pass.
+void setTextIfChanged(QLabel* label, const QString& text);
+
+}  // namespace gatterbau::panel_style

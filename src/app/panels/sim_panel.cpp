@@ -1,0 +1,1 @@
+#include "panels/sim_panel.hpp"

@@ -1,0 +1,27 @@
+#pragma once
+// The strip under the canvas while a window simulates: transport bar, the input and output
+// sections in a horizontally scrolling middle, and the device display.
+
+#include <QWidget>
+
+#include "editor/diagram_binding.hpp"
+#include "editor/editor_model.hpp"
+
+namespace gatterbau {
+
+class DisplayView;
+class InputsView;
+class OutputsView;
+class TransportView;
+
+class SimPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    SimPanel(DiagramBinding diagram, EditorModel& editor, QWidget* parent = nullptr);
+
+    // The window's plan changed: the sections show what it holds now.
+    void diagramChanged();
+};
+
+}  // namespace gatterbau

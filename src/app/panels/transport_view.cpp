@@ -1,0 +1,1 @@
+#include "panels/transport_view.hpp"

@@ -1,0 +1,1 @@
+#include "panels/truth_table_sheet.hpp"

@@ -1,0 +1,3 @@
+#include "panels/display_view.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "panels/inputs_view.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "panels/outputs_view.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "panels/sim_panel.hpp"
+
+#include <gtest/gtest.h>

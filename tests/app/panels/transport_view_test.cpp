@@ -1,0 +1,3 @@
+#include "panels/transport_view.hpp"
+
+#include <gtest/gtest.h>

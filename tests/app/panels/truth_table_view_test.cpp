@@ -1,0 +1,3 @@
+#include "panels/truth_table_view.hpp"
+
+#include <gtest/gtest.h>

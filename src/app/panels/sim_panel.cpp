@@ -1,1 +1,108 @@
 #include "panels/sim_panel.hpp"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "panels/display_view.hpp"
+#include "panels/inputs_view.hpp"
+#include "panels/outputs_view.hpp"
+#include "panels/transport_view.hpp"
+
+namespace gatterbau {
+
+namespace {
+
+constexpr int kHeight = 226;
+constexpr int kTransportWidth = 236;
+constexpr int kSectionSpacing = 18;
+constexpr int kSectionMargin = 14;
+constexpr int kDisplayMargin = 12;
+
+// Turns the wheel's vertical turns into sideways scrolling: the middle only ever scrolls sideways.
+class SidewaysWheel final : public QObject {
+public:
+    explicit SidewaysWheel(QScrollArea* area) : QObject(area), area_(area) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        const int turn = delta.x() != 0 ? delta.x() : delta.y();
+        QScrollBar* bar = area_->horizontalScrollBar();
+        bar->setValue(bar->value() - turn * bar->singleStep() / 40);
+        return true;
+    }
+
+private:
+    QScrollArea* area_;
+};
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+}  // namespace
+
+SimPanel::SimPanel(DiagramBinding diagram, EditorModel& editor, QWidget* parent)
+    : QWidget(parent), diagram_(std::move(diagram)) {
+    setObjectName(QStringLiteral("simPanel"));
+    setFixedHeight(kHeight);
+    // The toolbar's ground, so the strip reads as part of the window rather than of the plan.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    transport_ = new TransportView(editor, diagram_.get, this);
+    transport_->setFixedWidth(kTransportWidth);
+    row->addWidget(transport_, 0, Qt::AlignTop);
+    row->addWidget(divider(this));
+
+    // The sections scroll sideways when they do not fit; the bars themselves stay hidden.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->viewport()->installEventFilter(new SidewaysWheel(scroll_));
+    auto* sections = new QWidget(scroll_);
+    sections->setAutoFillBackground(false);
+    auto* sectionRow = new QHBoxLayout(sections);
+    sectionRow->setContentsMargins(kSectionMargin, kSectionMargin, kSectionMargin, kSectionMargin);
+    sectionRow->setSpacing(kSectionSpacing);
+    inputs_ = new InputsView(editor, sections);
+    outputs_ = new OutputsView(editor, sections);
+    sectionRow->addWidget(inputs_, 0, Qt::AlignTop);
+    sectionRow->addWidget(outputs_, 0, Qt::AlignTop);
+    sectionRow->addStretch(1);
+    scroll_->setWidget(sections);
+    row->addWidget(scroll_, 1);
+    row->addWidget(divider(this));
+
+    auto* displayBox = new QWidget(this);
+    auto* displayLayout = new QHBoxLayout(displayBox);
+    displayLayout->setContentsMargins(kDisplayMargin, kDisplayMargin, kDisplayMargin, kDisplayMargin);
+    display_ = new DisplayView(editor, displayBox);
+    displayLayout->addWidget(display_, 0, Qt::AlignTop);
+    row->addWidget(displayBox, 0, Qt::AlignTop);
+
+    diagramChanged();
+}
+
+void SimPanel::diagramChanged() {
+    const Diagram& diagram = diagram_.get();
+    inputs_->setDiagram(diagram);
+    outputs_->setDiagram(diagram);
+    display_->setDiagram(diagram);
+}
+
+}  // namespace gatterbau

@@ -297,6 +297,9 @@ AppCommands::AppCommands(ContentView& window, DocumentController& controller)
     singleCycle_ = add(simulation, QStringLiteral("Einzelzyklus"), {QKeySequence(Qt::Key_F10)},
                        [this] { commands::singleCycle(&window_.editor()); });
     power_ = add(simulation, QStringLiteral("Netzausfall / Netz ein"), {}, [this] { window_.editor().togglePower(); });
+    simulation->addSeparator();
+    add(simulation, QStringLiteral("Wahrheitstabelle …"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
+        [this] { window_.editor().setShowTruthTable(true); });
 
     EditorModel& editor = window_.editor();
     for (auto changed : {&EditorModel::simulatingChanged, &EditorModel::runningChanged, &EditorModel::selectionChanged,

@@ -11,6 +11,8 @@
 
 #include "inspector/program_inspector.hpp"
 #include "model/document_file.hpp"
+#include "panels/sim_panel.hpp"
+#include "panels/truth_table_sheet.hpp"
 #include "model/document_json.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/dialogs.hpp"
@@ -43,6 +45,9 @@ private:
     std::function<void(const Diagram&)> apply_;
     bool pushed_ = false;
 };
+
+// Which slot a panel's frame holds.
+constexpr const char* kSlotProperty = "gatterbauPanelSlot";
 
 // Enough history for a working session; each step holds two plans of a few kilobytes.
 constexpr int kUndoLimit = 1000;
@@ -82,6 +87,8 @@ ContentView::ContentView(GatterbauDocument document, std::optional<std::filesyst
     connect(&editor_, &EditorModel::showInspectorChanged, this,
             [this] { inspector_->setVisible(editor_.showInspector()); });
     connect(&editor_, &EditorModel::simulatingChanged, this, &ContentView::updateTitle);
+    connect(&editor_, &EditorModel::simulatingChanged, this, &ContentView::updateSimPanel);
+    connect(&editor_, &EditorModel::showTruthTableChanged, this, &ContentView::updateTruthTable);
     columns->addWidget(library_);
     columns->addWidget(editing);
     columns->addWidget(inspector_);
@@ -123,6 +130,9 @@ void ContentView::apply(Diagram diagram, View source) {
     if (source != View::canvas) canvas_->diagramChanged();
     if (source != View::inspector) inspector_->diagramChanged();
     placeholder_->setVisible(document_.diagram.blocks.empty());
+    if (simPanel_) simPanel_->diagramChanged();
+    // The open sheet keeps its table; its width and the name it suggests follow.
+    if (truthTable_) truthTable_->setDiagram(document_.diagram);
     updateTitle();
     emit diagramChanged();
 }
@@ -144,6 +154,7 @@ void ContentView::setUrl(std::optional<std::filesystem::path> url, std::optional
     const bool moved = url != url_;
     url_ = std::move(url);
     name_ = documentName(url_);
+    if (truthTable_) truthTable_->setName(name_);
     updateTitle();
     // The watch follows the file; the reading just made (opened or saved) is its reference.
     delete diskWatch_;
@@ -165,8 +176,9 @@ void ContentView::setUrl(std::optional<std::filesystem::path> url, std::optional
     if (moved) emit urlChanged();
 }
 
-QWidget* ContentView::addPanel(QWidget* panel) {
+QWidget* ContentView::addPanel(QWidget* panel, PanelSlot slot) {
     auto* frame = new QWidget(canvas_->parentWidget());
+    frame->setProperty(kSlotProperty, static_cast<int>(slot));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -175,8 +187,42 @@ QWidget* ContentView::addPanel(QWidget* panel) {
     divider->setFrameShadow(QFrame::Plain);
     layout->addWidget(divider);
     layout->addWidget(panel);
-    panels_->addWidget(frame);
+    // After the canvas and every panel of the same or an earlier slot.
+    int at = 1;
+    while (at < panels_->count()) {
+        const QWidget* other = panels_->itemAt(at)->widget();
+        if (other == nullptr || other->property(kSlotProperty).toInt() > static_cast<int>(slot)) break;
+        ++at;
+    }
+    panels_->insertWidget(at, frame);
     return frame;
+}
+
+void ContentView::updateSimPanel() {
+    if (editor_.simulating() && simFrame_ == nullptr) {
+        simPanel_ = new SimPanel(binding(), editor_);
+        simFrame_ = addPanel(simPanel_, PanelSlot::simulation);
+    } else if (!editor_.simulating() && simFrame_ != nullptr) {
+        delete simFrame_;
+        simFrame_ = nullptr;
+        simPanel_ = nullptr;
+    }
+}
+
+void ContentView::updateTruthTable() {
+    if (editor_.showTruthTable() && !truthTable_) {
+        auto* sheet = new WahrheitstabelleSheet(document_.diagram, name_, dialogs(), this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        truthTable_ = sheet;
+        connect(sheet, &QDialog::finished, this, [this, sheet] {
+            // Forget the sheet first: clearing the flag must not close it a second time.
+            if (truthTable_ == sheet) truthTable_ = nullptr;
+            editor_.setShowTruthTable(false);
+        });
+        sheet->open();
+    } else if (!editor_.showTruthTable() && truthTable_) {
+        truthTable_->close();
+    }
 }
 
 bool ContentView::save() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "canvas/diagram_canvas.hpp"
 #include "editor/editor_model.hpp"
@@ -29,6 +30,8 @@ class Dialogs;
 class DocumentController;
 class EmptyPlaceholder;
 class SimBanner;
+class SimPanel;
+class WahrheitstabelleSheet;
 class WindowToolbar;
 
 class ContentView final : public QMainWindow {
@@ -68,9 +71,16 @@ public:
     // The disk watch, while the window has a file.
     DiskWatchTask* diskWatch() { return diskWatch_; }
 
-    // Adds a panel under the canvas (below those added before) behind a divider line; the
-    // returned frame holds both, and the caller shows and hides it.
-    QWidget* addPanel(QWidget* panel);
+    // Where a panel sits under the canvas: the simulation panel above the online panel.
+    enum class PanelSlot { simulation, online };
+    // Adds a panel under the canvas behind a divider line, ordered by slot; the returned frame
+    // holds both, and deleting it removes the panel.
+    QWidget* addPanel(QWidget* panel, PanelSlot slot);
+
+    // The simulation panel while the window simulates, else null.
+    SimPanel* simPanel() const { return simPanel_; }
+    // The truth-table sheet while the editor model asks for it, else null.
+    WahrheitstabelleSheet* truthTableSheet() const { return truthTable_; }
 
     // Saves to the file, or asks for one first; false when nothing was saved. A failure is
     // shown and leaves the window's plan and the old file as they were.
@@ -97,6 +107,10 @@ private:
     bool saveTo(const std::filesystem::path& file);
     void setUrl(std::optional<std::filesystem::path> url, std::optional<FileStamp> stamp);
     void updateTitle();
+    // The simulation panel exists exactly while the window simulates, so each simulation
+    // starts with the panel's own settings fresh.
+    void updateSimPanel();
+    void updateTruthTable();
 
     GatterbauDocument document_;
     std::optional<std::filesystem::path> url_;
@@ -113,6 +127,9 @@ private:
     SimBanner* banner_ = nullptr;
     EmptyPlaceholder* placeholder_ = nullptr;
     DiskWatchTask* diskWatch_ = nullptr;
+    SimPanel* simPanel_ = nullptr;
+    QWidget* simFrame_ = nullptr;  // the panel with its divider
+    QPointer<WahrheitstabelleSheet> truthTable_;
 };
 
 }  // namespace gatterbau

@@ -161,9 +161,19 @@ QToolButton* WindowToolbar::addTrailing(QToolButton* button) {
 }
 
 void WindowToolbar::addTrailingGroup() {
+    addTruthTableButton();
     addZoomGroup();
     addExportMenu();
     addInspectorToggle();
+}
+
+void WindowToolbar::addTruthTableButton() {
+    auto* button = addTrailing(new QToolButton(this));
+    button->setText(QStringLiteral("Wahrheitstabelle"));
+    button->setToolTip(QStringLiteral("Wahrheitstabelle aller Eingangskombinationen, nach Zeit (Strg+Umschalt+T)"));
+    button->setIcon(inspector_style::icon(QStringLiteral("table")));
+    EditorModel& editor = window_.editor();
+    connect(button, &QToolButton::clicked, this, [&editor] { editor.setShowTruthTable(true); });
 }
 
 void WindowToolbar::addZoomGroup() {

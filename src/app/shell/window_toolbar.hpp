@@ -26,6 +26,7 @@ private:
     void updateZoom();
     // The group at the trailing end, in its order; each part adds its buttons with addTrailing.
     void addTrailingGroup();
+    void addTruthTableButton();
     void addZoomGroup();
     void addExportMenu();
     void addInspectorToggle();

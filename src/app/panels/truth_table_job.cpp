@@ -1,0 +1,78 @@
+#include "panels/truth_table_job.hpp"
+
+#include <atomic>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QThreadPool>
+
+namespace gatterbau {
+
+// What the pool thread and the main thread share. `receiver` is only posted to under the lock,
+// and cleared under it before the receiver goes, so no post can reach a deleted object.
+struct TruthTableJob::Shared {
+    std::mutex lock;
+    QObject* receiver = nullptr;
+    std::atomic<bool> abgebrochen{false};
+    std::function<void(double)> fortschritt;
+    std::function<void(Ergebnis)> fertig;
+
+    void abbrechen() {
+        abgebrochen = true;
+        const std::lock_guard guard(lock);
+        receiver = nullptr;
+    }
+
+    // Queues `call` on the receiver unless the job was dropped; the call checks again on
+    // arrival, as it may have waited behind the drop.
+    template <class Call>
+    void post(const std::shared_ptr<Shared>& self, Call call) {
+        const std::lock_guard guard(lock);
+        if (receiver == nullptr) return;
+        QMetaObject::invokeMethod(
+            receiver,
+            [self, call = std::move(call)]() mutable {
+                if (!self->abgebrochen) call(*self);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+namespace {
+
+// Thrown from the progress function to stop the workers of a dropped job.
+struct Abbruch {};
+
+}  // namespace
+
+TruthTableJob::TruthTableJob(const Diagram& diagram, unsigned threads, QObject* receiver,
+                             std::function<void(double)> fortschritt, std::function<void(Ergebnis)> fertig)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->receiver = receiver;
+    shared_->fortschritt = std::move(fortschritt);
+    shared_->fertig = std::move(fertig);
+    // Windows closed on quit are deleted later than the pool is waited for: stop at once.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, receiver, [shared = shared_] { shared->abbrechen(); });
+
+    QThreadPool::globalInstance()->start([shared = shared_, diagram, threads] {
+        const auto melden = [&shared](double anteil) {
+            if (shared->abgebrochen) throw Abbruch{};
+            shared->post(shared, [anteil](Shared& s) { s.fortschritt(anteil); });
+        };
+        try {
+            auto tabelle = std::make_shared<Ergebnis>(Wahrheitstabelle::berechnen(diagram, melden, threads));
+            shared->post(shared, [tabelle](Shared& s) { s.fertig(std::move(*tabelle)); });
+        } catch (const Wahrheitstabelle::Fehler& fehler) {
+            shared->post(shared, [fehler](Shared& s) { s.fertig(fehler); });
+        } catch (const Abbruch&) {
+            // dropped: nobody waits for the rest
+        }
+    });
+}
+
+TruthTableJob::~TruthTableJob() { shared_->abbrechen(); }
+
+}  // namespace gatterbau

@@ -70,8 +70,15 @@ QToolButton* barButton(const QString& tip, QWidget* parent) {
     return button;
 }
 
+// The symbol in `colour`, and greyed in the palette's disabled text colour: Qt's own greying
+// of a pale symbol on a dark ground hardly differs from the enabled one.
 QIcon tinted(const QString& name, QSize size, const QColor& colour, const QWidget* on) {
-    return QIcon(inspector_style::tintedIcon(inspector_style::icon(name), size, colour, on->devicePixelRatioF()));
+    const QIcon source = inspector_style::icon(name);
+    const qreal ratio = on->devicePixelRatioF();
+    QIcon icon(inspector_style::tintedIcon(source, size, colour, ratio));
+    icon.addPixmap(inspector_style::tintedIcon(source, size, on->palette().color(QPalette::Disabled, QPalette::ButtonText), ratio),
+                   QIcon::Disabled);
+    return icon;
 }
 
 std::string two(std::int64_t value) { return paddedText(value, 2); }
@@ -118,23 +125,22 @@ TransportView::TransportView(EditorModel& editor, std::function<const Diagram&()
 }
 
 QHBoxLayout* TransportView::buildButtonRow() {
-    QWidget* parent = this;
     auto* row = new QHBoxLayout;
     row->setSpacing(kButtonSpacing);
 
-    runPause_ = barButton(QString(), parent);
+    runPause_ = barButton(QString(), this);
     runPause_->setIconSize(kRunPauseIcon);
     connect(runPause_, &QToolButton::clicked, this, [this] { editor_.setRunning(!editor_.running()); });
-    step_ = barButton(QStringLiteral("Einen Zyklus (10 ms) ausführen"), parent);
+    step_ = barButton(QStringLiteral("Einen Zyklus (10 ms) ausführen"), this);
     connect(step_, &QToolButton::clicked, this, [this] { editor_.stepCycles(1); });
-    restart_ = barButton(QString::fromUtf8("Simulation neu starten (wie Programm übertragen)"), parent);
+    restart_ = barButton(QString::fromUtf8("Simulation neu starten (wie Programm übertragen)"), this);
     connect(restart_, &QToolButton::clicked, this, [this] { editor_.resetSimulation(diagram_()); });
-    power_ = barButton(kPowerOffTip, parent);
+    power_ = barButton(kPowerOffTip, this);
     connect(power_, &QToolButton::clicked, this, [this] { editor_.togglePower(); });
     for (QToolButton* button : {runPause_, step_, restart_, power_}) row->addWidget(button);
     row->addStretch(1);
 
-    speed_ = new QToolButton(parent);
+    speed_ = new QToolButton(this);
     speed_->setToolTip(QStringLiteral("Simulationsgeschwindigkeit"));
     speed_->setAutoRaise(true);
     speed_->setPopupMode(QToolButton::InstantPopup);

@@ -228,7 +228,7 @@ public:
     InputControl control() const { return control_; }
 
     void setBlock(const Block& block) override {
-        if (shown_ && *shown_ == block) return;
+        if (shown_ && sameContent(*shown_, block)) return;
         shown_ = block;
         address_ = block.address().value_or(std::string());
         control_ = inputControl(block);
@@ -246,6 +246,7 @@ public:
         }
 
         const bool frequency = control_ == InputControl::frequency;
+        if (frequency) pressed_ = false;  // its control is gone, and with it the release
         if (frequency && !knob_) {
             knob_ = new FrequencyKnob(editor_, this);
             column_->insertWidget(0, knob_, 0, Qt::AlignHCenter);

@@ -59,7 +59,7 @@ QString fullDatePattern(const QLocale& locale) {
         while (i + run < pattern.size() && pattern[i + run] == c) ++run;
         if (c == u'y')
             out += QStringLiteral("yyyy");
-        else if ((c == u'd' || c == u'M') && run <= 2)
+        else if (c == u'M' || (c == u'd' && run <= 2))  // the month as a number, never its name
             out += QString(2, c);
         else
             out += pattern.mid(i, run);

@@ -228,8 +228,8 @@ TEST(DisplayView, CursorKeysHoldTheirValueUntilReleaseAndEscDoesNothing) {
     d.start();
     const auto keys = d.view->findChildren<HoldKey*>();
     const char* symbols[] = {"◄", "▲", "▼", "►"};
-    ASSERT_EQ(keys.size(), std::size(symbols));
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_EQ(static_cast<std::size_t>(keys.size()), std::size(symbols));
+    for (qsizetype i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(keys[i]->address(), std::string("C:C") + symbols[i]);
         EXPECT_EQ(keys[i]->toolTip(), QStringLiteral("Cursortaste ") + QString::fromUtf8(symbols[i]));
     }
@@ -250,3 +250,4 @@ TEST(DisplayView, CursorKeysHoldTheirValueUntilReleaseAndEscDoesNothing) {
 }
 
 }  // namespace
+

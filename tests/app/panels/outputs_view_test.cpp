@@ -60,8 +60,8 @@ TEST(OutputsView, ListsFlagsThenNetworkOutputsThenOutputsOncePerAddress) {
         {30, {"Q1", "Pumpe"}},
     };
     const auto lamps = panel.lamps();
-    ASSERT_EQ(lamps.size(), std::size(expected));
-    for (std::size_t i = 0; i < lamps.size(); ++i) {
+    ASSERT_EQ(static_cast<std::size_t>(lamps.size()), std::size(expected));
+    for (qsizetype i = 0; i < lamps.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(lamps[i]->glyphSize(), expected[i].size);
         EXPECT_EQ(lamps[i]->size(), QSize(40, 40));

@@ -184,8 +184,10 @@ QLabel* hinweisText(const QString& text, QWidget* parent) {
     return label;
 }
 
-QToolButton* pfeil(const QString& icon, const QString& hilfe, QWidget* parent) {
+// An arrow button; its text shows where the icon theme has no such icon.
+QToolButton* pfeil(const QString& icon, const QString& text, const QString& hilfe, QWidget* parent) {
     auto* knopf = new QToolButton(parent);
+    knopf->setText(text);
     knopf->setIcon(inspector_style::icon(icon));
     knopf->setToolTip(hilfe);
     knopf->setAutoRaise(true);
@@ -280,12 +282,12 @@ WahrheitstabelleSheet::WahrheitstabelleSheet(Diagram diagram, std::string name, 
     auto* leiste = new QWidget(tafel);
     auto* leisteZeile = anordnung<QHBoxLayout>(leiste, 0, 10);
     leisteZeile->setContentsMargins(20, 12, 20, 12);
-    zurueck_ = pfeil(QStringLiteral("go-previous"), QStringLiteral("Vorheriger Zeitpunkt (←)"), leiste);
+    zurueck_ = pfeil(QStringLiteral("go-previous"), QStringLiteral("◀"), QStringLiteral("Vorheriger Zeitpunkt (←)"), leiste);
     leisteZeile->addWidget(zurueck_);
     momente_ = new MomentLeiste(leiste);
     momente_->gewaehlt = [this](std::size_t index) { setMoment(static_cast<std::int64_t>(index)); };
     leisteZeile->addWidget(momente_, 1);
-    weiter_ = pfeil(QStringLiteral("go-next"), QStringLiteral("Nächster Zeitpunkt (→)"), leiste);
+    weiter_ = pfeil(QStringLiteral("go-next"), QStringLiteral("▶"), QStringLiteral("Nächster Zeitpunkt (→)"), leiste);
     leisteZeile->addWidget(weiter_);
     immerHinweis_ = hinweisText(QStringLiteral("Keine Zeiten oder Speicher – die Tabelle gilt immer."), leiste);
     leisteZeile->addWidget(immerHinweis_);

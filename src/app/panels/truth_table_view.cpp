@@ -217,7 +217,7 @@ void TabellenAnsicht::kopfTexteSetzen() {
     const QFont font = panel_style::caption2(this);
     for (const auto* spalten : {&tabelle_->eingaenge, &tabelle_->ausgaenge})
         for (const Wahrheitstabelle::Spalte& spalte : *spalten)
-            kommentarZeilen_.push_back(zweiZeilen(QString::fromStdString(spalte.kommentar), font, breite_ - 4));
+            kommentarZeilen_.push_back(zweiZeilen(QString::fromStdString(spalte.kommentar), font, breite_ - 2));
 }
 
 int TabellenAnsicht::spalteBei(int x) const {

@@ -74,8 +74,18 @@ bool computed(WahrheitstabelleSheet& sheet) {
 QStringList bottomBar(const WahrheitstabelleSheet& sheet) {
     QStringList texts;
     for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
-        if (button->isVisibleTo(&sheet) && !button->text().isEmpty() && button->icon().isNull()) texts << button->text();
+        if (button->isVisibleTo(&sheet) && button->toolTip().isEmpty()) texts << button->text();
     return texts;
+}
+
+// The instant bar's buttons back and forth.
+std::pair<QToolButton*, QToolButton*> arrows(const WahrheitstabelleSheet& sheet) {
+    std::pair<QToolButton*, QToolButton*> found{};
+    for (QToolButton* button : sheet.findChildren<QToolButton*>()) {
+        if (button->toolTip() == "Vorheriger Zeitpunkt (←)") found.first = button;
+        if (button->toolTip() == "Nächster Zeitpunkt (→)") found.second = button;
+    }
+    return found;
 }
 
 class SheetTest : public ::testing::Test {
@@ -131,8 +141,10 @@ TEST_F(SheetTest, TableWithOneInstant) {
     for (const QLabel* label : sheet.findChildren<QLabel*>())
         if (label->text() == "Keine Zeiten oder Speicher – die Tabelle gilt immer.") noteShown = label->isVisibleTo(&sheet);
     EXPECT_TRUE(noteShown);
-    for (const QToolButton* arrow : sheet.findChildren<QToolButton*>())
-        if (!arrow->icon().isNull()) EXPECT_FALSE(arrow->isEnabled()) << arrow->toolTip().toStdString();
+    const auto [back, next] = arrows(sheet);
+    ASSERT_TRUE(back && next);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
 }
 
 TEST_F(SheetTest, InstantsStepWithinTheTable) {
@@ -145,16 +157,21 @@ TEST_F(SheetTest, InstantsStepWithinTheTable) {
     EXPECT_EQ(WahrheitstabelleSheet::momentText(*sheet.tabelle(), 1),
               "nach " + QString::fromStdString(Format::time(sheet.tabelle()->zeitpunkte[1])));
 
-    QToolButton* back = nullptr;
-    QToolButton* next = nullptr;
-    for (QToolButton* button : sheet.findChildren<QToolButton*>()) {
-        if (button->toolTip() == "Vorheriger Zeitpunkt (←)") back = button;
-        if (button->toolTip() == "Nächster Zeitpunkt (→)") next = button;
-    }
+    const auto [back, next] = arrows(sheet);
     ASSERT_TRUE(back && next);
     TabellenAnsicht* view = sheet.findChild<TabellenAnsicht*>();
     const auto state = [&] { return std::tuple(sheet.moment(), back->isEnabled(), next->isEnabled()); };
     EXPECT_EQ(state(), std::tuple(0, false, true));
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QTest::keyClick(&sheet, Qt::Key_Left);  // disabled: stays
+    EXPECT_EQ(sheet.moment(), 0);
+    QTest::keyClick(&sheet, Qt::Key_Right);
+    EXPECT_EQ(state(), std::tuple(1, true, false));
+    QTest::keyClick(&sheet, Qt::Key_Right);
+    EXPECT_EQ(sheet.moment(), 1);
+    back->click();
+    EXPECT_EQ(sheet.moment(), 0);
     next->click();
     EXPECT_EQ(state(), std::tuple(1, true, false));
     sheet.setMoment(5);

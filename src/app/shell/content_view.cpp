@@ -195,6 +195,7 @@ QWidget* ContentView::addPanel(QWidget* panel, PanelSlot slot) {
         ++at;
     }
     panels_->insertWidget(at, frame);
+    frame->show();
     return frame;
 }
 

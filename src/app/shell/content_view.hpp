@@ -17,6 +17,7 @@
 #include "inspector/inspector_view.hpp"
 #include "library/library_view.hpp"
 #include "model/document.hpp"
+#include "panels/truth_table_sheet.hpp"
 #include "shell/disk_watch.hpp"
 #include "shell/gatterbau_document.hpp"
 
@@ -31,7 +32,6 @@ class DocumentController;
 class EmptyPlaceholder;
 class SimBanner;
 class SimPanel;
-class WahrheitstabelleSheet;
 class WindowToolbar;
 
 class ContentView final : public QMainWindow {
@@ -73,7 +73,7 @@ public:
 
     // Where a panel sits under the canvas: the simulation panel above the online panel.
     enum class PanelSlot { simulation, online };
-    // Adds a panel under the canvas behind a divider line, ordered by slot; the returned frame
+    // Shows a panel under the canvas behind a divider line, ordered by slot; the returned frame
     // holds both, and deleting it removes the panel.
     QWidget* addPanel(QWidget* panel, PanelSlot slot);
 

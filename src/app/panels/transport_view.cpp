@@ -1,6 +1,7 @@
 #include "panels/transport_view.hpp"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -314,7 +316,18 @@ bool TransportView::showClock() const { return clockPopup_->isVisible(); }
 
 void TransportView::openClock() {
     clockPopup_->adjustSize();
-    clockPopup_->move(clock_->mapToGlobal(QPoint(0, clock_->height())));
+    // Under the button; above it when the screen ends first, as the panel sits at the window's
+    // bottom. Kept on the screen sideways too.
+    const QSize size = clockPopup_->size();
+    const QPoint below = clock_->mapToGlobal(QPoint(0, clock_->height()));
+    QPoint at = below;
+    if (const QScreen* screen = clock_->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (below.y() + size.height() > room.bottom() + 1)
+            at.setY(std::max(room.top(), clock_->mapToGlobal(QPoint(0, 0)).y() - size.height()));
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    }
+    clockPopup_->move(at);
     clockPopup_->show();
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -45,6 +46,34 @@ namespace {
 // Thrown from the progress function to stop the workers of a dropped job.
 struct Abbruch {};
 
+// The jobs started under the present application object. Its destructor waits for the thread
+// pool, also when it ends without its event loop and with sheets still open: they are stopped
+// first, so the wait is for the rows in hand and not the whole table.
+std::mutex laufendeLock;
+std::vector<std::weak_ptr<TruthTableJob::Shared>> laufende;
+bool angemeldet = false;
+
+void alleAbbrechen() {
+    std::vector<std::weak_ptr<TruthTableJob::Shared>> jobs;
+    {
+        const std::lock_guard guard(laufendeLock);
+        jobs.swap(laufende);
+        angemeldet = false;
+    }
+    for (const auto& job : jobs)
+        if (const auto shared = job.lock()) shared->abbrechen();
+}
+
+void merken(const std::shared_ptr<TruthTableJob::Shared>& job) {
+    const std::lock_guard guard(laufendeLock);
+    std::erase_if(laufende, [](const auto& known) { return known.expired(); });
+    laufende.push_back(job);
+    if (!angemeldet) {
+        qAddPostRoutine(alleAbbrechen);
+        angemeldet = true;
+    }
+}
+
 }  // namespace
 
 TruthTableJob::TruthTableJob(const Diagram& diagram, unsigned threads, QObject* receiver,
@@ -53,9 +82,9 @@ TruthTableJob::TruthTableJob(const Diagram& diagram, unsigned threads, QObject* 
     shared_->receiver = receiver;
     shared_->fortschritt = std::move(fortschritt);
     shared_->fertig = std::move(fertig);
-    // Windows closed on quit are deleted later than the pool is waited for: stop at once.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, receiver, [shared = shared_] { shared->abbrechen(); });
+    // A receiver that goes first ends the job too.
+    QObject::connect(receiver, &QObject::destroyed, [shared = shared_] { shared->abbrechen(); });
+    merken(shared_);
 
     QThreadPool::globalInstance()->start([shared = shared_, diagram, threads] {
         const auto melden = [&shared](double anteil) {

@@ -18,8 +18,9 @@ public:
     using Ergebnis = std::variant<Wahrheitstabelle, Wahrheitstabelle::Fehler>;
 
     // Starts computing `diagram` on Qt's global thread pool, whose threads the application
-    // object waits for when it ends. `fortschritt` and `fertig` run on `receiver`'s thread while
-    // the job and the receiver live; `threads` as Wahrheitstabelle::berechnen takes it.
+    // object waits for when it ends (it stops the jobs still running first). `fortschritt` and
+    // `fertig` run on `receiver`'s thread until the job or the receiver goes, whichever first;
+    // `threads` as Wahrheitstabelle::berechnen takes it.
     TruthTableJob(const Diagram& diagram, unsigned threads, QObject* receiver, std::function<void(double)> fortschritt,
                   std::function<void(Ergebnis)> fertig);
     // Drops the callbacks without waiting for the workers.

@@ -91,30 +91,32 @@ void DisplayScreen::setContent(DisplayContent content) {
 
 void DisplayScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF screen = screenRect();
-
-    // Shadow: three faint rings one point down, together black at 0.15 under the edge.
-    painter.setPen(Qt::NoPen);
-    for (int spread = kShadowSide; spread >= 1; --spread) {
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.05f));
-        const QRectF ring = screen.adjusted(-spread, -spread, spread, spread).translated(0, 1);
-        painter.drawRoundedRect(ring, kCornerRadius + spread, kCornerRadius + spread);
-    }
-
-    // Backlight as a soft vertical gradient of its colour.
     const QColor light = content_.backlight;
-    QLinearGradient gradient(screen.topLeft(), screen.bottomLeft());
-    gradient.setColorAt(0, light.lighter(107));
-    gradient.setColorAt(1, light.darker(107));
-    painter.setBrush(gradient);
-    painter.drawRoundedRect(screen, kCornerRadius, kCornerRadius);
-
-    // Border inside the edge.
-    const double half = kBorderWidth / 2;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.35f), kBorderWidth));
-    painter.drawRoundedRect(screen.adjusted(half, half, -half, -half), kCornerRadius - half, kCornerRadius - half);
+    // The lit glass changes only with the backlight, the text on it every frame.
+    panel_style::paintCached(painter, size(), QStringLiteral("gatterbau-display-%1").arg(light.rgba()),
+                             [&](QPainter& glass) {
+        glass.setRenderHint(QPainter::Antialiasing);
+        // Shadow: three faint rings one point down, together black at 0.15 under the edge.
+        glass.setPen(Qt::NoPen);
+        for (int spread = kShadowSide; spread >= 1; --spread) {
+            glass.setBrush(QColor::fromRgbF(0, 0, 0, 0.05f));
+            const QRectF ring = screen.adjusted(-spread, -spread, spread, spread).translated(0, 1);
+            glass.drawRoundedRect(ring, kCornerRadius + spread, kCornerRadius + spread);
+        }
+        // Backlight as a soft vertical gradient of its colour.
+        QLinearGradient gradient(screen.topLeft(), screen.bottomLeft());
+        gradient.setColorAt(0, light.lighter(107));
+        gradient.setColorAt(1, light.darker(107));
+        glass.setBrush(gradient);
+        glass.drawRoundedRect(screen, kCornerRadius, kCornerRadius);
+        // Border inside the edge.
+        const double half = kBorderWidth / 2;
+        glass.setBrush(Qt::NoBrush);
+        glass.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.35f), kBorderWidth));
+        glass.drawRoundedRect(screen.adjusted(half, half, -half, -half), kCornerRadius - half, kCornerRadius - half);
+    });
+    painter.setRenderHint(QPainter::Antialiasing);
 
     painter.setClipRect(screen);
     painter.setFont(textFont_);

@@ -308,46 +308,56 @@ private:
 
 void ControlArea::paintEvent(QPaintEvent*) {
     const bool on = tile_.on();
+    const bool pressed = tile_.pressed();
+    const bool toggle = tile_.control() == InputControl::toggleSwitch;
+    const bool trailing = on != isRightToLeft();
     const QColor signal = Theme::signal();
-    const QPalette& pal = palette();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-
-    const QRectF area(0, 0, controlWidth, controlHeight);
-    constexpr double radius = 9;
-    p.setPen(Qt::NoPen);
-    p.setBrush(on ? withAlpha(signal, 0.14) : panel_style::secondary(pal, 0.08));
-    p.drawRoundedRect(area, radius, radius);
-    const double border = on ? 1.5 : 1;  // drawn inside the edge
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(on ? signal : panel_style::secondary(pal, 0.35), border));
-    p.drawRoundedRect(area.adjusted(border / 2, border / 2, -border / 2, -border / 2), radius - border / 2,
-                      radius - border / 2);
-
-    const QPointF centre = area.center();
-    if (tile_.control() == InputControl::toggleSwitch) {
-        const QRectF capsule(centre.x() - 15, centre.y() - 8, 30, 16);
+    const QColor grey = panel_style::secondary(palette());
+    QPainter target(this);
+    const QString key = QStringLiteral("gatterbau-input-control-%1%2%3%4-%5-%6")
+                            .arg(on)
+                            .arg(pressed)
+                            .arg(toggle)
+                            .arg(trailing)
+                            .arg(signal.rgba())
+                            .arg(grey.rgba());
+    panel_style::paintCached(target, QSize(controlWidth, controlHeight), key, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF area(0, 0, controlWidth, controlHeight);
+        constexpr double radius = 9;
         p.setPen(Qt::NoPen);
-        p.setBrush(on ? signal : panel_style::secondary(pal, 0.35));
-        p.drawRoundedRect(capsule, 8, 8);
-        constexpr double knob = 6;  // radius: the capsule's height less 2 on each side
-        const bool trailing = on != isRightToLeft();
-        const QPointF at(trailing ? capsule.right() - 2 - knob : capsule.left() + 2 + knob, centre.y());
-        p.setBrush(QColor(0, 0, 0, 38));  // a one-point shadow, softened
-        p.drawEllipse(at, knob + 1, knob + 1);
-        p.setBrush(QColor(0, 0, 0, 60));
-        p.drawEllipse(at, knob + 0.5, knob + 0.5);
-        p.setBrush(Qt::white);
-        p.drawEllipse(at, knob, knob);
-    } else {
-        const double r = 10 * (tile_.pressed() ? 0.88 : 1);
-        p.setPen(Qt::NoPen);
-        p.setBrush(on ? signal : panel_style::secondary(pal, 0.25));
-        p.drawEllipse(centre, r, r);
+        p.setBrush(on ? withAlpha(signal, 0.14) : withAlpha(grey, 0.08));
+        p.drawRoundedRect(area, radius, radius);
+        const double border = on ? 1.5 : 1;  // drawn inside the edge
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(0, 0, 0, 38), 1));
-        p.drawEllipse(centre, r - 0.5, r - 0.5);
-    }
+        p.setPen(QPen(on ? signal : withAlpha(grey, 0.35), border));
+        p.drawRoundedRect(area.adjusted(border / 2, border / 2, -border / 2, -border / 2), radius - border / 2,
+                          radius - border / 2);
+
+        const QPointF centre = area.center();
+        if (toggle) {
+            const QRectF capsule(centre.x() - 15, centre.y() - 8, 30, 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(on ? signal : withAlpha(grey, 0.35));
+            p.drawRoundedRect(capsule, 8, 8);
+            constexpr double knob = 6;  // radius: the capsule's height less 2 on each side
+            const QPointF at(trailing ? capsule.right() - 2 - knob : capsule.left() + 2 + knob, centre.y());
+            p.setBrush(QColor(0, 0, 0, 38));  // a one-point shadow, softened
+            p.drawEllipse(at, knob + 1, knob + 1);
+            p.setBrush(QColor(0, 0, 0, 60));
+            p.drawEllipse(at, knob + 0.5, knob + 0.5);
+            p.setBrush(Qt::white);
+            p.drawEllipse(at, knob, knob);
+        } else {
+            const double r = 10 * (pressed ? 0.88 : 1);
+            p.setPen(Qt::NoPen);
+            p.setBrush(on ? signal : withAlpha(grey, 0.25));
+            p.drawEllipse(centre, r, r);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor(0, 0, 0, 38), 1));
+            p.drawEllipse(centre, r - 0.5, r - 0.5);
+        }
+    });
 }
 
 void ControlArea::mousePressEvent(QMouseEvent* event) {

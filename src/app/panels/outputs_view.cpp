@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QVBoxLayout>
 
 #include "export/terminal_list.hpp"
@@ -51,30 +49,17 @@ void OutputLamp::setOn(bool on) {
 }
 
 void OutputLamp::paintEvent(QPaintEvent*) {
-    // A lit lamp's glow is a costly gradient, and dozens of flags may blink every frame: each
-    // look is drawn once and then copied.
+    // A lit lamp's glow is a costly gradient, and dozens of flags may blink every frame.
     QPainter target(this);
-    // The scale of the device painted on: a screen's pixel ratio, or that of a larger picture.
-    const QTransform scale = target.deviceTransform();
-    const qreal ratio = std::max(1.0, std::round(std::hypot(scale.m11(), scale.m12()) * 4) / 4);
     const Appearance appearance = Theme::current();
-    const QString key = QStringLiteral("gatterbau-output-lamp-%1-%2-%3-%4")
+    const QString key = QStringLiteral("gatterbau-output-lamp-%1-%2-%3")
                             .arg(glyphSize_)
                             .arg(on_ ? 1 : 0)
-                            .arg(appearance == Appearance::dark ? 1 : 0)
-                            .arg(ratio);
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap(QSize(frameSize, frameSize) * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
+                            .arg(appearance == Appearance::dark ? 1 : 0);
+    panel_style::paintCached(target, QSize(frameSize, frameSize), key, [&](QPainter& painter) {
         const double inset = (frameSize - glyphSize_) / 2.0;
         drawLampGlyph(painter, QRectF(inset, inset, glyphSize_, glyphSize_), on_, appearance);
-        painter.end();
-        QPixmapCache::insert(key, picture);
-    }
-    target.drawPixmap(0, 0, picture);
+    });
 }
 
 // --- AnalogFigure ---

@@ -1,7 +1,13 @@
 #include "panels/panel_style.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPalette>
 #include <QTextDocument>
 #include <QWidget>
@@ -57,6 +63,24 @@ QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWi
 QString plainToolTip(const QString& text) {
     if (!Qt::mightBeRichText(text)) return text;
     return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+void paintCached(QPainter& target, QSize size, const QString& key, const std::function<void(QPainter&)>& draw) {
+    // The scale of the device painted on: a screen's pixel ratio, or that of a larger picture.
+    const QTransform scale = target.deviceTransform();
+    const qreal ratio = std::max(1.0, std::round(std::hypot(scale.m11(), scale.m12()) * 4) / 4);
+    const QString fullKey = key + QLatin1Char('@') + QString::number(ratio);
+    QPixmap picture;
+    if (!QPixmapCache::find(fullKey, &picture)) {
+        picture = QPixmap(size * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        draw(painter);
+        painter.end();
+        QPixmapCache::insert(fullKey, picture);
+    }
+    target.drawPixmap(0, 0, picture);
 }
 
 void setTextIfChanged(QLabel* label, const QString& text) {

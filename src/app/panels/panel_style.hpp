@@ -4,9 +4,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
+class QPainter;
 class QPalette;
 class QWidget;
 
@@ -47,6 +51,12 @@ QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWi
 
 // A tooltip that shows `text` as it is: Qt would take a comment such as "<b>x" for rich text.
 QString plainToolTip(const QString& text);
+
+// Draws a picture of `size` at (0, 0) that `draw` paints, made once per `key` and pixel ratio
+// and then copied: the panel repaints dozens of tiles a frame, and each antialiased fill of Qt's
+// raster engine costs a hand-over to its thread pool. The key must name everything the picture
+// depends on (state, appearance, palette colours).
+void paintCached(QPainter& target, QSize size, const QString& key, const std::function<void(QPainter&)>& draw);
 
 // Sets a label's text only when it changed: the panel refreshes 60 times a second, and an
 // unchanged setText still costs a layout pass.

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QToolTip>
 
+#include "panels/panel_style.hpp"
 #include "support/colour_test.hpp"
+#include "support/qstring_print.hpp"
 #include "theme/theme.hpp"
 
 namespace gatterbau {
@@ -17,7 +22,7 @@ using Rows = std::vector<std::int64_t>;
 // 1.5 and Q1 at 3; rows 0 and 2 never change, and at 3 s nothing is on.
 Wahrheitstabelle fixture() {
     Wahrheitstabelle t;
-    t.eingaenge = {{"I1", "Taster"}, {"I2", ""}};
+    t.eingaenge = {{"I1", "<b>Taster</b>"}, {"I2", ""}};
     t.ausgaenge = {{"Q1", "Lampe"}, {"Q2", ""}};
     t.zeitpunkte = {0, 1.5, 3};
     t.zeilen = {
@@ -141,6 +146,20 @@ TEST_F(TableViewTest, OutlinesOnlyChangedOutputCells) {
     EXPECT_FALSE(outlined(image, 2, 3));
     for (int column = 0; column < 2; ++column)
         for (int position = 0; position < 4; ++position) EXPECT_FALSE(outlined(image, column, position));
+}
+
+// The header cell's tooltip is its comment as written; an empty comment has none.
+TEST_F(TableViewTest, HeaderTooltipIsThePlainComment) {
+    view.show();
+    const auto tipAt = [&](int column) {
+        const QPoint at(TabellenAnsicht::nrBreite + TabellenAnsicht::nrAbstand + column * 64 + 32, 20);
+        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &help);
+        return help.isAccepted() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0), panel_style::plainToolTip("<b>Taster</b>"));
+    EXPECT_NE(tipAt(0), "<b>Taster</b>");
+    EXPECT_EQ(tipAt(1), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -30,6 +31,15 @@ QColor secondary(const QPalette& palette, double opacity) {
 }
 
 QColor tertiary(const QPalette& palette) { return secondary(palette, 0.6); }
+
+QFrame* separator(Qt::Orientation orientation, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    // A plain line takes the text colour, far too strong on a dark window.
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
     QLabel* label = inspector_style::plainLabel(text, parent);

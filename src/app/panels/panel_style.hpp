@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QFrame;
 class QLabel;
 class QPainter;
 class QPalette;
@@ -40,6 +41,9 @@ inline QFont callout(const QWidget* w, QFont::Weight weight = QFont::Normal, boo
 QColor secondary(const QPalette& palette, double opacity = 1);
 // Fainter than secondary: captions that only name a default.
 QColor tertiary(const QPalette& palette);
+
+// A one-pixel separator line in the palette's mid tone, between the panels and their parts.
+QFrame* separator(Qt::Orientation orientation, QWidget* parent);
 
 // A section's capitals ("EINGÄNGE"): caption-2, semibold, secondary, tracked by 0.6.
 QLabel* sectionTitle(const QString& text, QWidget* parent);

@@ -9,6 +9,7 @@
 #include "panels/display_view.hpp"
 #include "panels/inputs_view.hpp"
 #include "panels/outputs_view.hpp"
+#include "panels/panel_style.hpp"
 #include "panels/transport_view.hpp"
 
 namespace gatterbau {
@@ -40,12 +41,6 @@ private:
     QScrollArea* area_;
 };
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
 
 }  // namespace
 
@@ -64,7 +59,7 @@ SimPanel::SimPanel(DiagramBinding diagram, EditorModel& editor, QWidget* parent)
     transport_ = new TransportView(editor, diagram_.get, this);
     transport_->setFixedWidth(kTransportWidth);
     row->addWidget(transport_, 0, Qt::AlignTop);
-    row->addWidget(divider(this));
+    row->addWidget(panel_style::separator(Qt::Vertical, this));
 
     // The sections scroll sideways when they do not fit; the bars themselves stay hidden.
     scroll_ = new QScrollArea(this);
@@ -86,7 +81,7 @@ SimPanel::SimPanel(DiagramBinding diagram, EditorModel& editor, QWidget* parent)
     sectionRow->addStretch(1);
     scroll_->setWidget(sections);
     row->addWidget(scroll_, 1);
-    row->addWidget(divider(this));
+    row->addWidget(panel_style::separator(Qt::Vertical, this));
 
     auto* displayBox = new QWidget(this);
     auto* displayLayout = new QHBoxLayout(displayBox);

@@ -1,7 +1,6 @@
 #include "shell/content_view.hpp"
 
 #include <QCloseEvent>
-#include <QFrame>
 #include <QSplitter>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -11,6 +10,7 @@
 
 #include "inspector/program_inspector.hpp"
 #include "model/document_file.hpp"
+#include "panels/panel_style.hpp"
 #include "panels/sim_panel.hpp"
 #include "panels/truth_table_sheet.hpp"
 #include "model/document_json.hpp"
@@ -182,10 +182,7 @@ QWidget* ContentView::addPanel(QWidget* panel, PanelSlot slot) {
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* divider = new QFrame(frame);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    layout->addWidget(divider);
+    layout->addWidget(panel_style::separator(Qt::Horizontal, frame));
     layout->addWidget(panel);
     // After the canvas and every panel of the same or an earlier slot.
     int at = 1;

@@ -1,12 +1,14 @@
 #include "panels/truth_table_job.hpp"
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QThreadPool>
 
 namespace gatterbau {
@@ -46,9 +48,9 @@ namespace {
 // Thrown from the progress function to stop the workers of a dropped job.
 struct Abbruch {};
 
-// The jobs started under the present application object. Its destructor waits for the thread
-// pool, also when it ends without its event loop and with sheets still open: they are stopped
-// first, so the wait is for the rows in hand and not the whole table.
+// The jobs started under the present application object. Its destructor waits for their pool,
+// also when it ends without its event loop and with sheets still open: they are stopped first,
+// so the wait is for the rows in hand and not the whole table.
 std::mutex laufendeLock;
 std::vector<std::weak_ptr<TruthTableJob::Shared>> laufende;
 bool angemeldet = false;
@@ -74,7 +76,23 @@ void merken(const std::shared_ptr<TruthTableJob::Shared>& job) {
     }
 }
 
+// The jobs' threads. Not Qt's global pool: painting spreads large fills over that one and waits
+// for them, so jobs holding all its threads for minutes would stall every window. A child of
+// the application object, whose end waits for it after stopping the jobs. Main thread only.
+QThreadPool& pool() {
+    static QPointer<QThreadPool> eigener;
+    if (eigener == nullptr) {
+        if (QCoreApplication::instance() == nullptr) return *QThreadPool::globalInstance();
+        eigener = new QThreadPool(QCoreApplication::instance());
+        // Every open sheet computes at once; each job holds one thread and starts its own.
+        eigener->setMaxThreadCount(std::numeric_limits<int>::max());
+    }
+    return *eigener;
+}
+
 }  // namespace
+
+bool TruthTableJob::warten(int msecs) { return pool().waitForDone(msecs); }
 
 TruthTableJob::TruthTableJob(const Diagram& diagram, unsigned threads, QObject* receiver,
                              std::function<void(double)> fortschritt, std::function<void(Ergebnis)> fertig)
@@ -86,7 +104,7 @@ TruthTableJob::TruthTableJob(const Diagram& diagram, unsigned threads, QObject* 
     QObject::connect(receiver, &QObject::destroyed, [shared = shared_] { shared->abbrechen(); });
     merken(shared_);
 
-    QThreadPool::globalInstance()->start([shared = shared_, diagram, threads] {
+    pool().start([shared = shared_, diagram, threads] {
         const auto melden = [&shared](double anteil) {
             if (shared->abgebrochen) throw Abbruch{};
             shared->post(shared, [anteil](Shared& s) { s.fortschritt(anteil); });

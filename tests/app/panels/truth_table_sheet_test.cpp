@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,6 @@
 #include <QThreadPool>
 #include <QToolButton>
 
-#include "model/format.hpp"
 #include "panels/truth_table_job.hpp"
 #include "panels/truth_table_view.hpp"
 #include "support/diagram_builder.hpp"
@@ -154,8 +154,7 @@ TEST_F(SheetTest, InstantsStepWithinTheTable) {
     ASSERT_TRUE(sheet.tabelle());
     ASSERT_EQ(sheet.tabelle()->zeitpunkte.size(), 2u);
     EXPECT_EQ(WahrheitstabelleSheet::momentText(*sheet.tabelle(), 0), "sofort");
-    EXPECT_EQ(WahrheitstabelleSheet::momentText(*sheet.tabelle(), 1),
-              "nach " + QString::fromStdString(Format::time(sheet.tabelle()->zeitpunkte[1])));
+    EXPECT_EQ(WahrheitstabelleSheet::momentText(*sheet.tabelle(), 1), "nach 1,50 s");
 
     const auto [back, next] = arrows(sheet);
     ASSERT_TRUE(back && next);
@@ -258,11 +257,26 @@ TEST(TruthTableJob, DroppedJobReachesNothing) {
     ASSERT_TRUE(waitFor([&] { return reports > 0; }));
     job.reset();
     const int before = reports;
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    ASSERT_TRUE(TruthTableJob::warten(60000));
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(reports, before);
     EXPECT_EQ(results, 0);
+}
+
+// Jobs leave Qt's global pool alone: painting hands large fills to it and waits, so tables that
+// held all its threads would freeze every window until one finished.
+TEST(TruthTableJob, LeavesQtsGlobalPoolFree) {
+    QObject receiver;
+    std::vector<std::unique_ptr<TruthTableJob>> jobs;
+    for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i)
+        jobs.push_back(std::make_unique<TruthTableJob>(slow(), 1, &receiver, [](double) {}, [](TruthTableJob::Ergebnis) {}));
+    std::atomic<bool> ran{false};
+    QThreadPool::globalInstance()->start([&ran] { ran = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran.load(); }, 20000));
+    jobs.clear();
+    ASSERT_TRUE(TruthTableJob::warten(60000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
 }
 
 TEST_F(SheetTest, ClosingMidComputationDropsItAndANewSheetStartsAtZero) {
@@ -272,7 +286,7 @@ TEST_F(SheetTest, ClosingMidComputationDropsItAndANewSheetStartsAtZero) {
     ASSERT_TRUE(waitFor([&] { return sheet->fortschritt() > 0; }));
     EXPECT_FALSE(sheet->tabelle());
     delete sheet;
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    ASSERT_TRUE(TruthTableJob::warten(60000));
     QCoreApplication::sendPostedEvents();
 
     WahrheitstabelleSheet again(slow(), "Plan", dialogs);

@@ -12,6 +12,7 @@
 
 #include "export/terminal_list.hpp"
 #include "model/format.hpp"
+#include "paint/paint_style.hpp"
 #include "panels/panel_style.hpp"
 #include "pictograms/pictograms.hpp"
 #include "theme/theme.hpp"
@@ -176,7 +177,8 @@ void OutputsView::rebuild() {
         auto* lamp = new OutputLamp(lampSize(shown.kind), tile);
         column->addWidget(lamp, 0, Qt::AlignHCenter);
         column->addWidget(panel_style::tileName(QString::fromStdString(shown.label), tile), 0, Qt::AlignHCenter);
-        column->addWidget(panel_style::captionLine(QString::fromStdString(shown.caption),
+        // A comment may hold line breaks; the tile gives it one line.
+        column->addWidget(panel_style::captionLine(paint::oneLine(shown.caption),
                                                    panel_style::secondary(palette()), kCaptionWidth, tile),
                           0, Qt::AlignHCenter);
         row->addWidget(tile, 0, Qt::AlignTop);

@@ -41,6 +41,7 @@ TEST(OutputsView, ListsFlagsThenNetworkOutputsThenOutputsOncePerAddress) {
     b.add(K::output, 1);
     b.last().comment = "Pumpe";
     b.add(K::flag, 3);
+    b.last().comment = "Ab\nAuf";  // one line on the tile
     b.add(K::netOutput, 2);
     b.add(K::flag, 1);
     b.add(K::output, 1);  // the same Q1 again: the first one's comment stays
@@ -55,7 +56,7 @@ TEST(OutputsView, ListsFlagsThenNetworkOutputsThenOutputsOncePerAddress) {
         QStringList texts;
     } expected[] = {
         {22, {"M1", "Merker"}},
-        {22, {"M3", "Merker"}},
+        {22, {"M3", "Ab Auf"}},
         {30, {"NQ2", "Ausgang"}},
         {30, {"Q1", "Pumpe"}},
     };

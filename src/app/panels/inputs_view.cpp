@@ -44,6 +44,15 @@ bool sameNumber(double a, double b) { return std::bit_cast<std::uint64_t>(a) == 
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// A comment shown on one line: a label would break it at every line feed.
+QString oneLine(const std::string& comment) {
+    QString text = qs(comment);
+    for (QChar& c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return text;
+}
+
 // A frequency as typed: up to three fraction digits, none when whole.
 QString frequencyText(double hertz, const QLocale& locale) {
     QString text = fields::numberText(hertz, 3, locale);
@@ -236,7 +245,7 @@ public:
         panel_style::setTextIfChanged(name_, qs(block.label()));
 
         const bool comment = !block.comment.empty();
-        const QString text = comment ? qs(block.comment) : inputModeCaption(block);
+        const QString text = comment ? oneLine(block.comment) : inputModeCaption(block);
         if (!caption_ || text != captionText_ || comment != captionIsComment_) {
             captionText_ = text;
             captionIsComment_ = comment;
@@ -505,7 +514,7 @@ public:
         const QString label = qs(block.label());
         setObjectName(label);
         panel_style::setTextIfChanged(name_, label);
-        const QString comment = qs(block.comment);
+        const QString comment = oneLine(block.comment);
         if (comment_ && comment == commentText_) return;
         commentText_ = comment;
         comment_ = replaceLine(comment_, bottom_,

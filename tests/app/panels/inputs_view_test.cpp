@@ -175,6 +175,30 @@ TEST(InputTiles, CommentReplacesTheCaption) {
     for (const QLabel* l : panel.tile("I1")->findChildren<QLabel*>()) EXPECT_EQ(l->textFormat(), Qt::PlainText);
 }
 
+TEST(InputTiles, CommentsStayOnOneLine) {
+    const std::string comment = "Tür\nlinks\r\nhinten\u2028oben";
+    DiagramBuilder plan;
+    plan.add(BlockKind::input, 1);
+    plan.last().comment = comment;
+    plan.add(BlockKind::analogInput, 1);
+    plan.last().comment = comment;
+    plan.add(BlockKind::input, 2);
+    Panel panel(plan.diagram(), false);
+    const auto caption = [&](const char* tile, const QString& start) -> const QLabel* {
+        for (const QLabel* l : panel.tile(tile)->findChildren<QLabel*>())
+            if (l->text().startsWith(start)) return l;
+        ADD_FAILURE() << tile;
+        return nullptr;
+    };
+    const int lineHeight = caption("I2", "Schalter")->sizeHint().height();
+    for (const char* tile : {"I1", "AI1"}) {
+        const QLabel* shown = caption(tile, "Tür");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->sizeHint().height(), lineHeight) << tile;
+        EXPECT_TRUE(shown->text().startsWith("Tür links")) << tile;
+    }
+}
+
 TEST(InputsSection, NoSectionWithoutInputs) {
     DiagramBuilder plan;
     plan.add(BlockKind::output, 1);

@@ -62,7 +62,17 @@ QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWi
     inspector_style::setTextColour(label, colour);
     if (maxWidth > 0) {
         label->setMaximumWidth(maxWidth);
-        label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, maxWidth));
+        // Eliding measures the whole text: a comment of megabytes would stall every rebuild,
+        // and no more than a few dozen characters fit anyway.
+        constexpr qsizetype kMeasured = 256;
+        QString measured = text;
+        if (measured.size() > kMeasured) {
+            qsizetype cut = kMeasured;
+            if (measured.at(cut - 1).isHighSurrogate()) --cut;
+            measured.truncate(cut);
+            measured += QChar(0x2026);
+        }
+        label->setText(QFontMetrics(label->font()).elidedText(measured, Qt::ElideRight, maxWidth));
         if (label->text() != text) label->setToolTip(plainToolTip(text));
     } else {
         label->setText(text);

@@ -19,6 +19,7 @@
 #include "export/terminal_list.hpp"
 #include "inspector/field_editors.hpp"
 #include "inspector/inspector_style.hpp"
+#include "paint/paint_style.hpp"
 #include "panels/panel_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
@@ -43,15 +44,6 @@ using Frequencies = std::map<std::string, double>;
 bool sameNumber(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-// A comment shown on one line: a label would break it at every line feed.
-QString oneLine(const std::string& comment) {
-    QString text = qs(comment);
-    for (QChar& c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    return text;
-}
 
 // A frequency as typed: up to three fraction digits, none when whole.
 QString frequencyText(double hertz, const QLocale& locale) {
@@ -245,7 +237,7 @@ public:
         panel_style::setTextIfChanged(name_, qs(block.label()));
 
         const bool comment = !block.comment.empty();
-        const QString text = comment ? oneLine(block.comment) : inputModeCaption(block);
+        const QString text = comment ? paint::oneLine(block.comment) : inputModeCaption(block);
         if (!caption_ || text != captionText_ || comment != captionIsComment_) {
             captionText_ = text;
             captionIsComment_ = comment;
@@ -514,7 +506,7 @@ public:
         const QString label = qs(block.label());
         setObjectName(label);
         panel_style::setTextIfChanged(name_, label);
-        const QString comment = oneLine(block.comment);
+        const QString comment = paint::oneLine(block.comment);
         if (comment_ && comment == commentText_) return;
         commentText_ = comment;
         comment_ = replaceLine(comment_, bottom_,

@@ -1,13 +1,17 @@
 #pragma once
 // What the shell's tests share: a temporary folder for plan and export files, and a controller
-// whose dialogs the test answers.
+// whose dialogs the test answers, and shown windows.
+
+#include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "shell/content_view.hpp"
 #include "shell/document_controller.hpp"
 #include "support/fake_dialogs.hpp"
 #include "util/file_io.hpp"
@@ -29,6 +33,14 @@ struct Folder {
 struct Shell : Folder {
     FakeDialogs dialogs;
     DocumentController controller{dialogs};
+
+    // A new window for `plan`, shown and exposed.
+    ContentView& shown(Diagram plan) {
+        ContentView& window = *controller.newDocument(std::move(plan));
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return window;
+    }
 };
 
 }  // namespace gatterbau::testing

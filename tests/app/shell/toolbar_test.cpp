@@ -32,15 +32,7 @@ QToolButton& toolButton(WindowToolbar& toolbar, const QString& text) {
 
 QTimer& pulseTimer(SimBanner& banner) { return *banner.findChild<QTimer*>(); }
 
-class ToolbarTest : public ::testing::Test, protected testing::Shell {
-protected:
-    ContentView& shown(Diagram plan) {
-        ContentView& window = *controller.newDocument(std::move(plan));
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        return window;
-    }
-};
+class ToolbarTest : public ::testing::Test, protected testing::Shell {};
 
 // Seven steps each way from 100 %, then one more that changes nothing; the percentage returns
 // to 100 % and follows a zoom set elsewhere.

@@ -30,15 +30,7 @@
 namespace gatterbau {
 namespace {
 
-class WindowPanelsTest : public ::testing::Test, protected testing::Shell {
-protected:
-    ContentView& shown(Diagram plan) {
-        ContentView& window = *controller.newDocument(std::move(plan));
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        return window;
-    }
-};
+class WindowPanelsTest : public ::testing::Test, protected testing::Shell {};
 
 // Index of `widget`'s frame among the canvas and the panels beneath it.
 int positionUnderCanvas(ContentView& window, const QWidget* widget) {

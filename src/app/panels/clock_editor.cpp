@@ -60,11 +60,7 @@ ClockEditor::ClockEditor(EditorModel& editor, QWidget* parent)
     buttons->addWidget(apply_);
     column->addLayout(buttons);
 
-    connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] {
-        QDateTime changed = date_;
-        changed.setDate(calendar_->selectedDate());
-        date_ = changed;
-    });
+    connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] { date_.setDate(calendar_->selectedDate()); });
     connect(time_, &QTimeEdit::timeChanged, this, [this](QTime time) {
         // The field shows hours and minutes; the seconds stay those of the edited date.
         const QTime kept = date_.time();

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "model/format.hpp"
 #include "panels/panel_style.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
@@ -76,7 +77,7 @@ QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), flo
 
 DisplayScreen::DisplayScreen(QWidget* parent) : QWidget(parent) {
     setFixedSize(width + 2 * kShadowSide, height + kShadowTop + kShadowBottom);
-    textFont_ = panel_style::font(this, 11, QFont::Medium, true);
+    textFont_ = panel_style::caption(this, QFont::Medium, true);
     badgeFont_ = panel_style::font(this, 9, QFont::Bold, true);
     content_.backlight = DisplayView::backlight(nullptr);
 }
@@ -205,7 +206,8 @@ DisplayView::DisplayView(EditorModel& editor, QWidget* parent) : QWidget(parent)
     esc->setObjectName(QStringLiteral("esc"));
     keys->addWidget(esc, 0, Qt::AlignVCenter);
     for (const char* symbol : {"◄", "▲", "▼", "►"})
-        keys->addWidget(keyHold(QString::fromUtf8(symbol), std::string("C:C") + symbol), 0, Qt::AlignVCenter);
+        keys->addWidget(new HoldKey(editor_, QString::fromUtf8(symbol), std::string("C:C") + symbol, this), 0,
+                        Qt::AlignVCenter);
     QToolButton* ok = button(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("ok"));
     connect(ok, &QToolButton::clicked, this, &DisplayView::acknowledgeShown);
@@ -223,18 +225,10 @@ void DisplayView::setDiagram(const Diagram& diagram) {
     refresh();
 }
 
-HoldKey* DisplayView::keyHold(const QString& symbol, std::string address) {
-    return new HoldKey(editor_, symbol, std::move(address), this);
-}
-
 void DisplayView::acknowledgeShown() {
     const Simulator* sim = editor_.simCore();
     if (!sim || sim->messages().empty()) return;
     editor_.acknowledge(sim->messages().front());
-}
-
-std::vector<std::string> DisplayView::lines(std::string_view text, const Block& block, const Simulator& simulator) {
-    return lines(text, block, simulator.time());
 }
 
 std::vector<std::string> DisplayView::lines(std::string_view text, const Block& block, double time) {
@@ -287,7 +281,7 @@ QColor DisplayView::backlight(const Simulator* simulator) {
 std::array<QString, 3> DisplayView::clockTexts(const CalendarFields& fields, const QLocale& locale) {
     const int weekday = fields.weekday >= 1 && fields.weekday <= 7 ? fields.weekday : 1;
     // The device shows a 24-hour clock whatever the locale.
-    const QString time = QString::fromStdString(paddedText(fields.hour, 2) + ":" + paddedText(fields.minute, 2));
+    const QString time = QString::fromStdString(Format::clock(fields.hour * 60 + fields.minute));
     const QString date = locale.toString(QDate(fields.year, fields.month, fields.day), fullDatePattern(locale));
     return {kWeekdays[static_cast<std::size_t>(weekday - 1)], time, date};
 }
@@ -301,7 +295,7 @@ void DisplayView::refresh() {
         if (messages.size() >= 2) content.badge = static_cast<int>(std::min<std::size_t>(messages.size(), std::numeric_limits<int>::max()));
         const Block* shown = messages.empty() ? nullptr : diagram_.block(messages.front());
         if (shown) {
-            for (const std::string& line : lines(sim->render(*shown), *shown, *sim))
+            for (const std::string& line : lines(sim->render(*shown), *shown, sim->time()))
                 content.lines.push_back(QString::fromStdString(line));
         } else {
             const std::int64_t second = std::chrono::floor<std::chrono::seconds>(sim->clock()).time_since_epoch().count();

@@ -90,16 +90,13 @@ public:
     void setDiagram(const Diagram& diagram);
 
     // The lines a message shows: at most 6 of at most 16 characters, moved by its ticker at
-    // the simulator's time.
-    static std::vector<std::string> lines(std::string_view text, const Block& block, const Simulator& simulator);
+    // the simulator's `time`.
     static std::vector<std::string> lines(std::string_view text, const Block& block, double time);
     // The backlight: red for M29, amber for M28, white for M25, else (and without simulator)
     // LCD green.
     static QColor backlight(const Simulator* simulator);
     // Weekday in German, time and date in `locale`'s order.
     static std::array<QString, 3> clockTexts(const CalendarFields& fields, const QLocale& locale);
-    // One press-and-hold key for `symbol`, driving `address`.
-    HoldKey* keyHold(const QString& symbol, std::string address);
 
     const DisplayScreen& screen() const { return *screen_; }
     // Reads the simulator into the screen.

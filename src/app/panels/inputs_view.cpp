@@ -517,7 +517,7 @@ public:
     void refresh(const Simulator* sim, const Frequencies&) override {
         const double value = sim ? sim->value(address_) : 0.0;
         // Checked apart from the value: a slider moved without a simulator goes back to 0.
-        const auto position = static_cast<int>(roundClamped(value, 0, static_cast<std::int64_t>(analogMax)));
+        const auto position = static_cast<int>(analogSliderInput(value));
         if (slider_->value() != position) {
             const QSignalBlocker quiet(slider_);
             slider_->setValue(position);
@@ -584,8 +584,7 @@ InputsView::InputsView(EditorModel& editor, QWidget* parent) : QWidget(parent), 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    title_ = panel_style::sectionTitle(QStringLiteral("EINGÄNGE"), this);
-    column->addWidget(title_, 0, Qt::AlignLeft);
+    column->addWidget(panel_style::sectionTitle(QStringLiteral("EINGÄNGE"), this), 0, Qt::AlignLeft);
     row_ = new QWidget(this);
     rowLayout_ = new QHBoxLayout(row_);
     rowLayout_->setContentsMargins(0, 0, 0, 0);

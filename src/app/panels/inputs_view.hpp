@@ -14,7 +14,6 @@
 #include "model/document.hpp"
 
 class QHBoxLayout;
-class QLabel;
 
 namespace gatterbau {
 
@@ -55,7 +54,6 @@ private:
     using TileKey = std::tuple<int, Uuid, int>;
 
     EditorModel& editor_;
-    QLabel* title_;
     QWidget* row_;
     QHBoxLayout* rowLayout_;
     std::vector<TileKey> order_;

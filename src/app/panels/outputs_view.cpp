@@ -1,7 +1,6 @@
 #include "panels/outputs_view.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -11,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "export/terminal_list.hpp"
+#include "inspector/field_editors.hpp"
 #include "model/format.hpp"
 #include "paint/paint_style.hpp"
 #include "panels/panel_style.hpp"
@@ -23,10 +23,6 @@ namespace {
 
 constexpr int kFigureBarGap = 4;
 constexpr int kCaptionWidth = 70;
-
-QFont figureFont(const QWidget* widget) {
-    return panel_style::font(widget, panel_style::figureSize, QFont::Medium, true);
-}
 
 std::vector<Block> ofKinds(const Diagram& diagram, std::initializer_list<BlockKind> kinds) {
     std::vector<Block> picked;
@@ -66,7 +62,7 @@ void OutputLamp::paintEvent(QPaintEvent*) {
 // --- AnalogFigure ---
 
 AnalogFigure::AnalogFigure(QWidget* parent) : QWidget(parent), text_(text(0)) {
-    setFont(figureFont(this));
+    setFont(panel_style::figure(this));
     const QFontMetrics metrics(font());
     setFixedHeight(metrics.height() + kFigureBarGap + barHeight);
     width_ = std::max(barWidth, metrics.horizontalAdvance(text_));
@@ -75,10 +71,7 @@ AnalogFigure::AnalogFigure(QWidget* parent) : QWidget(parent), text_(text(0)) {
 
 QString AnalogFigure::text(double value) { return QString::fromStdString(Format::num(value, 0)); }
 
-double AnalogFigure::fraction(double value) {
-    if (std::isnan(value)) return 0;
-    return std::clamp(value, 0.0, fullScale) / fullScale;
-}
+double AnalogFigure::fraction(double value) { return fields::clamped(value, 0, fullScale) / fullScale; }
 
 void AnalogFigure::setValue(double value) {
     QString shown = text(value);

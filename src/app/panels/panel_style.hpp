@@ -36,6 +36,7 @@ inline QFont caption(const QWidget* w, QFont::Weight weight = QFont::Normal, boo
 inline QFont callout(const QWidget* w, QFont::Weight weight = QFont::Normal, bool mono = false) {
     return font(w, calloutSize, weight, mono);
 }
+inline QFont figure(const QWidget* w) { return font(w, figureSize, QFont::Medium, true); }
 
 // The grey of secondary texts; with an opacity, the same grey for fills and outlines.
 QColor secondary(const QPalette& palette, double opacity = 1);

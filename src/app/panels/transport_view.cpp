@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include <QComboBox>
 #include <QEvent>
@@ -20,6 +21,7 @@
 
 #include "inspector/field_editors.hpp"
 #include "inspector/inspector_style.hpp"
+#include "model/format.hpp"
 #include "panels/clock_editor.hpp"
 #include "panels/panel_style.hpp"
 #include "theme/theme.hpp"
@@ -42,11 +44,8 @@ constexpr QSize kIcon{18, 18};
 // Amounts are shown with as few decimals as read back the same, at most these.
 constexpr int kMaxAmountDecimals = 6;
 
-struct UnitRow {
-    const char* text;
-    double seconds;  // 0: the amount counts cycles
-};
-constexpr std::array<UnitRow, 4> kUnits = {{{"s", 1}, {"min", 60}, {"h", 3600}, {"Zyklen", 0}}};
+// The time units are the duration fields' own, in their order; cycles follow them.
+static_assert(fields::unitNames.size() == static_cast<std::size_t>(TransportView::cycles));
 
 // Icon names for the bar's symbols.
 const QString kPlay = QStringLiteral("media-playback-start");
@@ -107,7 +106,7 @@ TransportView::TransportView(EditorModel& editor, std::function<const Diagram&()
     timeCaption_ = panel_style::captionLine(QStringLiteral("Simulationszeit"), panel_style::secondary(palette()), 0, this);
     time->addWidget(timeCaption_);
     elapsed_ = inspector_style::plainLabel(QString(), this);
-    elapsed_->setFont(panel_style::font(elapsed_, panel_style::figureSize, QFont::Medium, true));
+    elapsed_->setFont(panel_style::figure(elapsed_));
     time->addWidget(elapsed_);
     cycles_ = panel_style::captionLine(QString(), panel_style::secondary(palette()), 0, this);
     time->addWidget(cycles_);
@@ -191,7 +190,8 @@ QWidget* TransportView::buildRunRow() {
 
     unit_ = new QComboBox(container);
     unit_->setFont(small);
-    for (const UnitRow& unit : kUnits) unit_->addItem(QString::fromUtf8(unit.text));
+    for (const char* unit : fields::unitNames) unit_->addItem(QString::fromUtf8(unit));
+    unit_->addItem(QStringLiteral("Zyklen"));
     unit_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     unit_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(unit_, &QComboBox::currentIndexChanged, this, [this](int index) { runUnit_ = index; });
@@ -219,10 +219,11 @@ QString TransportView::elapsed(double seconds) {
 }
 
 QString TransportView::clockText(Date date, const Calendar& calendar) {
-    static constexpr std::array<const char*, 7> weekdays = {"So.", "Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa."};
     const CalendarFields f = calendar.fields(date);
-    const std::size_t weekday = f.weekday >= 1 && f.weekday <= 7 ? static_cast<std::size_t>(f.weekday - 1) : 0;
-    const std::string text = std::string(weekdays[weekday]) + ", " + numberText(std::int64_t{f.day}) + '.' +
+    // The calendar counts from Sunday (1), the day names from Monday; a stray weekday reads as Sunday.
+    const int weekday = f.weekday >= 1 && f.weekday <= 7 ? f.weekday : 1;
+    const std::string_view day = Format::dayNames[static_cast<std::size_t>((weekday + 5) % 7)];
+    const std::string text = std::string(day) + "., " + numberText(std::int64_t{f.day}) + '.' +
                              two(f.month) + "., " + two(f.hour) + ':' + two(f.minute) + ':' + two(f.second);
     return QString::fromStdString(text);
 }
@@ -233,13 +234,13 @@ QString TransportView::speedLabel(double factor) {
 }
 
 std::optional<TransportView::RunOn> TransportView::runOn(double amount, int unit) {
-    if (!std::isfinite(amount) || amount < 0 || unit < 0 || unit >= static_cast<int>(kUnits.size())) return std::nullopt;
+    if (!std::isfinite(amount) || amount < 0 || unit < 0 || unit > cycles) return std::nullopt;
     if (unit == cycles) {
         const std::optional<std::int64_t> count = truncToInt64(amount);
         if (!count) return std::nullopt;
         return RunOn(*count);
     }
-    const double span = amount * kUnits[static_cast<std::size_t>(unit)].seconds;
+    const double span = amount * fields::unitFactor(unit);
     if (!std::isfinite(span)) return std::nullopt;
     return RunOn(span);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/panels/panel_fixture.hpp"
 #include "support/diagram_builder.hpp"
 #include "support/qstring_print.hpp"
 
@@ -20,7 +21,6 @@ using gatterbau::CalendarFields;
 using gatterbau::Date;
 using gatterbau::Diagram;
 using gatterbau::DisplayView;
-using gatterbau::EditorModel;
 using gatterbau::HoldKey;
 using gatterbau::RandomSource;
 using gatterbau::Simulator;
@@ -133,7 +133,7 @@ TEST(DisplayView, ClockTexts) {
 
 // A plan with message texts B001... on I1 (those asking for acknowledgement), and the panel
 // simulating it, paused so that only the test moves it.
-struct Display {
+struct Display : gatterbau::testing::PanelSection<DisplayView> {
     explicit Display(int messages, bool ackReq = false) {
         const Uuid input = b.add(K::input, 1);
         for (int i = 1; i <= messages; ++i) {
@@ -145,17 +145,11 @@ struct Display {
         }
         view->setDiagram(b.diagram());
     }
-    void start() {
-        editor.startSimulation(b.diagram());
-        editor.setRunning(false);
-    }
+    void start() { gatterbau::testing::simulatePaused(editor, b.diagram()); }
     const gatterbau::DisplayContent& content() const { return view->screen().content(); }
     QToolButton* button(const char* name) const { return view->findChild<QToolButton*>(name); }
 
     DiagramBuilder b;
-    EditorModel editor;
-    QWidget host;
-    DisplayView* view = new DisplayView(editor, &host);
 };
 
 TEST(DisplayView, ShowsClockWithoutMessageAndNothingWithoutSimulator) {

@@ -7,23 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include "app/panels/panel_fixture.hpp"
 #include "support/diagram_builder.hpp"
 #include "support/qstring_print.hpp"
 
 namespace {
 
 using gatterbau::AnalogFigure;
-using gatterbau::EditorModel;
 using gatterbau::OutputLamp;
 using gatterbau::OutputsView;
 using gatterbau::testing::DiagramBuilder;
 using K = gatterbau::BlockKind;
 
-struct Panel {
-    QWidget host;
-    EditorModel editor;
-    OutputsView* view = new OutputsView(editor, &host);
-
+struct Panel : gatterbau::testing::PanelSection<OutputsView> {
     QList<OutputLamp*> lamps() const { return view->findChildren<OutputLamp*>(); }
     QList<AnalogFigure*> figures() const { return view->findChildren<AnalogFigure*>(); }
 };
@@ -132,8 +128,7 @@ TEST(OutputsView, FollowsTheSimulatorAndReadsOffWithoutOne) {
     b.add(K::analogOutput, 1);
     Panel panel;
     panel.view->setDiagram(b.diagram());
-    panel.editor.startSimulation(b.diagram());
-    panel.editor.setRunning(false);
+    gatterbau::testing::simulatePaused(panel.editor, b.diagram());
 
     panel.editor.setInput("Q:Q1", 1);
     panel.editor.setInput("AQ:AQ1", 1e6);

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "panels/clock_editor.hpp"
+#include "app/panels/panel_fixture.hpp"
 #include "support/diagram_builder.hpp"
 #include "support/qstring_print.hpp"
 #include "support/sim_clock.hpp"
@@ -106,10 +107,7 @@ protected:
         diagram_ = build.diagram();
     }
 
-    void start() {
-        editor_.startSimulation(diagram_);
-        editor_.setRunning(false);
-    }
+    void start() { testing::simulatePaused(editor_, diagram_); }
     Simulator& sim() { return *editor_.simCore(); }
 
     // Types an amount in the user's locale, as the field shows it, and picks the unit.

@@ -37,7 +37,6 @@ public:
         value_ = value;
         update();
     }
-    double value() const { return value_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -82,7 +81,6 @@ public:
         versatz_ = 0;
         update();
     }
-    const QStringList& texte() const { return texte_; }
 
     void setGewaehlt(std::size_t index) {
         gewaehlt_ = index;
@@ -153,20 +151,6 @@ namespace {
 
 using Filter = WahrheitstabelleSheet::Filter;
 
-// A divider in the grey of the palette it is drawn with, so it follows a switch to dark.
-class Trennlinie final : public QWidget {
-public:
-    explicit Trennlinie(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), panel_style::secondary(palette(), 0.3)); }
-};
-
-QWidget* trenner(QWidget* parent) { return new Trennlinie(parent); }
-
 // A column or row of `widget` with the given margins and spacing.
 template <class Layout>
 Layout* anordnung(QWidget* widget, int rand, int abstand) {
@@ -229,7 +213,7 @@ int WahrheitstabelleSheet::breite(const Diagram& diagram) {
             break;
         }
     }
-    const auto breite = static_cast<std::int64_t>(adressen.size()) * 64 + 109;
+    const auto breite = static_cast<std::int64_t>(adressen.size()) * TabellenAnsicht::zellenBreite + 109;
     return static_cast<int>(std::clamp<std::int64_t>(breite, 760, 1400));
 }
 
@@ -255,7 +239,7 @@ WahrheitstabelleSheet::WahrheitstabelleSheet(Diagram diagram, std::string name, 
     untertitel_ = hinweisText(QString(), kopf);
     kopfSpalte->addWidget(untertitel_);
     spalte->addWidget(kopf);
-    spalte->addWidget(trenner(this));
+    spalte->addWidget(panel_style::separator(Qt::Horizontal, this));
 
     inhalt_ = new QStackedWidget(this);
     spalte->addWidget(inhalt_, 1);
@@ -292,22 +276,17 @@ WahrheitstabelleSheet::WahrheitstabelleSheet(Diagram diagram, std::string name, 
     immerHinweis_ = hinweisText(QStringLiteral("Keine Zeiten oder Speicher – die Tabelle gilt immer."), leiste);
     leisteZeile->addWidget(immerHinweis_);
     tafelSpalte->addWidget(leiste);
-    tafelSpalte->addWidget(trenner(tafel));
+    tafelSpalte->addWidget(panel_style::separator(Qt::Horizontal, tafel));
     ansicht_ = new TabellenAnsicht(tafel);
-    ansicht_->setBreite(64);
     tafelSpalte->addWidget(ansicht_, 1);
     inhalt_->addWidget(tafel);
     connect(zurueck_, &QToolButton::clicked, this, [this] { setMoment(moment_ - 1); });
     connect(weiter_, &QToolButton::clicked, this, [this] { setMoment(moment_ + 1); });
-    // The arrow keys act only while their button does.
-    connect(new QShortcut(Qt::Key_Left, this), &QShortcut::activated, this, [this] {
-        if (tabelle_ && zurueck_->isEnabled()) zurueck_->click();
-    });
-    connect(new QShortcut(Qt::Key_Right, this), &QShortcut::activated, this, [this] {
-        if (tabelle_ && weiter_->isEnabled()) weiter_->click();
-    });
+    // The arrow keys act only while their button does: a disabled button ignores click().
+    connect(new QShortcut(Qt::Key_Left, this), &QShortcut::activated, zurueck_, &QToolButton::click);
+    connect(new QShortcut(Qt::Key_Right, this), &QShortcut::activated, weiter_, &QToolButton::click);
 
-    spalte->addWidget(trenner(this));
+    spalte->addWidget(panel_style::separator(Qt::Horizontal, this));
 
     // Bottom bar
     auto* unten = new QHBoxLayout;
@@ -321,7 +300,7 @@ WahrheitstabelleSheet::WahrheitstabelleSheet(Diagram diagram, std::string name, 
     for (std::size_t i = 0; i < filterFaelle.size(); ++i) {
         const Filter fall = filterFaelle[i];
         auto* knopf = new QToolButton(filterGruppe_);
-        knopf->setText(QString::fromUtf8(rawValue(fall).data(), static_cast<qsizetype>(rawValue(fall).size())));
+        knopf->setText(QString::fromUtf8(rawValue(fall)));
         knopf->setCheckable(true);
         knopf->setChecked(fall == filter_);
         knopf->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -362,8 +341,7 @@ void WahrheitstabelleSheet::setName(std::string name) {
 
 void WahrheitstabelleSheet::setMoment(std::int64_t moment) {
     if (!tabelle_) return;
-    const auto letzter = static_cast<std::int64_t>(tabelle_->zeitpunkte.size()) - 1;
-    moment = std::clamp<std::int64_t>(moment, 0, std::max<std::int64_t>(letzter, 0));
+    moment = gehaltenerMoment(*tabelle_, moment);
     if (moment == moment_) return;
     moment_ = moment;
     zeigeMoment();

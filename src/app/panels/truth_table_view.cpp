@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "inspector/inspector_style.hpp"
+#include "paint/paint_style.hpp"
 #include "panels/panel_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
@@ -24,13 +25,9 @@ namespace {
 
 using Filter = WahrheitstabelleSheet::Filter;
 
-std::int64_t gehalten(const Wahrheitstabelle& tabelle, std::int64_t moment) {
-    const auto letzter = static_cast<std::int64_t>(tabelle.zeitpunkte.size()) - 1;
-    return std::clamp<std::int64_t>(moment, 0, std::max<std::int64_t>(letzter, 0));
-}
-
 double zeitpunkt(const Wahrheitstabelle& tabelle, std::int64_t moment) {
-    return tabelle.zeitpunkte.empty() ? 0 : tabelle.zeitpunkte[static_cast<std::size_t>(gehalten(tabelle, moment))];
+    if (tabelle.zeitpunkte.empty()) return 0;
+    return tabelle.zeitpunkte[static_cast<std::size_t>(gehaltenerMoment(tabelle, moment))];
 }
 
 // A comment in at most two lines of `width`, the second cut with an ellipsis; a blank when
@@ -40,7 +37,6 @@ QStringList zweiZeilen(QString text, const QFont& font, int width) {
     // Two short lines show at most a few dozen characters; a huge comment is not laid out whole.
     constexpr qsizetype kGenug = 256;
     if (text.size() > kGenug) text.truncate(text.at(kGenug - 1).isHighSurrogate() ? kGenug - 1 : kGenug);
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -61,8 +57,13 @@ QStringList zweiZeilen(QString text, const QFont& font, int width) {
 
 }  // namespace
 
+std::int64_t gehaltenerMoment(const Wahrheitstabelle& tabelle, std::int64_t moment) {
+    const auto letzter = static_cast<std::int64_t>(tabelle.zeitpunkte.size()) - 1;
+    return std::clamp<std::int64_t>(moment, 0, std::max<std::int64_t>(letzter, 0));
+}
+
 std::vector<std::int64_t> gezeigteZeilen(const Wahrheitstabelle& tabelle, std::int64_t moment, Filter filter) {
-    moment = gehalten(tabelle, moment);
+    moment = gehaltenerMoment(tabelle, moment);
     const double t = zeitpunkt(tabelle, moment);
     std::vector<std::int64_t> zeilen;
     const auto anzahl = static_cast<std::int64_t>(tabelle.zeilen.size());
@@ -87,7 +88,7 @@ std::vector<std::int64_t> gezeigteZeilen(const Wahrheitstabelle& tabelle, std::i
 }
 
 bool markiert(const Wahrheitstabelle& tabelle, std::int64_t row, std::int64_t moment, std::size_t k) {
-    moment = gehalten(tabelle, moment);
+    moment = gehaltenerMoment(tabelle, moment);
     if (moment == 0) return false;
     const std::vector<bool>& jetzt = tabelle.aus(row, zeitpunkt(tabelle, moment));
     const std::vector<bool>& vorher = tabelle.aus(row, zeitpunkt(tabelle, moment - 1));
@@ -147,7 +148,7 @@ TabellenAnsicht::TabellenAnsicht(QWidget* parent) : QAbstractScrollArea(parent) 
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(zeilenHoehe);
-    horizontalScrollBar()->setSingleStep(breite_ / 2);
+    horizontalScrollBar()->setSingleStep(zellenBreite / 2);
     hinweis_ = new LeerAnsicht(QStringLiteral("view-filter"), this);
     hinweis_->setAttribute(Qt::WA_TransparentForMouseEvents);
     hinweis_->hide();
@@ -155,14 +156,14 @@ TabellenAnsicht::TabellenAnsicht(QWidget* parent) : QAbstractScrollArea(parent) 
 
 void TabellenAnsicht::setTabelle(std::shared_ptr<const Wahrheitstabelle> tabelle, std::int64_t moment, Filter filter) {
     tabelle_ = std::move(tabelle);
-    moment_ = tabelle_ ? gehalten(*tabelle_, moment) : 0;
+    moment_ = tabelle_ ? gehaltenerMoment(*tabelle_, moment) : 0;
     filter_ = filter;
     kopfTexteSetzen();
     neuFiltern();
 }
 
 void TabellenAnsicht::setMoment(std::int64_t moment) {
-    if (tabelle_) moment = gehalten(*tabelle_, moment);
+    if (tabelle_) moment = gehaltenerMoment(*tabelle_, moment);
     if (moment == moment_) return;
     moment_ = moment;
     neuFiltern();
@@ -174,22 +175,12 @@ void TabellenAnsicht::setFilter(Filter filter) {
     neuFiltern();
 }
 
-void TabellenAnsicht::setBreite(int breite) {
-    breite = std::max(breite, 1);
-    if (breite == breite_) return;
-    breite_ = breite;
-    horizontalScrollBar()->setSingleStep(breite_ / 2);
-    kopfTexteSetzen();
-    bereichAnpassen();
-    viewport()->update();
-}
-
 QString TabellenAnsicht::hinweis() const { return hinweis_->isHidden() ? QString() : hinweis_->title(); }
 
 int TabellenAnsicht::inhaltsBreite() const {
     if (!tabelle_) return 0;
     const auto spalten = static_cast<std::int64_t>(tabelle_->eingaenge.size() + tabelle_->ausgaenge.size());
-    return static_cast<int>(std::min<std::int64_t>(nrBreite + nrAbstand + spalten * breite_ + 1, 1 << 24));
+    return static_cast<int>(std::min<std::int64_t>(nrBreite + nrAbstand + spalten * zellenBreite + 1, 1 << 24));
 }
 
 void TabellenAnsicht::neuFiltern() {
@@ -217,7 +208,7 @@ void TabellenAnsicht::kopfTexteSetzen() {
     const QFont font = panel_style::caption2(this);
     for (const auto* spalten : {&tabelle_->eingaenge, &tabelle_->ausgaenge})
         for (const Wahrheitstabelle::Spalte& spalte : *spalten)
-            kommentarZeilen_.push_back(zweiZeilen(QString::fromStdString(spalte.kommentar), font, breite_ - 2));
+            kommentarZeilen_.push_back(zweiZeilen(paint::oneLine(spalte.kommentar), font, zellenBreite - 2));
 }
 
 int TabellenAnsicht::spalteBei(int x) const {
@@ -226,10 +217,10 @@ int TabellenAnsicht::spalteBei(int x) const {
     const int eingaenge = static_cast<int>(tabelle_->eingaenge.size());
     const int ausgaenge = static_cast<int>(tabelle_->ausgaenge.size());
     if (inhaltX < 0) return -1;
-    if (inhaltX < eingaenge * breite_) return inhaltX / breite_;
-    const int rechts = inhaltX - eingaenge * breite_ - 1;
-    if (rechts < 0 || rechts >= ausgaenge * breite_) return -1;
-    return eingaenge + rechts / breite_;
+    if (inhaltX < eingaenge * zellenBreite) return inhaltX / zellenBreite;
+    const int rechts = inhaltX - eingaenge * zellenBreite - 1;
+    if (rechts < 0 || rechts >= ausgaenge * zellenBreite) return -1;
+    return eingaenge + rechts / zellenBreite;
 }
 
 void TabellenAnsicht::resizeEvent(QResizeEvent* event) {
@@ -272,10 +263,10 @@ void TabellenAnsicht::paintEvent(QPaintEvent*) {
 
     const int links = -horizontalScrollBar()->value();
     const int oben = verticalScrollBar()->value();
-    const int breite = inhaltsBreite();
+    const int zeilenBreite = inhaltsBreite();
     const int eingaenge = static_cast<int>(tabelle.eingaenge.size());
     const int xEin = links + nrBreite + nrAbstand;
-    const int xTrenner = xEin + eingaenge * breite_;
+    const int xTrenner = xEin + eingaenge * zellenBreite;
     const int xAus = xTrenner + 1;
     const double t = zeitpunkt(tabelle, moment_);
     const QColor grau = panel_style::secondary(pal);
@@ -288,7 +279,7 @@ void TabellenAnsicht::paintEvent(QPaintEvent*) {
     const QColor lampe = Theme::lampOn();
 
     const auto zelle = [&](int x, int y, bool an, bool geaendert) {
-        const QRect r(x, y, breite_, zeilenHoehe);
+        const QRect r(x, y, zellenBreite, zeilenHoehe);
         if (geaendert) {
             p.save();
             p.setRenderHint(QPainter::Antialiasing);
@@ -312,16 +303,16 @@ void TabellenAnsicht::paintEvent(QPaintEvent*) {
     for (int pos = erste; pos < letzte; ++pos) {
         const std::int64_t row = zeilen_[static_cast<std::size_t>(pos)];
         const int y = kopfHoehe + pos * zeilenHoehe - oben;
-        if (row % 2 == 1) p.fillRect(QRect(links, y, breite, zeilenHoehe), streifen);
+        if (row % 2 == 1) p.fillRect(QRect(links, y, zeilenBreite, zeilenHoehe), streifen);
         p.setFont(nummerFont);
         p.setPen(nummerFarbe);
         p.drawText(QRect(links, y, nrBreite, zeilenHoehe), Qt::AlignRight | Qt::AlignVCenter,
                    QString::fromStdString(numberText(row)));
         const Wahrheitstabelle::Zeile& zeile = tabelle.zeilen[static_cast<std::size_t>(row)];
-        for (int i = 0; i < static_cast<int>(zeile.ein.size()); ++i) zelle(xEin + i * breite_, y, zeile.ein[i], false);
+        for (int i = 0; i < static_cast<int>(zeile.ein.size()); ++i) zelle(xEin + i * zellenBreite, y, zeile.ein[i], false);
         const std::vector<bool>& aus = tabelle.aus(row, t);
         for (std::size_t k = 0; k < aus.size(); ++k)
-            zelle(xAus + static_cast<int>(k) * breite_, y, aus[k], markiert(tabelle, row, moment_, k));
+            zelle(xAus + static_cast<int>(k) * zellenBreite, y, aus[k], markiert(tabelle, row, moment_, k));
     }
     const int unten = std::min(sicht.height(), kopfHoehe + zeilen * zeilenHoehe - oben);
     p.fillRect(QRect(xTrenner, 0, 1, unten), trennerFarbe);
@@ -337,29 +328,29 @@ void TabellenAnsicht::paintEvent(QPaintEvent*) {
     const QFontMetrics nameMass(nameFont);
     const QFontMetrics kommentarMass(kommentarFont);
     const auto kopf = [&](int x, const Wahrheitstabelle::Spalte& spalte, const QStringList& kommentar, const QColor& tint) {
-        const QRect r(x, 0, breite_, kopfHoehe);
+        const QRect r(x, 0, zellenBreite, kopfHoehe);
         p.fillRect(r, withAlpha(tint, 0.6));
         const int hoehe = nameMass.height() + 1 + static_cast<int>(kommentar.size()) * kommentarMass.height();
         int y = (kopfHoehe - hoehe) / 2;
         p.setFont(nameFont);
         p.setPen(pal.color(QPalette::WindowText));
-        p.drawText(QRect(x, y, breite_, nameMass.height()), Qt::AlignCenter,
-                   nameMass.elidedText(QString::fromStdString(spalte.name), Qt::ElideRight, breite_ - 4));
+        p.drawText(QRect(x, y, zellenBreite, nameMass.height()), Qt::AlignCenter,
+                   nameMass.elidedText(QString::fromStdString(spalte.name), Qt::ElideRight, zellenBreite - 4));
         y += nameMass.height() + 1;
         p.setFont(kommentarFont);
         p.setPen(grau);
         for (const QString& zeile : kommentar) {
-            p.drawText(QRect(x, y, breite_, kommentarMass.height()), Qt::AlignCenter, zeile);
+            p.drawText(QRect(x, y, zellenBreite, kommentarMass.height()), Qt::AlignCenter, zeile);
             y += kommentarMass.height();
         }
     };
     const QColor ein = Theme::connectorIn();
     const QColor aus = Theme::connectorOut();
     for (int i = 0; i < eingaenge; ++i)
-        kopf(xEin + i * breite_, tabelle.eingaenge[static_cast<std::size_t>(i)], kommentarZeilen_[static_cast<std::size_t>(i)], ein);
+        kopf(xEin + i * zellenBreite, tabelle.eingaenge[static_cast<std::size_t>(i)], kommentarZeilen_[static_cast<std::size_t>(i)], ein);
     p.fillRect(QRect(xTrenner, 0, 1, kopfHoehe), trennerFarbe);
     for (std::size_t k = 0; k < tabelle.ausgaenge.size(); ++k)
-        kopf(xAus + static_cast<int>(k) * breite_, tabelle.ausgaenge[k],
+        kopf(xAus + static_cast<int>(k) * zellenBreite, tabelle.ausgaenge[k],
              kommentarZeilen_[static_cast<std::size_t>(eingaenge) + k], aus);
 }
 

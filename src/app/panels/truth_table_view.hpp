@@ -21,6 +21,8 @@ namespace gatterbau {
 // an output on; or those whose outputs differ from the instant before (none at the first).
 std::vector<std::int64_t> gezeigteZeilen(const Wahrheitstabelle& tabelle, std::int64_t moment,
                                          WahrheitstabelleSheet::Filter filter);
+// `moment` held within the table's instants.
+std::int64_t gehaltenerMoment(const Wahrheitstabelle& tabelle, std::int64_t moment);
 // Whether output `k` of row `row` differs between the instant before `moment` and `moment`.
 bool markiert(const Wahrheitstabelle& tabelle, std::int64_t row, std::int64_t moment, std::size_t k);
 
@@ -54,6 +56,8 @@ public:
     static constexpr int nrAbstand = 8;
     static constexpr int kopfHoehe = 46;
     static constexpr int zeilenHoehe = 22;
+    // Width of every value and header cell.
+    static constexpr int zellenBreite = 64;
 
     explicit TabellenAnsicht(QWidget* parent = nullptr);
 
@@ -62,8 +66,6 @@ public:
                     WahrheitstabelleSheet::Filter filter);
     void setMoment(std::int64_t moment);
     void setFilter(WahrheitstabelleSheet::Filter filter);
-    // Width of every value and header cell.
-    void setBreite(int breite);
 
     const std::vector<std::int64_t>& zeilen() const { return zeilen_; }
     // The notice over an empty table, or nothing while rows show.
@@ -87,7 +89,6 @@ private:
     std::shared_ptr<const Wahrheitstabelle> tabelle_;
     std::int64_t moment_ = 0;
     WahrheitstabelleSheet::Filter filter_ = WahrheitstabelleSheet::Filter::alle;
-    int breite_ = 64;
     std::vector<std::int64_t> zeilen_;
     std::vector<QStringList> kommentarZeilen_;  // per column, inputs first: at most two lines
     LeerAnsicht* hinweis_ = nullptr;

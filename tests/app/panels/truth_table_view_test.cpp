@@ -89,7 +89,8 @@ protected:
     }
     // A point on the left edge of a value cell's outline (column 0 is the first input).
     static QPoint outlinePoint(int column, int position, int inputs = 2) {
-        const int x = TabellenAnsicht::nrBreite + TabellenAnsicht::nrAbstand + column * 64 + (column >= inputs ? 1 : 0);
+        const int x = TabellenAnsicht::nrBreite + TabellenAnsicht::nrAbstand + column * TabellenAnsicht::zellenBreite +
+                      (column >= inputs ? 1 : 0);
         return {x + 3, rowPoint(position).y()};
     }
 
@@ -152,7 +153,8 @@ TEST_F(TableViewTest, OutlinesOnlyChangedOutputCells) {
 TEST_F(TableViewTest, HeaderTooltipIsThePlainComment) {
     view.show();
     const auto tipAt = [&](int column) {
-        const QPoint at(TabellenAnsicht::nrBreite + TabellenAnsicht::nrAbstand + column * 64 + 32, 20);
+        const QPoint at(TabellenAnsicht::nrBreite + TabellenAnsicht::nrAbstand + column * TabellenAnsicht::zellenBreite + 32,
+                        20);
         QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
         QApplication::sendEvent(view.viewport(), &help);
         return help.isAccepted() ? QToolTip::text() : QString();

@@ -199,19 +199,8 @@ std::optional<WahrheitstabelleSheet::Filter> WahrheitstabelleSheet::filterAus(st
 int WahrheitstabelleSheet::breite(const Diagram& diagram) {
     std::set<std::string> adressen;
     for (const Block& block : diagram.blocks) {
-        switch (block.kind) {
-        case BlockKind::input:
-        case BlockKind::output:
-        case BlockKind::flag:
-        case BlockKind::cursorKey:
-        case BlockKind::functionKey:
-        case BlockKind::netInput:
-        case BlockKind::netOutput:
-            if (std::optional<std::string> adresse = block.address()) adressen.insert(std::move(*adresse));
-            break;
-        default:
-            break;
-        }
+        if (!Wahrheitstabelle::istEingang(block.kind) && !Wahrheitstabelle::istAusgang(block.kind)) continue;
+        if (std::optional<std::string> adresse = block.address()) adressen.insert(std::move(*adresse));
     }
     const auto breite = static_cast<std::int64_t>(adressen.size()) * TabellenAnsicht::zellenBreite + 109;
     return static_cast<int>(std::clamp<std::int64_t>(breite, 760, 1400));

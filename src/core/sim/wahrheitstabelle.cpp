@@ -304,6 +304,12 @@ Wahrheitstabelle::Fehler Wahrheitstabelle::Fehler::keineAusgaenge() {
 
 // --- Computation ---
 
+bool Wahrheitstabelle::istEingang(BlockKind kind) { return std::ranges::find(kInputKinds, kind) != std::end(kInputKinds); }
+
+bool Wahrheitstabelle::istAusgang(BlockKind kind) {
+    return std::ranges::find(kOutputKinds, kind) != std::end(kOutputKinds);
+}
+
 Wahrheitstabelle Wahrheitstabelle::berechnen(const Diagram& diagram, std::function<void(double)> fortschritt,
                                              unsigned threads) {
     const std::vector<Column> inputs = columns(diagram, kInputKinds);

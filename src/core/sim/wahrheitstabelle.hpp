@@ -58,6 +58,10 @@ struct Wahrheitstabelle {
 
     static constexpr std::int64_t maxEingaenge = 10;
 
+    // The kinds whose blocks give input columns (I, NI, C, F) and output columns (Q, NQ, M).
+    static bool istEingang(BlockKind kind);
+    static bool istAusgang(BlockKind kind);
+
     std::vector<Spalte> eingaenge;  // I, NI, C, F in column order
     std::vector<Spalte> ausgaenge;  // Q, NQ, M in column order
     // Row r is the combination whose bits, the first column most significant, make r.

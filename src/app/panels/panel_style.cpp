@@ -56,22 +56,21 @@ QLabel* tileName(const QString& text, QWidget* parent) {
     return label;
 }
 
+QString forMeasuring(const QString& text) {
+    constexpr qsizetype kMeasured = 256;
+    if (text.size() <= kMeasured) return text;
+    // Never between the two halves of a character beyond the first plane.
+    return text.left(text.at(kMeasured - 1).isHighSurrogate() ? kMeasured - 1 : kMeasured);
+}
+
 QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWidget* parent) {
     QLabel* label = inspector_style::plainLabel(QString(), parent);
     label->setFont(caption2(label));
     inspector_style::setTextColour(label, colour);
     if (maxWidth > 0) {
         label->setMaximumWidth(maxWidth);
-        // Eliding measures the whole text: a comment of megabytes would stall every rebuild,
-        // and no more than a few dozen characters fit anyway.
-        constexpr qsizetype kMeasured = 256;
-        QString measured = text;
-        if (measured.size() > kMeasured) {
-            qsizetype cut = kMeasured;
-            if (measured.at(cut - 1).isHighSurrogate()) --cut;
-            measured.truncate(cut);
-            measured += QChar(0x2026);
-        }
+        QString measured = forMeasuring(text);
+        if (measured.size() < text.size()) measured += QChar(0x2026);
         label->setText(QFontMetrics(label->font()).elidedText(measured, Qt::ElideRight, maxWidth));
         if (label->text() != text) label->setToolTip(plainToolTip(text));
     } else {

@@ -50,6 +50,11 @@ QFrame* separator(Qt::Orientation orientation, QWidget* parent);
 QLabel* sectionTitle(const QString& text, QWidget* parent);
 // A tile's name (I3, Q1, AM2): caption, monospaced, semibold.
 QLabel* tileName(const QString& text, QWidget* parent);
+// The start of a document text that is worth laying out in a small place: measuring a comment
+// of megabytes would stall every rebuild, and a few dozen characters fit at most. Whether it
+// was cut is `cut.size() < text.size()`.
+QString forMeasuring(const QString& text);
+
 // One line of caption-2 text in `colour`, plain text, cut with an ellipsis beyond `maxWidth`
 // (no limit when 0).
 QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWidget* parent);

@@ -32,11 +32,9 @@ double zeitpunkt(const Wahrheitstabelle& tabelle, std::int64_t moment) {
 
 // A comment in at most two lines of `width`, the second cut with an ellipsis; a blank when
 // empty, so every header cell keeps the same layout.
-QStringList zweiZeilen(QString text, const QFont& font, int width) {
-    if (text.isEmpty()) return {QStringLiteral(" ")};
-    // Two short lines show at most a few dozen characters; a huge comment is not laid out whole.
-    constexpr qsizetype kGenug = 256;
-    if (text.size() > kGenug) text.truncate(text.at(kGenug - 1).isHighSurrogate() ? kGenug - 1 : kGenug);
+QStringList zweiZeilen(const QString& kommentar, const QFont& font, int width) {
+    if (kommentar.isEmpty()) return {QStringLiteral(" ")};
+    const QString text = panel_style::forMeasuring(kommentar);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

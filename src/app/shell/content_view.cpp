@@ -10,10 +10,9 @@
 
 #include "inspector/program_inspector.hpp"
 #include "model/document_file.hpp"
+#include "model/document_json.hpp"
 #include "panels/panel_style.hpp"
 #include "panels/sim_panel.hpp"
-#include "panels/truth_table_sheet.hpp"
-#include "model/document_json.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/disk_watch.hpp"
@@ -131,7 +130,7 @@ void ContentView::apply(Diagram diagram, View source) {
     if (source != View::inspector) inspector_->diagramChanged();
     placeholder_->setVisible(document_.diagram.blocks.empty());
     if (simPanel_) simPanel_->diagramChanged();
-    // The open sheet keeps its table; its width and the name it suggests follow.
+    // The open sheet keeps its table; its width follows.
     if (truthTable_) truthTable_->setDiagram(document_.diagram);
     updateTitle();
     emit diagramChanged();

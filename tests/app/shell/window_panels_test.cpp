@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
-#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -129,9 +128,8 @@ TEST_F(WindowPanelsTest, TruthTableSheetOpensFromToolbarAndMenuAndClearsItsFlag)
     QTRY_VERIFY(sheet.isNull());
 }
 
-// Eleven inputs and a slow plan would keep the workers busy; ten inputs whose outputs follow a
-// long timer make a table that takes a while. Closing the window mid-way must neither crash nor
-// deliver anything to the deleted sheet.
+// Ten inputs and a 30 s timer make a table that takes a while. Closing the window mid-way must
+// neither crash nor deliver anything to the deleted sheet.
 TEST_F(WindowPanelsTest, WindowClosedWhileTheTableComputesGoesAwayCleanly) {
     testing::DiagramBuilder plan;
     std::vector<Uuid> inputs;

@@ -1,0 +1,1 @@
+#include "panels/logo_sheet.hpp"

@@ -1,0 +1,1 @@
+#include "panels/online_panel.hpp"

@@ -1,0 +1,3 @@
+#include "panels/logo_sheet.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "panels/online_model.hpp"
+
+#include <gtest/gtest.h>

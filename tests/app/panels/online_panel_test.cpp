@@ -1,0 +1,3 @@
+#include "panels/online_panel.hpp"
+
+#include <gtest/gtest.h>

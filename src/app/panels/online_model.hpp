@@ -59,6 +59,10 @@ public:
     void virtuellStarten(const Diagram& diagram);
     void schreibe(const LogoOperand& operand, std::int64_t value);
 
+    // One connection or one start of the simulated device, shared with the threads that work
+    // for it; once it is cancelled nothing of it reaches the model.
+    struct Auftrag;
+
 signals:
     void hostChanged();
     void portChanged();
@@ -68,12 +72,22 @@ signals:
     void virtuellChanged();
 
 private:
+    // Cancels the running connection or start and lets go of its client.
+    void abbrechen();
+    // Makes the current operation, whose results come back to this model.
+    std::shared_ptr<Auftrag> neuerAuftrag();
+    void setZustand(Zustand value);
+    void setAbbild(LogoAbbild value);
+
     std::string host_;
     std::int64_t port_ = 502;
     Zustand zustand_;
     LogoAbbild abbild_;
     bool schreiben_ = false;
     std::unique_ptr<VirtuelleLogo> virtuell_;
+    // Shared with the connection's threads: the last owner may be one of them.
+    std::shared_ptr<ModbusClient> client_;
+    std::shared_ptr<Auftrag> auftrag_;
 };
 
 }  // namespace gatterbau

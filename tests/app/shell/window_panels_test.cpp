@@ -91,7 +91,8 @@ TEST_F(WindowPanelsTest, PartCounterFillsItsBoxAfterTheClockIsSetToAShift) {
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], QStringLiteral("Karton voll!"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Teile: "))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("10:00"))) << lines[2].toStdString();
+    // The editor keeps the seconds it started from, so 7 s later it may be 10:01 already.
+    EXPECT_TRUE(lines[2] == QStringLiteral("10:00") || lines[2] == QStringLiteral("10:01")) << lines[2].toStdString();
 }
 
 TEST_F(WindowPanelsTest, TruthTableSheetOpensFromToolbarAndMenuAndClearsItsFlag) {

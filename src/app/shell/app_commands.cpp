@@ -250,6 +250,11 @@ AppCommands::AppCommands(ContentView& window, DocumentController& controller)
     add(exports, QStringLiteral("LOGO!Soft Comfort (.lsc) …"), {}, exportWith(&Exporter::exportLSC));
     print_ = add(file, QStringLiteral("Drucken …"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, exportWith(&Exporter::print));
     file->addSeparator();
+    add(file, QStringLiteral("Auf LOGO! übertragen …"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+        [this] { window_.editor().setShowLogo(true); });
+    online_ = add(file, QStringLiteral("LOGO! online (Modbus) …"), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O)},
+                  [this] { window_.editor().setShowOnline(!window_.editor().showOnline()); });
+    file->addSeparator();
     add(file, QStringLiteral("Beenden"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { controller_.closeAll(); });
 
     QMenu* edit = bar->addMenu(menuText(QStringLiteral("Bearbeiten")));
@@ -325,6 +330,7 @@ void AppCommands::update() {
     duplicate_->setEnabled(s.duplicate);
     inspector_->setText(menuText(editor.showInspector() ? QStringLiteral("Inspektor ausblenden")
                                                         : QStringLiteral("Inspektor einblenden")));
+    online_->setText(menuText(s.onlineLabel));
     simulation_->setText(menuText(s.simulationLabel));
     pause_->setText(menuText(s.pauseLabel));
     for (QAction* action : {pause_, singleCycle_, power_}) action->setEnabled(s.simulationControls);

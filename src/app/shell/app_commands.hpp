@@ -66,6 +66,7 @@ private:
     // The items whose label or enable state follows the window's models.
     QAction* export_ = nullptr;  // the submenu's item
     QAction* print_ = nullptr;
+    QAction* online_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     QAction* cut_ = nullptr;

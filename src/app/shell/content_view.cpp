@@ -6,11 +6,13 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <utility>
 
 #include "inspector/program_inspector.hpp"
 #include "model/document_file.hpp"
 #include "model/document_json.hpp"
+#include "panels/online_panel.hpp"
 #include "panels/panel_style.hpp"
 #include "panels/sim_panel.hpp"
 #include "shell/app_commands.hpp"
@@ -44,6 +46,25 @@ private:
     std::function<void(const Diagram&)> apply_;
     bool pushed_ = false;
 };
+
+// Opens the sheet `make` builds while it is `wanted`, one at a time, and closes it when it no
+// longer is. A sheet that closes is forgotten before `closed` runs, so clearing the window's flag
+// there does not close it a second time.
+template <class Sheet, class Make>
+void presentSheet(bool wanted, QPointer<Sheet>& shown, QObject* context, Make make, std::function<void()> closed) {
+    if (wanted && !shown) {
+        Sheet* sheet = make();
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        shown = sheet;
+        QObject::connect(sheet, &QDialog::finished, context, [&shown, sheet, closed = std::move(closed)] {
+            if (shown == sheet) shown = nullptr;
+            closed();
+        });
+        sheet->open();
+    } else if (!wanted && shown) {
+        shown->close();
+    }
+}
 
 // Which slot a panel's frame holds.
 constexpr const char* kSlotProperty = "gatterbauPanelSlot";
@@ -88,6 +109,8 @@ ContentView::ContentView(GatterbauDocument document, std::optional<std::filesyst
     connect(&editor_, &EditorModel::simulatingChanged, this, &ContentView::updateTitle);
     connect(&editor_, &EditorModel::simulatingChanged, this, &ContentView::updateSimPanel);
     connect(&editor_, &EditorModel::showTruthTableChanged, this, &ContentView::updateTruthTable);
+    connect(&editor_, &EditorModel::showLogoChanged, this, &ContentView::updateLogoSheet);
+    connect(&editor_, &EditorModel::showOnlineChanged, this, &ContentView::updateOnlinePanel);
     columns->addWidget(library_);
     columns->addWidget(editing);
     columns->addWidget(inspector_);
@@ -103,7 +126,10 @@ ContentView::ContentView(GatterbauDocument document, std::optional<std::filesyst
     setUrl(std::move(url), stamp);
 }
 
-ContentView::~ContentView() { editor_.stopSimulation(); }
+ContentView::~ContentView() {
+    editor_.stopSimulation();
+    online_.trennen(false);
+}
 
 Dialogs& ContentView::dialogs() { return controller_.dialogs(); }
 
@@ -132,6 +158,8 @@ void ContentView::apply(Diagram diagram, View source) {
     if (simPanel_) simPanel_->diagramChanged();
     // The open sheet keeps its table; its width follows.
     if (truthTable_) truthTable_->setDiagram(document_.diagram);
+    if (logoSheet_) logoSheet_->setDiagram(document_.diagram);
+    if (onlinePanel_) onlinePanel_->setDiagram(document_.diagram);
     updateTitle();
     emit diagramChanged();
 }
@@ -154,6 +182,7 @@ void ContentView::setUrl(std::optional<std::filesystem::path> url, std::optional
     url_ = std::move(url);
     name_ = documentName(url_);
     if (truthTable_) truthTable_->setName(name_);
+    if (logoSheet_) logoSheet_->setName(name_);
     updateTitle();
     // The watch follows the file; the reading just made (opened or saved) is its reference.
     delete diskWatch_;
@@ -206,20 +235,30 @@ void ContentView::updateSimPanel() {
     }
 }
 
-void ContentView::updateTruthTable() {
-    if (editor_.showTruthTable() && !truthTable_) {
-        auto* sheet = new WahrheitstabelleSheet(document_.diagram, name_, dialogs(), this);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        truthTable_ = sheet;
-        connect(sheet, &QDialog::finished, this, [this, sheet] {
-            // Forget the sheet first: clearing the flag must not close it a second time.
-            if (truthTable_ == sheet) truthTable_ = nullptr;
-            editor_.setShowTruthTable(false);
-        });
-        sheet->open();
-    } else if (!editor_.showTruthTable() && truthTable_) {
-        truthTable_->close();
+void ContentView::updateOnlinePanel() {
+    if (editor_.showOnline() && onlineFrame_ == nullptr) {
+        onlinePanel_ = new OnlinePanel(online_);
+        onlinePanel_->setDiagram(document_.diagram);
+        onlineFrame_ = addPanel(onlinePanel_, PanelSlot::online);
+    } else if (!editor_.showOnline() && onlineFrame_ != nullptr) {
+        delete onlineFrame_;
+        onlineFrame_ = nullptr;
+        onlinePanel_ = nullptr;
+        // A hidden monitor keeps no connection and no simulated device.
+        online_.trennen(false);
     }
+}
+
+void ContentView::updateTruthTable() {
+    presentSheet(editor_.showTruthTable(), truthTable_, this,
+                 [this] { return new WahrheitstabelleSheet(document_.diagram, name_, dialogs(), this); },
+                 [this] { editor_.setShowTruthTable(false); });
+}
+
+void ContentView::updateLogoSheet() {
+    presentSheet(editor_.showLogo(), logoSheet_, this,
+                 [this] { return new LogoSheet(document_.diagram, name_, dialogs(), this); },
+                 [this] { editor_.setShowLogo(false); });
 }
 
 bool ContentView::save() {
@@ -259,6 +298,7 @@ void ContentView::closeEvent(QCloseEvent* event) {
         }
     }
     editor_.stopSimulation();
+    online_.trennen(false);
     event->accept();
 }
 

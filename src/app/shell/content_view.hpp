@@ -17,6 +17,8 @@
 #include "inspector/inspector_view.hpp"
 #include "library/library_view.hpp"
 #include "model/document.hpp"
+#include "panels/logo_sheet.hpp"
+#include "panels/online_model.hpp"
 #include "panels/truth_table_sheet.hpp"
 #include "shell/disk_watch.hpp"
 #include "shell/gatterbau_document.hpp"
@@ -31,6 +33,7 @@ class Dialogs;
 class DocumentController;
 class EmptyPlaceholder;
 class SimBanner;
+class OnlinePanel;
 class SimPanel;
 class WindowToolbar;
 
@@ -58,6 +61,7 @@ public:
     QString subtitle() const;
 
     EditorModel& editor() { return editor_; }
+    OnlineModel& online() { return online_; }
     DocumentController& controller() { return controller_; }
     Dialogs& dialogs();
     QUndoStack& undoStack() { return *undo_; }
@@ -79,8 +83,11 @@ public:
 
     // The simulation panel while the window simulates, else null.
     SimPanel* simPanel() const { return simPanel_; }
-    // The truth-table sheet while the editor model asks for it, else null.
+    // The online panel while the editor model shows it, else null.
+    OnlinePanel* onlinePanel() const { return onlinePanel_; }
+    // The truth-table and transfer sheets while the editor model asks for them, else null.
     WahrheitstabelleSheet* truthTableSheet() const { return truthTable_; }
+    LogoSheet* logoSheet() const { return logoSheet_; }
 
     // Saves to the file, or asks for one first; false when nothing was saved. A failure is
     // shown and leaves the window's plan and the old file as they were.
@@ -110,13 +117,16 @@ private:
     // The simulation panel exists exactly while the window simulates, so each simulation
     // starts with the panel's own settings fresh.
     void updateSimPanel();
+    void updateOnlinePanel();
     void updateTruthTable();
+    void updateLogoSheet();
 
     GatterbauDocument document_;
     std::optional<std::filesystem::path> url_;
     std::string name_;
     DocumentController& controller_;
     EditorModel editor_;
+    OnlineModel online_;
     QUndoStack* undo_ = nullptr;
     DiagramCanvas* canvas_ = nullptr;
     LibraryView* library_ = nullptr;
@@ -129,7 +139,10 @@ private:
     DiskWatchTask* diskWatch_ = nullptr;
     SimPanel* simPanel_ = nullptr;
     QWidget* simFrame_ = nullptr;  // the panel with its divider
+    OnlinePanel* onlinePanel_ = nullptr;
+    QWidget* onlineFrame_ = nullptr;
     QPointer<WahrheitstabelleSheet> truthTable_;
+    QPointer<LogoSheet> logoSheet_;
 };
 
 }  // namespace gatterbau

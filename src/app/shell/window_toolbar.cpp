@@ -162,6 +162,7 @@ QToolButton* WindowToolbar::addTrailing(QToolButton* button) {
 
 void WindowToolbar::addTrailingGroup() {
     addTruthTableButton();
+    addOnlineButton();
     addZoomGroup();
     addExportMenu();
     addInspectorToggle();
@@ -174,6 +175,21 @@ void WindowToolbar::addTruthTableButton() {
     button->setIcon(inspector_style::icon(QStringLiteral("table")));
     EditorModel& editor = window_.editor();
     connect(button, &QToolButton::clicked, this, [&editor] { editor.setShowTruthTable(true); });
+}
+
+void WindowToolbar::addOnlineButton() {
+    online_ = addTrailing(new QToolButton(this));
+    online_->setText(QStringLiteral("LOGO! online"));
+    online_->setToolTip(QStringLiteral("Online-Monitor: echte oder simulierte LOGO! per Modbus TCP (Strg+Alt+O)"));
+    EditorModel& editor = window_.editor();
+    connect(online_, &QToolButton::clicked, this, [&editor] { editor.setShowOnline(!editor.showOnline()); });
+    connect(&window_.online(), &OnlineModel::zustandChanged, this, &WindowToolbar::updateOnline);
+    updateOnline();
+}
+
+void WindowToolbar::updateOnline() {
+    const bool online = window_.online().zustand().fall == OnlineModel::Zustand::Fall::online;
+    online_->setIcon(inspector_style::icon(online ? QStringLiteral("network-wireless") : QStringLiteral("network-wired")));
 }
 
 void WindowToolbar::addZoomGroup() {
@@ -229,6 +245,10 @@ void WindowToolbar::addExportMenu() {
         connect(menu->addAction(QString::fromUtf8(item.label)), &QAction::triggered, this,
                 [this, flow = item.flow] { commands::exportFrom(window_, flow); });
     }
+    menu->addSeparator();
+    EditorModel& editor = window_.editor();
+    connect(menu->addAction(QStringLiteral("Auf LOGO! übertragen …")), &QAction::triggered, this,
+            [&editor] { editor.setShowLogo(true); });
     button->setMenu(menu);
 }
 

@@ -20,6 +20,7 @@ public:
 
     QToolButton& simulationButton() { return *simulation_; }
     QToolButton& zoomPercentButton() { return *percent_; }
+    QToolButton& onlineButton() { return *online_; }
 
 private:
     void updateSimulation();
@@ -27,6 +28,8 @@ private:
     // The group at the trailing end, in its order; each part adds its buttons with addTrailing.
     void addTrailingGroup();
     void addTruthTableButton();
+    void addOnlineButton();
+    void updateOnline();
     void addZoomGroup();
     void addExportMenu();
     void addInspectorToggle();
@@ -35,6 +38,7 @@ private:
     ContentView& window_;
     QToolButton* simulation_ = nullptr;
     QToolButton* percent_ = nullptr;
+    QToolButton* online_ = nullptr;
     // The trailing buttons; as much room left of the simulation button keeps it centred.
     std::vector<QToolButton*> trailing_;
 };

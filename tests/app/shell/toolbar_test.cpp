@@ -192,7 +192,7 @@ TEST_F(ToolbarTest, ExportItemsCallTheirFlows) {
     std::vector<QString> texts;
     for (const QAction* action : menu->actions()) texts.push_back(action->isSeparator() ? "—" : action->text());
     EXPECT_EQ(texts, (std::vector<QString>{cases[0].item, cases[1].item, cases[2].item, cases[3].item, "—",
-                                           cases[4].item}));
+                                           cases[4].item, "—", QStringLiteral("Auf LOGO! übertragen …")}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item.toStdString());
         const std::size_t saves = dialogs.saves.size();

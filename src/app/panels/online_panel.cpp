@@ -256,7 +256,7 @@ void ConnectionView::showState() {
     QString symbol = QStringLiteral("network-wired");
     QColor colour = panel_style::secondary(palette());
     if (fall == Fall::online) {
-        symbol = QStringLiteral("network-wireless");
+        symbol = QStringLiteral("network-wireless-hotspot");
         colour = kOnlineGreen;
     } else if (fall == Fall::fehler) {
         symbol = QStringLiteral("dialog-warning");

@@ -2,26 +2,22 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
 #include <QSettings>
-#include <QThreadPool>
 
 #include "modbus/logo_defaults.hpp"
 #include "modbus/modbus_client.hpp"
 #include "modbus/modbus_frame.hpp"
+#include "panels/background_work.hpp"
 
 namespace gatterbau {
+
+// The results of one connection or start reach the model until it is cancelled.
+struct OnlineModel::Auftrag : BackgroundWork {};
 
 namespace {
 
@@ -32,94 +28,12 @@ constexpr const char* kVirtuellHost = "127.0.0.1";
 
 QString hostKey() { return QStringLiteral("logoHost"); }
 
-}  // namespace
-
-// `receiver` is only posted to under the lock and cleared under it when the operation is
-// cancelled, so nothing is queued for a model that replaced or dropped it.
-struct OnlineModel::Auftrag {
-    std::mutex lock;
-    std::condition_variable wecker;
-    QObject* receiver = nullptr;
-    bool abgebrochen = false;
-
-    void abbrechen() {
-        {
-            const std::lock_guard guard(lock);
-            abgebrochen = true;
-            receiver = nullptr;
-        }
-        wecker.notify_all();
-    }
-
-    bool laeuft() {
-        const std::lock_guard guard(lock);
-        return !abgebrochen;
-    }
-
-    // The pause between reads; a cancel ends it at once. True when cancelled.
-    bool ruhen(std::chrono::milliseconds dauer) {
-        std::unique_lock guard(lock);
-        return wecker.wait_for(guard, dauer, [this] { return abgebrochen; });
-    }
-
-    // Queues `call` on the model; the call checks again on arrival, as it may have waited
-    // behind a cancel.
-    template <class Call>
-    void melden(const std::shared_ptr<Auftrag>& self, Call call) {
-        const std::lock_guard guard(lock);
-        if (receiver == nullptr) return;
-        QMetaObject::invokeMethod(
-            receiver,
-            [self, call = std::move(call)]() mutable {
-                if (self->laeuft()) call();
-            },
-            Qt::QueuedConnection);
-    }
-};
-
-namespace {
-
-using Auftrag = OnlineModel::Auftrag;
-
-// The operations running under the present application object. Its end cancels them (which also
-// ends every pause), then waits for their threads: a thread in a blocking connect or read ends
-// within the client's own limits (3 s, 2 s), so no thread outlives the statics it uses.
-std::mutex laufendeLock;
-std::vector<std::weak_ptr<Auftrag>> laufende;
-bool angemeldet = false;
-
-void alleAbbrechen() {
-    std::vector<std::weak_ptr<Auftrag>> auftraege;
-    {
-        const std::lock_guard guard(laufendeLock);
-        auftraege.swap(laufende);
-        angemeldet = false;
-    }
-    for (const auto& auftrag : auftraege)
-        if (const auto shared = auftrag.lock()) shared->abbrechen();
-}
-
-void merken(const std::shared_ptr<Auftrag>& auftrag) {
-    const std::lock_guard guard(laufendeLock);
-    std::erase_if(laufende, [](const auto& known) { return known.expired(); });
-    laufende.push_back(auftrag);
-    if (!angemeldet) {
-        qAddPostRoutine(alleAbbrechen);
-        angemeldet = true;
-    }
-}
-
-// The network threads: a pool of their own, a child of the application object, whose end waits
-// for it. Not Qt's global pool, which painting uses and waits for. Main thread only.
-QThreadPool& netzPool() {
-    static QPointer<QThreadPool> eigener;
-    if (eigener == nullptr) {
-        if (QCoreApplication::instance() == nullptr) return *QThreadPool::globalInstance();
-        eigener = new QThreadPool(QCoreApplication::instance());
-        // A blocked connect holds its thread for seconds; others must not queue behind it.
-        eigener->setMaxThreadCount(std::numeric_limits<int>::max());
-    }
-    return *eigener;
+// The network threads. The application object's end cancels what runs (which also ends every
+// pause between reads), then waits: a thread in a blocking connect or read ends within the
+// client's own limits (3 s, 2 s), so none outlives the statics it uses.
+BackgroundPool& netzPool() {
+    static BackgroundPool netz;
+    return netz;
 }
 
 // The description of whatever the network layer threw.
@@ -189,7 +103,7 @@ void OnlineModel::abbrechen() {
 std::shared_ptr<OnlineModel::Auftrag> OnlineModel::neuerAuftrag() {
     auto auftrag = std::make_shared<Auftrag>();
     auftrag->receiver = this;
-    merken(auftrag);
+    cancelAtExit(auftrag);
     auftrag_ = auftrag;
     return auftrag;
 }
@@ -201,17 +115,17 @@ void OnlineModel::verbinden() {
     const auto port = static_cast<std::uint16_t>(std::clamp<std::int64_t>(port_, 0, 65535));
     client_ = std::make_shared<ModbusClient>(host_, port, std::uint8_t{1});
     const auto auftrag = neuerAuftrag();
-    netzPool().start([this, auftrag, client = client_] {
+    netzPool().get().start([this, auftrag, client = client_] {
         const auto fehler = fehlerVon([&] {
             client->connect(kConnectTimeout);
-            auftrag->melden(auftrag, [this] { setZustand(Zustand::online()); });
-            while (auftrag->laeuft()) {
+            auftrag->post(auftrag, [this] { setZustand(Zustand::online()); });
+            while (!auftrag->abgebrochen) {
                 auto bild = std::make_shared<LogoAbbild>(LogoAbbild::lesen(*client));
-                auftrag->melden(auftrag, [this, bild] { setAbbild(std::move(*bild)); });
+                auftrag->post(auftrag, [this, bild] { setAbbild(std::move(*bild)); });
                 if (auftrag->ruhen(kPause)) break;
             }
         });
-        if (fehler) auftrag->melden(auftrag, [this, text = *fehler] { setZustand(Zustand::fehler(text)); });
+        if (fehler) auftrag->post(auftrag, [this, text = *fehler] { setZustand(Zustand::fehler(text)); });
         client->close();
     });
 }
@@ -229,17 +143,17 @@ void OnlineModel::trennen(bool keepVirtual) {
 void OnlineModel::virtuellStarten(const Diagram& diagram) {
     trennen(false);
     const auto auftrag = neuerAuftrag();
-    netzPool().start([this, auftrag, diagram] {
+    netzPool().get().start([this, auftrag, diagram] {
         // Released wherever the last holder lets go when the start is dropped; its end stops it.
         auto geraet = std::make_shared<std::unique_ptr<VirtuelleLogo>>(std::make_unique<VirtuelleLogo>(diagram));
         std::uint16_t port = 0;
         if (fehlerVon([&] { port = (*geraet)->start(kVirtuellPort); })) {
             if (const auto fehler = fehlerVon([&] { port = (*geraet)->start(0); })) {
-                auftrag->melden(auftrag, [this, text = *fehler] { setZustand(Zustand::fehler(text)); });
+                auftrag->post(auftrag, [this, text = *fehler] { setZustand(Zustand::fehler(text)); });
                 return;
             }
         }
-        auftrag->melden(auftrag, [this, geraet, port] {
+        auftrag->post(auftrag, [this, geraet, port] {
             virtuell_ = std::move(*geraet);
             emit virtuellChanged();
             setHost(kVirtuellHost);
@@ -251,9 +165,9 @@ void OnlineModel::virtuellStarten(const Diagram& diagram) {
 
 void OnlineModel::schreibe(const LogoOperand& operand, std::int64_t value) {
     if (!client_ || !auftrag_) return;
-    netzPool().start([this, auftrag = auftrag_, client = client_, operand, value] {
+    netzPool().get().start([this, auftrag = auftrag_, client = client_, operand, value] {
         if (const auto fehler = fehlerVon([&] { client->write(operand, value); }))
-            auftrag->melden(auftrag, [this, text = *fehler] { setZustand(Zustand::fehler(text)); });
+            auftrag->post(auftrag, [this, text = *fehler] { setZustand(Zustand::fehler(text)); });
     });
 }
 

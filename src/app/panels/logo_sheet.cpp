@@ -51,9 +51,10 @@ Layout* anordnung(QWidget* widget, int rand, int abstand) {
 QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent) {
     QLabel* label = inspector_style::plainLabel(text, parent);
     label->setFont(font);
-    label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // After the policy: word wrap adds the height-for-width that a new policy would drop.
+    label->setWordWrap(true);
     return label;
 }
 
@@ -69,12 +70,37 @@ QLabel* symbol(const QString& name, const QColor& farbe, int groesse, QWidget* p
     return label;
 }
 
+// A filled triangle with an exclamation mark cut out: the theme's warning icons lose the mark
+// when drawn in one colour.
+class Warnzeichen final : public QWidget {
+public:
+    explicit Warnzeichen(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QColor orange = kOrange;
+        QPainter target(this);
+        panel_style::paintCached(target, size(), QStringLiteral("logo-warnung:%1").arg(orange.rgba()), [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath dreieck;
+            dreieck.moveTo(7, 1);
+            dreieck.lineTo(13.5, 13);
+            dreieck.lineTo(0.5, 13);
+            dreieck.closeSubpath();
+            QPainterPath zeichen;
+            zeichen.addRect(QRectF(6.1, 4.6, 1.8, 4.6));
+            zeichen.addRect(QRectF(6.1, 10.2, 1.8, 1.7));
+            p.fillPath(dreieck.subtracted(zeichen), orange);
+        });
+    }
+};
+
 // A warning above the checklist: orange triangle and orange text.
 QWidget* warnZeile(const QString& text, QWidget* parent) {
     auto* zeile = new QWidget(parent);
     auto* layout = anordnung<QHBoxLayout>(zeile, 0, 6);
     const QColor orange = kOrange;
-    layout->addWidget(symbol(QStringLiteral("dialog-warning"), orange, 14, zeile), 0, Qt::AlignTop);
+    layout->addWidget(new Warnzeichen(zeile), 0, Qt::AlignTop);
     QLabel* label = textLabel(text, panel_style::callout(zeile), zeile);
     inspector_style::setTextColour(label, orange);
     layout->addWidget(label, 1);
@@ -87,7 +113,7 @@ public:
     InfoKasten(const QString& text, QWidget* parent) : QWidget(parent) {
         auto* layout = anordnung<QHBoxLayout>(this, 12, 6);
         const QColor grau = panel_style::secondary(palette());
-        layout->addWidget(symbol(QStringLiteral("dialog-information"), grau, 14, this), 0, Qt::AlignTop);
+        layout->addWidget(symbol(QStringLiteral("help-about"), grau, 14, this), 0, Qt::AlignTop);
         QLabel* label = textLabel(text, panel_style::callout(this), this);
         inspector_style::setTextColour(label, grau);
         layout->addWidget(label, 1);
@@ -162,7 +188,8 @@ public:
         haken_ = new Haken(this);
         layout->addWidget(haken_, 0, Qt::AlignTop);
         nummer_ = inspector_style::plainLabel(zahl(index + 1) + QLatin1Char('.'), this);
-        nummer_->setFont(panel_style::font(this, panel_style::headlineSize, QFont::Normal, true));
+        // DejaVu Sans has digits of one width, so the numbers line up without a monospaced face.
+        nummer_->setFont(body(this));
         nummer_->setObjectName(QStringLiteral("nummer"));
         nummer_->setFixedWidth(30);
         nummer_->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
@@ -198,7 +225,7 @@ private:
         f.setStrikeOut(done_);
         text_->setFont(f);
         if (done_) inspector_style::makeSecondary(text_);
-        else inspector_style::setTextColour(text_, palette().color(QPalette::WindowText));
+        else text_->setPalette(QPalette());  // back to the inherited text colour
     }
 
     std::int64_t index_;
@@ -335,7 +362,7 @@ LogoSheet::LogoSheet(Diagram diagram, std::string name, Dialogs& dialogs, QWidge
     spalte->addLayout(unten);
     fortschritt_ = inspector_style::plainLabel(QString(), this);
     fortschritt_->setObjectName(QStringLiteral("fortschritt"));
-    fortschritt_->setFont(panel_style::callout(fortschritt_, QFont::Normal, true));
+    fortschritt_->setFont(panel_style::callout(fortschritt_));
     inspector_style::makeSecondary(fortschritt_);
     unten->addWidget(fortschritt_);
     unten->addStretch(1);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -218,6 +220,26 @@ TEST_F(LogoSheetTest, PlanChangeKeepsTickedIndexes) {
     sheet.setDiagram(zweiAusgaenge());
     EXPECT_TRUE(schrittText(zeilen(sheet)[lang - 1])->font().strikeOut());
     EXPECT_FALSE(schrittText(zeilen(sheet)[1])->font().strikeOut());
+}
+
+TEST_F(LogoSheetTest, AMessageTextOfMegabytesIsShownCutAndSavedWhole) {
+    testing::DiagramBuilder b;
+    const Uuid meldung = b.add(K::messageText, 1);
+    b.last().text = std::string(3'000'000, 'x');
+    b.wire(b.add(K::input, 1), 0, meldung, 0).wire(meldung, 0, b.add(K::output, 1), 0);
+    LogoSheet sheet(b.diagram(), "Plan", dialogs);
+    sheet.show();
+    QCoreApplication::processEvents();
+    qsizetype laengste = 0;
+    for (QAbstractButton* zeile : zeilen(sheet)) laengste = std::max(laengste, schrittText(zeile)->text().size());
+    EXPECT_GT(laengste, 1000);
+    EXPECT_LT(laengste, 10'000);
+
+    QTemporaryDir dir;
+    const std::filesystem::path ziel = std::filesystem::path(dir.path().toStdString()) / "guide.txt";
+    dialogs.saveAnswers.push_back(ziel);
+    sheet.sichern();
+    EXPECT_GT(std::filesystem::file_size(ziel), 3'000'000u);
 }
 
 TEST_F(LogoSheetTest, FertigIsTheDefaultAndEndsTheSheet) {

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "support/diagram_builder.hpp"
 #include "support/fake_dialogs.hpp"
@@ -86,6 +87,8 @@ TEST_F(LogoSheetTest, ClickingARowTicksAndUnticksItAndTheBarCounts) {
     sheet.show();
     const QString total = QString::number(sheet.total());
     EXPECT_EQ(sheet.weg(), Weg::display);
+    for (const QToolButton* segment : sheet.findChildren<QToolButton*>())
+        EXPECT_EQ(segment->isChecked(), segment->text() == "Am Display") << segment->text().toStdString();
     EXPECT_EQ(text(sheet, "fortschritt"), "0 von " + total + " Schritten erledigt");
 
     QAbstractButton* zeile = zeilen(sheet)[1];

@@ -1,7 +1,8 @@
 // The online model against the simulated device on 127.0.0.1: the poll period over 50 polls
 // (target: one read of the process image plus 200 ms, within 50 ms); the announcements of an
 // image that does not change (target: none); and the main thread's longest wait for a 5 ms timer
-// while the model talks to a listener that accepts and never answers (target: under 50 ms).
+// while the model talks to a listener that accepts and never answers (target: under 50 ms),
+// beside it the time the host's assignment takes to store the settings file.
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
@@ -136,6 +137,7 @@ void BM_MainThreadGapWithSilentPeer(benchmark::State& state) {
     const int hoerer = testing::boundLoopbackSocket(port);
     ::listen(hoerer, 16);
     std::vector<double> laengste;
+    std::vector<double> hostSpeichern;
     for (auto _ : state) {
         double luecke = 0;
         auto zuletzt = Clock::now();
@@ -145,10 +147,11 @@ void BM_MainThreadGapWithSilentPeer(benchmark::State& state) {
             luecke = std::max(luecke, bench::millisecondsSince(zuletzt));
             zuletzt = Clock::now();
         });
-        timer.start();
         auto model = std::make_unique<OnlineModel>();
-        model->setHost("127.0.0.1");
+        const double speichern = bench::millisecondsOf([&] { model->setHost("127.0.0.1"); });
         model->setPort(port);
+        zuletzt = Clock::now();
+        timer.start();
         model->verbinden();
         warteBis([&] { return model->zustand().fall == Fall::fehler; });
         model->verbinden();
@@ -156,9 +159,12 @@ void BM_MainThreadGapWithSilentPeer(benchmark::State& state) {
         model.reset();
         laufen(100);
         laengste.push_back(luecke);
+        hostSpeichern.push_back(speichern);
     }
     ::close(hoerer);
     state.counters["max_gap_ms"] = *std::max_element(laengste.begin(), laengste.end());
+    // Storing the host writes the settings file on the main thread, as every edit of the field does.
+    state.counters["store_host_max_ms"] = *std::max_element(hostSpeichern.begin(), hostSpeichern.end());
     bench::reportMedianAndP95(state, laengste);
 }
 

@@ -151,6 +151,20 @@ TEST_F(OnlineModelTest, StatesAndImageOverAConnectionsLife) {
     EXPECT_EQ(model.zustand(), OnlineModel::Zustand::aus());
 }
 
+// A start cut short by a disconnect or by the window's end leaves no device behind.
+TEST_F(OnlineModelTest, CancelledStartIsDropped) {
+    OnlineModel model;
+    QSignalSpy geraete(&model, &OnlineModel::virtuellChanged);
+    model.virtuellStarten(durchreiche());
+    model.trennen(false);
+    std::make_unique<OnlineModel>()->virtuellStarten(durchreiche());
+    const int nachTrennen = geraete.count();
+    QTest::qWait(400);  // a start takes milliseconds
+    EXPECT_EQ(geraete.count(), nachTrennen);
+    EXPECT_EQ(model.virtuell(), nullptr);
+    EXPECT_EQ(model.zustand(), OnlineModel::Zustand::aus());
+}
+
 TEST_F(OnlineModelTest, BusyPortGivesTheDeviceAnotherOne) {
     const StummerHoerer belegt(5020);  // taken by us, or by someone else already
     OnlineModel model;

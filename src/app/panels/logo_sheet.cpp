@@ -1,10 +1,10 @@
 #include "panels/logo_sheet.hpp"
 
 #include <algorithm>
+#include <vector>
 #include <numeric>
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -39,14 +39,6 @@ QString gekuerzt(const QString& text) {
 }
 
 QString zahl(std::int64_t wert) { return QString::fromStdString(numberText(wert)); }
-
-template <class Layout>
-Layout* anordnung(QWidget* widget, int rand, int abstand) {
-    auto* layout = new Layout(widget);
-    layout->setContentsMargins(rand, rand, rand, rand);
-    layout->setSpacing(abstand);
-    return layout;
-}
 
 QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent) {
     QLabel* label = inspector_style::plainLabel(text, parent);
@@ -98,7 +90,7 @@ protected:
 // A warning above the checklist: orange triangle and orange text.
 QWidget* warnZeile(const QString& text, QWidget* parent) {
     auto* zeile = new QWidget(parent);
-    auto* layout = anordnung<QHBoxLayout>(zeile, 0, 6);
+    auto* layout = panel_style::boxLayout<QHBoxLayout>(zeile, 0, 6);
     const QColor orange = kOrange;
     layout->addWidget(new Warnzeichen(zeile), 0, Qt::AlignTop);
     QLabel* label = textLabel(text, panel_style::callout(zeile), zeile);
@@ -111,7 +103,7 @@ QWidget* warnZeile(const QString& text, QWidget* parent) {
 class InfoKasten final : public QWidget {
 public:
     InfoKasten(const QString& text, QWidget* parent) : QWidget(parent) {
-        auto* layout = anordnung<QHBoxLayout>(this, 12, 6);
+        auto* layout = panel_style::boxLayout<QHBoxLayout>(this, 12, 6);
         const QColor grau = panel_style::secondary(palette());
         layout->addWidget(symbol(QStringLiteral("help-about"), grau, 14, this), 0, Qt::AlignTop);
         QLabel* label = textLabel(text, panel_style::callout(this), this);
@@ -184,7 +176,7 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        auto* layout = anordnung<QHBoxLayout>(this, 0, 10);
+        auto* layout = panel_style::boxLayout<QHBoxLayout>(this, 0, 10);
         haken_ = new Haken(this);
         layout->addWidget(haken_, 0, Qt::AlignTop);
         nummer_ = inspector_style::plainLabel(zahl(index + 1) + QLatin1Char('.'), this);
@@ -257,11 +249,11 @@ LogoSheet::LogoSheet(Diagram diagram, std::string name, Dialogs& dialogs, QWidge
     setWindowModality(Qt::WindowModal);
     setFixedSize(720, 640);
 
-    auto* spalte = anordnung<QVBoxLayout>(this, 0, 0);
+    auto* spalte = panel_style::boxLayout<QVBoxLayout>(this, 0, 0);
 
     // Header
     auto* kopf = new QWidget(this);
-    auto* kopfZeile = anordnung<QHBoxLayout>(kopf, 20, 8);
+    auto* kopfZeile = panel_style::boxLayout<QHBoxLayout>(kopf, 20, 8);
     auto* titelSpalte = new QVBoxLayout;
     titelSpalte->setSpacing(2);
     QLabel* titel = inspector_style::plainLabel(QStringLiteral("Auf LOGO! übertragen"), kopf);
@@ -278,24 +270,13 @@ LogoSheet::LogoSheet(Diagram diagram, std::string name, Dialogs& dialogs, QWidge
 
     auto* picker = new QWidget(kopf);
     picker->setFixedWidth(360);
-    picker->setAccessibleName(QStringLiteral("Weg"));
-    auto* segmente = anordnung<QHBoxLayout>(picker, 0, 0);
-    auto* gruppe = new QButtonGroup(picker);
     static constexpr std::array<const char*, 3> kSymbole{"input-keyboard", "media-flash-sd-mmc", "network-wired"};
-    for (std::size_t i = 0; i < wegFaelle.size(); ++i) {
-        const Weg fall = wegFaelle[i];
-        auto* knopf = new QToolButton(picker);
-        knopf->setText(qtext(rawValue(fall)));
-        knopf->setIcon(inspector_style::icon(QString::fromLatin1(kSymbole[i])));
-        knopf->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        knopf->setCheckable(true);
-        knopf->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        knopf->setFocusPolicy(Qt::TabFocus);
-        gruppe->addButton(knopf);
-        segmente->addWidget(knopf);
-        wegKnoepfe_[i] = knopf;
-        connect(knopf, &QToolButton::clicked, this, [this, fall] { setWeg(fall); });
-    }
+    std::vector<panel_style::Segment> segmente;
+    for (std::size_t i = 0; i < wegFaelle.size(); ++i)
+        segmente.push_back({qtext(rawValue(wegFaelle[i])), QString::fromLatin1(kSymbole[i])});
+    const std::vector<QToolButton*> knoepfe = panel_style::segmentedPicker(
+        picker, QStringLiteral("Weg"), segmente, [this](std::size_t i) { setWeg(wegFaelle[i]); });
+    std::copy(knoepfe.begin(), knoepfe.end(), wegKnoepfe_.begin());
     kopfZeile->addWidget(picker, 0, Qt::AlignVCenter);
     spalte->addWidget(kopf);
     spalte->addWidget(panel_style::separator(Qt::Horizontal, this));
@@ -306,7 +287,7 @@ LogoSheet::LogoSheet(Diagram diagram, std::string name, Dialogs& dialogs, QWidge
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inhalt = new QWidget(scroll);
-    auto* inhaltSpalte = anordnung<QVBoxLayout>(inhalt, 20, 0);
+    auto* inhaltSpalte = panel_style::boxLayout<QVBoxLayout>(inhalt, 20, 0);
     for (QWidget*& seite : seiten_) {
         seite = new QWidget(inhalt);
         inhaltSpalte->addWidget(seite);
@@ -315,13 +296,13 @@ LogoSheet::LogoSheet(Diagram diagram, std::string name, Dialogs& dialogs, QWidge
     scroll->setWidget(inhalt);
     spalte->addWidget(scroll, 1);
 
-    schritteSpalte_ = anordnung<QVBoxLayout>(seiten_[0], 0, 18);
+    schritteSpalte_ = panel_style::boxLayout<QVBoxLayout>(seiten_[0], 0, 18);
 
-    auto* karte = anordnung<QVBoxLayout>(seiten_[1], 0, 18);
-    auto* lan = anordnung<QVBoxLayout>(seiten_[2], 0, 18);
+    auto* karte = panel_style::boxLayout<QVBoxLayout>(seiten_[1], 0, 18);
+    auto* lan = panel_style::boxLayout<QVBoxLayout>(seiten_[2], 0, 18);
     const auto liste = [this](QWidget* parent, std::initializer_list<const char*> zeilen) {
         auto* block = new QWidget(parent);
-        auto* layout = anordnung<QVBoxLayout>(block, 0, 6);
+        auto* layout = panel_style::boxLayout<QVBoxLayout>(block, 0, 6);
         for (const char* zeile : zeilen) layout->addWidget(textLabel(QString::fromUtf8(zeile), body(this), block));
         return block;
     };
@@ -434,14 +415,14 @@ void LogoSheet::baueSchritte() {
     QWidget* seite = seiten_[0];
     if (!anleitung_.warnungen.empty()) {
         auto* block = new QWidget(seite);
-        auto* layout = anordnung<QVBoxLayout>(block, 0, 6);
+        auto* layout = panel_style::boxLayout<QVBoxLayout>(block, 0, 6);
         for (const std::string& warnung : anleitung_.warnungen) layout->addWidget(warnZeile(QString::fromStdString(warnung), block));
         schritteSpalte_->addWidget(block);
     }
     std::int64_t index = 0;
     for (const LogoEingabe::Abschnitt& abschnitt : anleitung_.abschnitte) {
         auto* block = new QWidget(seite);
-        auto* layout = anordnung<QVBoxLayout>(block, 0, 6);
+        auto* layout = panel_style::boxLayout<QVBoxLayout>(block, 0, 6);
         layout->addWidget(textLabel(QString::fromStdString(abschnitt.titel), headline(this), block));
         for (const LogoEingabe::Schritt& schritt : abschnitt.schritte) {
             auto* zeile = new SchrittZeile(index, QString::fromStdString(LogoEingabe::text(schritt)), block);

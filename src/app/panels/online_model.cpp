@@ -52,8 +52,7 @@ std::optional<std::string> fehlerVon(Work work) {
 }  // namespace
 
 OnlineModel::OnlineModel(QObject* parent) : QObject(parent) {
-    const QSettings settings;
-    host_ = settings.value(hostKey(), QString::fromUtf8(kLogoWerksadresse)).toString().toStdString();
+    host_ = settings_.value(hostKey(), QString::fromUtf8(kLogoWerksadresse)).toString().toStdString();
 }
 
 // Never waits: the threads of a cancelled operation end on their own and reach nothing here.
@@ -64,7 +63,7 @@ OnlineModel::~OnlineModel() {
 void OnlineModel::setHost(std::string value) {
     const bool changed = value != host_;
     host_ = std::move(value);
-    QSettings().setValue(hostKey(), QString::fromStdString(host_));
+    settings_.setValue(hostKey(), QString::fromStdString(host_));
     if (changed) emit hostChanged();
 }
 

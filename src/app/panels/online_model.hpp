@@ -10,6 +10,7 @@
 #include <string>
 
 #include <QObject>
+#include <QSettings>
 
 #include "modbus/logo_abbild.hpp"
 #include "modbus/logo_operand.hpp"
@@ -72,6 +73,10 @@ signals:
     void virtuellChanged();
 
 private:
+    // Kept open, so storing the host on every keystroke only marks it; Qt writes the file later
+    // from the event loop instead of on each edit.
+    QSettings settings_;
+
     // Cancels the running connection or start and lets go of its client.
     void abbrechen();
     // Makes the current operation, whose results come back to this model.

@@ -57,24 +57,6 @@ QString operandText(const LogoOperand& operand) { return QString::fromStdString(
 // The lamp's value: 1 is on, anything else (or none, beyond the image) off.
 bool isOn(const LogoAbbild& abbild, const LogoOperand& operand) { return abbild.wert(operand) == 1; }
 
-// Turns the wheel's vertical turns into sideways scrolling, as the simulation panel does.
-class SidewaysWheel final : public QObject {
-public:
-    explicit SidewaysWheel(QScrollArea* area) : QObject(area), area_(area) {}
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Wheel) return false;
-        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
-        const int turn = delta.x() != 0 ? delta.x() : delta.y();
-        QScrollBar* bar = area_->horizontalScrollBar();
-        bar->setValue(bar->value() - turn * bar->singleStep() / 40);
-        return true;
-    }
-
-private:
-    QScrollArea* area_;
-};
-
 // A tinted track 96 wide with the value's share of 0...1000 filled.
 class ValueBar final : public QWidget {
 public:
@@ -421,14 +403,8 @@ OnlinePanel::OnlinePanel(OnlineModel& online, QWidget* parent) : QWidget(parent)
     row->addWidget(connection_);
     row->addWidget(panel_style::separator(Qt::Vertical, this));
 
-    scroll_ = new QScrollArea(this);
+    scroll_ = panel_style::sidewaysStrip(this);
     scroll_->setObjectName(QStringLiteral("onlineSections"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(true);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->viewport()->installEventFilter(new SidewaysWheel(scroll_));
     dim_ = new QGraphicsOpacityEffect(scroll_);
     scroll_->setGraphicsEffect(dim_);
     row->addWidget(scroll_, 1);

@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QButtonGroup>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPixmapCache>
-#include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "inspector/inspector_style.hpp"
@@ -39,6 +45,64 @@ QFrame* separator(Qt::Orientation orientation, QWidget* parent) {
     // A plain line takes the text colour, far too strong on a dark window.
     line->setForegroundRole(QPalette::Mid);
     return line;
+}
+
+namespace {
+
+// Turns the wheel's vertical turns into sideways scrolling.
+class SidewaysWheel final : public QObject {
+public:
+    explicit SidewaysWheel(QScrollArea* area) : QObject(area), area_(area) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        const int turn = delta.x() != 0 ? delta.x() : delta.y();
+        QScrollBar* bar = area_->horizontalScrollBar();
+        bar->setValue(bar->value() - turn * bar->singleStep() / 40);
+        return true;
+    }
+
+private:
+    QScrollArea* area_;
+};
+
+}  // namespace
+
+QScrollArea* sidewaysStrip(QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    area->viewport()->installEventFilter(new SidewaysWheel(area));
+    return area;
+}
+
+std::vector<QToolButton*> segmentedPicker(QWidget* picker, const QString& accessibleName,
+                                          const std::vector<Segment>& segments,
+                                          const std::function<void(std::size_t)>& chosen) {
+    picker->setAccessibleName(accessibleName);
+    auto* row = boxLayout<QHBoxLayout>(picker, 0, 0);
+    auto* group = new QButtonGroup(picker);
+    std::vector<QToolButton*> buttons;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        auto* button = new QToolButton(picker);
+        button->setText(segments[i].text);
+        if (!segments[i].iconName.isEmpty()) {
+            button->setIcon(inspector_style::icon(segments[i].iconName));
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        }
+        button->setCheckable(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setFocusPolicy(Qt::TabFocus);
+        group->addButton(button);
+        row->addWidget(button);
+        QObject::connect(button, &QToolButton::clicked, picker, [chosen, i] { chosen(i); });
+        buttons.push_back(button);
+    }
+    return buttons;
 }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {

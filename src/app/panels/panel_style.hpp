@@ -8,9 +8,13 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QFrame;
+class QIcon;
 class QLabel;
+class QScrollArea;
+class QToolButton;
 class QPainter;
 class QPalette;
 class QWidget;
@@ -45,6 +49,31 @@ QColor tertiary(const QPalette& palette);
 
 // A one-pixel separator line in the palette's mid tone, between the panels and their parts.
 QFrame* separator(Qt::Orientation orientation, QWidget* parent);
+
+// A row or column of `widget` with the same margin on every side and `spacing`.
+template <class Layout>
+Layout* boxLayout(QWidget* widget, int margin, int spacing) {
+    auto* layout = new Layout(widget);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// A frameless strip that scrolls sideways without showing scroll bars; the wheel's vertical
+// turns scroll it sideways too. Its content is resized to fill it.
+QScrollArea* sidewaysStrip(QWidget* parent);
+
+// One segment of a segmented picker: its text and, optionally, an icon beside it.
+struct Segment {
+    QString text;
+    QString iconName;
+};
+// Fills `picker` with a row of checkable buttons of which one is checked at a time, named
+// `accessibleName` for assistive tools; a click calls `chosen` with the segment's index. The
+// caller checks the segment shown.
+std::vector<QToolButton*> segmentedPicker(QWidget* picker, const QString& accessibleName,
+                                          const std::vector<Segment>& segments,
+                                          const std::function<void(std::size_t)>& chosen);
 
 // A section's capitals ("EINGÄNGE"): caption-2, semibold, secondary, tracked by 0.6.
 QLabel* sectionTitle(const QString& text, QWidget* parent);

@@ -22,26 +22,6 @@ constexpr int kSectionSpacing = 18;
 constexpr int kSectionMargin = 14;
 constexpr int kDisplayMargin = 12;
 
-// Turns the wheel's vertical turns into sideways scrolling: the middle only ever scrolls sideways.
-class SidewaysWheel final : public QObject {
-public:
-    explicit SidewaysWheel(QScrollArea* area) : QObject(area), area_(area) {}
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Wheel) return false;
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint delta = wheel->angleDelta();
-        const int turn = delta.x() != 0 ? delta.x() : delta.y();
-        QScrollBar* bar = area_->horizontalScrollBar();
-        bar->setValue(bar->value() - turn * bar->singleStep() / 40);
-        return true;
-    }
-
-private:
-    QScrollArea* area_;
-};
-
-
 }  // namespace
 
 SimPanel::SimPanel(DiagramBinding diagram, EditorModel& editor, QWidget* parent)
@@ -62,13 +42,7 @@ SimPanel::SimPanel(DiagramBinding diagram, EditorModel& editor, QWidget* parent)
     row->addWidget(panel_style::separator(Qt::Vertical, this));
 
     // The sections scroll sideways when they do not fit; the bars themselves stay hidden.
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(true);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->viewport()->installEventFilter(new SidewaysWheel(scroll_));
+    scroll_ = panel_style::sidewaysStrip(this);
     auto* sections = new QWidget(scroll_);
     sections->setAutoFillBackground(false);
     auto* sectionRow = new QHBoxLayout(sections);

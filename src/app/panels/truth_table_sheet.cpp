@@ -1,10 +1,10 @@
 #include "panels/truth_table_sheet.hpp"
 
 #include <algorithm>
+#include <vector>
 #include <functional>
 #include <set>
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -151,15 +151,6 @@ namespace {
 
 using Filter = WahrheitstabelleSheet::Filter;
 
-// A column or row of `widget` with the given margins and spacing.
-template <class Layout>
-Layout* anordnung(QWidget* widget, int rand, int abstand) {
-    auto* layout = new Layout(widget);
-    layout->setContentsMargins(rand, rand, rand, rand);
-    layout->setSpacing(abstand);
-    return layout;
-}
-
 // A callout line in the secondary grey.
 QLabel* hinweisText(const QString& text, QWidget* parent) {
     QLabel* label = inspector_style::plainLabel(text, parent);
@@ -217,11 +208,11 @@ WahrheitstabelleSheet::WahrheitstabelleSheet(Diagram diagram, std::string name, 
     setWindowModality(Qt::WindowModal);
     setFixedSize(breite(diagram_), 720);
 
-    auto* spalte = anordnung<QVBoxLayout>(this, 0, 0);
+    auto* spalte = panel_style::boxLayout<QVBoxLayout>(this, 0, 0);
 
     // Header
     auto* kopf = new QWidget(this);
-    auto* kopfSpalte = anordnung<QVBoxLayout>(kopf, 20, 2);
+    auto* kopfSpalte = panel_style::boxLayout<QVBoxLayout>(kopf, 20, 2);
     auto* titel = inspector_style::plainLabel(QStringLiteral("Wahrheitstabelle"), kopf);
     titel->setFont(panel_style::font(titel, panel_style::title2Size, QFont::DemiBold));
     kopfSpalte->addWidget(titel);
@@ -251,9 +242,9 @@ WahrheitstabelleSheet::WahrheitstabelleSheet(Diagram diagram, std::string name, 
 
     // Table
     auto* tafel = new QWidget(inhalt_);
-    auto* tafelSpalte = anordnung<QVBoxLayout>(tafel, 0, 0);
+    auto* tafelSpalte = panel_style::boxLayout<QVBoxLayout>(tafel, 0, 0);
     auto* leiste = new QWidget(tafel);
-    auto* leisteZeile = anordnung<QHBoxLayout>(leiste, 0, 10);
+    auto* leisteZeile = panel_style::boxLayout<QHBoxLayout>(leiste, 0, 10);
     leisteZeile->setContentsMargins(20, 12, 20, 12);
     zurueck_ = pfeil(QStringLiteral("go-previous"), QStringLiteral("◀"), QStringLiteral("Vorheriger Zeitpunkt (←)"), leiste);
     leisteZeile->addWidget(zurueck_);
@@ -283,21 +274,14 @@ WahrheitstabelleSheet::WahrheitstabelleSheet(Diagram diagram, std::string name, 
     spalte->addLayout(unten);
     filterGruppe_ = new QWidget(this);
     filterGruppe_->setFixedWidth(260);
-    filterGruppe_->setAccessibleName(QStringLiteral("Zeilen"));
-    auto* segmente = anordnung<QHBoxLayout>(filterGruppe_, 0, 0);
-    auto* gruppe = new QButtonGroup(filterGruppe_);
-    for (std::size_t i = 0; i < filterFaelle.size(); ++i) {
-        const Filter fall = filterFaelle[i];
-        auto* knopf = new QToolButton(filterGruppe_);
-        knopf->setText(QString::fromUtf8(rawValue(fall)));
-        knopf->setCheckable(true);
-        knopf->setChecked(fall == filter_);
-        knopf->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        knopf->setFocusPolicy(Qt::TabFocus);
-        gruppe->addButton(knopf);
-        segmente->addWidget(knopf);
-        filterKnoepfe_[i] = knopf;
-        connect(knopf, &QToolButton::clicked, this, [this, fall] { setFilter(fall); });
+    std::vector<panel_style::Segment> segmente;
+    for (const Filter fall : filterFaelle) segmente.push_back({QString::fromUtf8(rawValue(fall)), {}});
+    const std::vector<QToolButton*> knoepfe =
+        panel_style::segmentedPicker(filterGruppe_, QStringLiteral("Zeilen"), segmente,
+                                     [this](std::size_t i) { setFilter(filterFaelle[i]); });
+    for (std::size_t i = 0; i < knoepfe.size(); ++i) {
+        filterKnoepfe_[i] = knoepfe[i];
+        knoepfe[i]->setChecked(filterFaelle[i] == filter_);
     }
     unten->addWidget(filterGruppe_);
     unten->addStretch(1);

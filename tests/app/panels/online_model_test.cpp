@@ -9,8 +9,6 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -65,9 +63,7 @@ struct StummerHoerer {
 class OnlineModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(settingsDir.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        // The test program keeps its settings in a folder of its own; each test starts without.
         QSettings().remove(QStringLiteral("logoHost"));
     }
 
@@ -82,7 +78,6 @@ protected:
         ASSERT_NE(model.virtuell(), nullptr);
     }
 
-    QTemporaryDir settingsDir;
 };
 
 TEST_F(OnlineModelTest, HostComesFromSettingsAndIsStoredOnEveryAssignment) {

@@ -8,8 +8,6 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,13 +32,11 @@ using Numbers = std::vector<std::int64_t>;
 
 constexpr int kWait = 8000;
 
-// A panel on a model whose address is stored in a settings file of the test's own.
+// A panel on a model that starts without a stored address.
 class OnlinePanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(settingsDir.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        // The test program keeps its settings in a folder of its own; each test starts without.
         QSettings().remove(QStringLiteral("logoHost"));
         model = std::make_unique<OnlineModel>();
         panel = std::make_unique<OnlinePanel>(*model);
@@ -68,7 +64,6 @@ protected:
     }
     QString status() const { return child<QLabel>("status")->text(); }
 
-    QTemporaryDir settingsDir;
     std::unique_ptr<OnlineModel> model;
     std::unique_ptr<OnlinePanel> panel;
 };

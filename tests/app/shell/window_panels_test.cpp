@@ -18,6 +18,8 @@
 #include "examples/examples.hpp"
 #include "panels/clock_editor.hpp"
 #include "panels/display_view.hpp"
+#include "panels/logo_sheet.hpp"
+#include "panels/online_panel.hpp"
 #include "panels/sim_panel.hpp"
 #include "panels/transport_view.hpp"
 #include "panels/truth_table_sheet.hpp"
@@ -147,6 +149,48 @@ TEST_F(WindowPanelsTest, WindowClosedWhileTheTableComputesGoesAwayCleanly) {
     QTRY_VERIFY(controller.windows().empty());
     // Whatever the workers still report arrives at nothing.
     QTest::qWait(200);
+}
+
+TEST_F(WindowPanelsTest, OnlinePanelFollowsItsFlagAndHidingItDisconnects) {
+    ContentView& window = shown(Examples::stairwell());
+    QAction* item = window.commands().action(QStringLiteral("LOGO! online (Modbus) …"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O));
+    EXPECT_EQ(window.toolbar().onlineButton().toolTip(),
+              QStringLiteral("Online-Monitor: echte oder simulierte LOGO! per Modbus TCP (Strg+Alt+O)"));
+
+    window.toolbar().onlineButton().click();
+    ASSERT_NE(window.onlinePanel(), nullptr);
+    EXPECT_TRUE(window.onlinePanel()->isVisible());
+    EXPECT_EQ(item->text(), QStringLiteral("Online-Monitor schließen"));
+    // The simulation panel comes in above it.
+    window.editor().startSimulation(window.diagram());
+    EXPECT_EQ(positionUnderCanvas(window, window.simPanel()), 1);
+    EXPECT_EQ(positionUnderCanvas(window, window.onlinePanel()), 2);
+    window.editor().stopSimulation();
+
+    // A simulated device of this window stops when the monitor is hidden.
+    window.online().virtuellStarten(window.diagram());
+    QTRY_VERIFY(window.online().virtuell() != nullptr);
+    item->trigger();
+    EXPECT_EQ(window.onlinePanel(), nullptr);
+    EXPECT_EQ(window.online().virtuell(), nullptr);
+    EXPECT_EQ(window.online().zustand(), OnlineModel::Zustand::aus());
+    EXPECT_EQ(item->text(), QStringLiteral("LOGO! online (Modbus) …"));
+}
+
+TEST_F(WindowPanelsTest, TransferSheetOpensFromMenuAndExportMenuAndClearsItsFlag) {
+    ContentView& window = shown(Examples::latch());
+    QAction* item = window.commands().action(QStringLiteral("Auf LOGO! übertragen …"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    item->trigger();
+    QPointer<LogoSheet> sheet = window.logoSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->reject();
+    EXPECT_FALSE(window.editor().showLogo());
+    QTRY_VERIFY(sheet.isNull());
 }
 
 }  // namespace

@@ -169,8 +169,15 @@ ConnectionView::ConnectionView(OnlineModel& online, QWidget* parent) : QWidget(p
     QObject::connect(virtual_, &QPushButton::clicked, this, [this] { online_.virtuellStarten(diagram_); });
     QObject::connect(schreiben_, &QCheckBox::toggled, this, [this](bool on) { online_.setSchreiben(on); });
 
-    QObject::connect(&online_, &OnlineModel::hostChanged, this, &ConnectionView::showHost);
-    QObject::connect(&online_, &OnlineModel::portChanged, this, &ConnectionView::showPort);
+    // The state line names the host or the port, so it follows them too.
+    QObject::connect(&online_, &OnlineModel::hostChanged, this, [this] {
+        showHost();
+        panel_style::setTextIfChanged(status_, status(online_));
+    });
+    QObject::connect(&online_, &OnlineModel::portChanged, this, [this] {
+        showPort();
+        panel_style::setTextIfChanged(status_, status(online_));
+    });
     QObject::connect(&online_, &OnlineModel::zustandChanged, this, &ConnectionView::showState);
     QObject::connect(&online_, &OnlineModel::virtuellChanged, this, &ConnectionView::showState);
     QObject::connect(&online_, &OnlineModel::schreibenChanged, this, [this] {

@@ -205,10 +205,12 @@ TEST_F(OnlinePanelTest, AFailedConnectShowsTheClientsTextAndVerbinden) {
     model->setHost("127.0.0.1");
     model->setPort(closed);
     child<QPushButton>("verbinden")->click();
-    if (model->zustand().fall == Fall::verbinde) {
-        EXPECT_EQ(status(), "Verbinde mit 127.0.0.1 …");
-        EXPECT_EQ(child<QPushButton>("verbinden")->text(), "Trennen");
-    }
+    // The connect's answer comes back as a queued call, so the state is still "verbinde" here.
+    ASSERT_EQ(model->zustand().fall, Fall::verbinde);
+    EXPECT_EQ(status(), "Verbinde mit 127.0.0.1 …");
+    EXPECT_EQ(child<QPushButton>("verbinden")->text(), "Trennen");
+    QTest::keyClicks(child<QLineEdit>("host"), "9");  // the line names the host as it is now
+    EXPECT_EQ(status(), "Verbinde mit 127.0.0.19 …");
     QTRY_VERIFY_WITH_TIMEOUT(model->zustand().fall == Fall::fehler, kWait);
     EXPECT_EQ(status().toStdString(), model->zustand().text);
     EXPECT_FALSE(status().isEmpty());
@@ -237,6 +239,43 @@ TEST_F(OnlinePanelTest, RealDeviceOnlineLampsFollowPermissionAndQWritesOnlyWhenA
     EXPECT_EQ(device.value(LogoOperand::q(1)), 1);
     QTest::mouseClick(lamp("Q1"), Qt::LeftButton);  // a lit lamp writes 0
     QTRY_VERIFY_WITH_TIMEOUT(!lamp("Q1")->on(), kWait);
+    model->trennen(false);
+    device.stop();
+}
+
+TEST_F(OnlinePanelTest, AnalogValuesShowTheNumberAndAClampedBar) {
+    DiagramBuilder b;
+    b.add(K::analogFlag, 1);
+    b.add(K::analogFlag, 2);
+    b.add(K::analogFlag, 70);  // beyond the image: no value, shown as 0
+    panel->setDiagram(b.diagram());
+    VirtuelleLogo device{Diagram()};
+    const std::uint16_t port = device.start(0);
+    device.setInput(LogoOperand::am(1), -20);
+    device.setInput(LogoOperand::am(2), 1500);
+    model->setHost("127.0.0.1");
+    model->setPort(port);
+    model->verbinden();
+    QTRY_VERIFY_WITH_TIMEOUT(model->abbild().am[1] == 1500, kWait);
+    const auto figure = [&](const char* name) {
+        return panel->findChild<QWidget*>(name)->findChildren<QLabel*>().at(1)->text();
+    };
+    const auto bar = [&](const char* name) {
+        QWidget* column = panel->findChild<QWidget*>(name);
+        EXPECT_EQ(column->findChild<QSlider*>(), nullptr) << name;  // a real device: bars only
+        return column->findChildren<QWidget*>().at(2)->grab().toImage();
+    };
+    EXPECT_EQ(figure("AM1"), "-20");
+    EXPECT_EQ(figure("AM2"), "1500");
+    EXPECT_EQ(figure("AM70"), "0");
+    EXPECT_EQ(figure("AI1"), "0");
+    // -20 draws the empty bar of 0; 1500 fills it to its right end.
+    const QImage empty = bar("AM1");
+    EXPECT_EQ(empty, bar("AM70"));
+    const QImage full = bar("AM2");
+    const int y = full.height() / 2;
+    EXPECT_NE(full.pixelColor(full.width() / 2, y), empty.pixelColor(empty.width() / 2, y));
+    EXPECT_EQ(full.pixelColor(full.width() - 3, y), full.pixelColor(full.width() / 2, y));
     model->trennen(false);
     device.stop();
 }

@@ -26,8 +26,8 @@ namespace {
 
 constexpr DynColor kGruen = Theme::dyn(0x30D158, 0x28A745);
 constexpr DynColor kOrange = Theme::dyn(0xFF9F0A, 0xE07800);
-// A step of a plan with a message text of megabytes would stall every layout pass; the device
-// holds a few dozen characters, and the saved text keeps the whole.
+// A step with a message text of megabytes, or a section titled by such a comment, would stall
+// every layout pass; the device holds a few dozen characters, and the saved text keeps the whole.
 constexpr qsizetype kGezeigt = 2000;
 
 QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -416,14 +416,14 @@ void LogoSheet::baueSchritte() {
     if (!anleitung_.warnungen.empty()) {
         auto* block = new QWidget(seite);
         auto* layout = panel_style::boxLayout<QVBoxLayout>(block, 0, 6);
-        for (const std::string& warnung : anleitung_.warnungen) layout->addWidget(warnZeile(QString::fromStdString(warnung), block));
+        for (const std::string& warnung : anleitung_.warnungen) layout->addWidget(warnZeile(gekuerzt(QString::fromStdString(warnung)), block));
         schritteSpalte_->addWidget(block);
     }
     std::int64_t index = 0;
     for (const LogoEingabe::Abschnitt& abschnitt : anleitung_.abschnitte) {
         auto* block = new QWidget(seite);
         auto* layout = panel_style::boxLayout<QVBoxLayout>(block, 0, 6);
-        layout->addWidget(textLabel(QString::fromStdString(abschnitt.titel), headline(this), block));
+        layout->addWidget(textLabel(gekuerzt(QString::fromStdString(abschnitt.titel)), headline(this), block));
         for (const LogoEingabe::Schritt& schritt : abschnitt.schritte) {
             auto* zeile = new SchrittZeile(index, QString::fromStdString(LogoEingabe::text(schritt)), block);
             connect(zeile, &QAbstractButton::clicked, this, [this, index] { umschalten(index); });

@@ -158,10 +158,15 @@ TEST_F(LogoSheetTest, SavesTheWholeGuideAsMarkdownTitledByPlanOrName) {
         EXPECT_EQ(bytes, LogoEingabe::markdown(LogoEingabe::erstellen(plan), fall.erwartet));
     }
     EXPECT_TRUE(dialogs.errors.empty());
-    // A cancelled save writes nothing and says nothing.
+    // A cancelled save writes nothing and says nothing; a failed write says so and keeps the ticks.
     LogoSheet sheet(einAusgang(), "Lauflicht", dialogs);
     sheet.sichern();
     EXPECT_TRUE(dialogs.errors.empty());
+    QTest::mouseClick(zeilen(sheet)[0], Qt::LeftButton);
+    dialogs.saveAnswers.push_back(std::filesystem::path(dir.path().toStdString()) / "fehlt" / "guide.txt");
+    sheet.sichern();
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(sheet.erledigt(), (std::set<std::int64_t>{0}));
 }
 
 TEST_F(LogoSheetTest, EachWayShowsItsTexts) {
@@ -225,24 +230,31 @@ TEST_F(LogoSheetTest, PlanChangeKeepsTickedIndexes) {
     EXPECT_FALSE(schrittText(zeilen(sheet)[1])->font().strikeOut());
 }
 
-TEST_F(LogoSheetTest, AMessageTextOfMegabytesIsShownCutAndSavedWhole) {
-    testing::DiagramBuilder b;
-    const Uuid meldung = b.add(K::messageText, 1);
-    b.last().text = std::string(3'000'000, 'x');
-    b.wire(b.add(K::input, 1), 0, meldung, 0).wire(meldung, 0, b.add(K::output, 1), 0);
-    LogoSheet sheet(b.diagram(), "Plan", dialogs);
-    sheet.show();
-    QCoreApplication::processEvents();
-    qsizetype laengste = 0;
-    for (QAbstractButton* zeile : zeilen(sheet)) laengste = std::max(laengste, schrittText(zeile)->text().size());
-    EXPECT_GT(laengste, 1000);
-    EXPECT_LT(laengste, 10'000);
+TEST_F(LogoSheetTest, TextsOfMegabytesAreShownCutAndSavedWhole) {
+    // A message text lands in a step, an output's comment in its section's title.
+    const bool inMeldung[] = {true, false};
+    for (const bool meldungstext : inMeldung) {
+        SCOPED_TRACE(meldungstext ? "message text" : "output comment");
+        testing::DiagramBuilder b;
+        const Uuid meldung = b.add(K::messageText, 1);
+        if (meldungstext) b.last().text = std::string(3'000'000, 'x');
+        const Uuid q = b.add(K::output, 1);
+        if (!meldungstext) b.last().comment = std::string(3'000'000, 'x');
+        b.wire(b.add(K::input, 1), 0, meldung, 0).wire(meldung, 0, q, 0);
+        LogoSheet sheet(b.diagram(), "Plan", dialogs);
+        sheet.show();
+        QCoreApplication::processEvents();
+        qsizetype laengste = 0;
+        for (const QLabel* label : sheet.findChildren<QLabel*>()) laengste = std::max(laengste, label->text().size());
+        EXPECT_GT(laengste, 1000);
+        EXPECT_LT(laengste, 10'000);
 
-    QTemporaryDir dir;
-    const std::filesystem::path ziel = std::filesystem::path(dir.path().toStdString()) / "guide.txt";
-    dialogs.saveAnswers.push_back(ziel);
-    sheet.sichern();
-    EXPECT_GT(std::filesystem::file_size(ziel), 3'000'000u);
+        QTemporaryDir dir;
+        const std::filesystem::path ziel = std::filesystem::path(dir.path().toStdString()) / "guide.txt";
+        dialogs.saveAnswers.push_back(ziel);
+        sheet.sichern();
+        EXPECT_GT(std::filesystem::file_size(ziel), 3'000'000u);
+    }
 }
 
 TEST_F(LogoSheetTest, FertigIsTheDefaultAndEndsTheSheet) {

@@ -412,8 +412,6 @@ OnlinePanel::OnlinePanel(OnlineModel& online, QWidget* parent) : QWidget(parent)
 
     scroll_ = panel_style::sidewaysStrip(this);
     scroll_->setObjectName(QStringLiteral("onlineSections"));
-    dim_ = new QGraphicsOpacityEffect(scroll_);
-    scroll_->setGraphicsEffect(dim_);
     row->addWidget(scroll_, 1);
 
     connect(&online_, &OnlineModel::abbildChanged, this, &OnlinePanel::refreshValues);
@@ -480,6 +478,11 @@ void OnlinePanel::rebuild() {
     delete scroll_->takeWidget();
     sections_ = new QWidget;
     sections_->setAutoFillBackground(false);
+    // Dimmed as a whole while offline; on the content, as an effect on the scroll area itself
+    // would paint its hidden scroll bars.
+    dim_ = new QGraphicsOpacityEffect(sections_);
+    dim_->setOpacity(online(online_) ? 1.0 : kDimmed);
+    sections_->setGraphicsEffect(dim_);
     auto* row = new QHBoxLayout(sections_);
     row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     row->setSpacing(kSectionSpacing);

@@ -189,7 +189,7 @@ void WindowToolbar::addOnlineButton() {
 
 void WindowToolbar::updateOnline() {
     const bool online = window_.online().zustand().fall == OnlineModel::Zustand::Fall::online;
-    online_->setIcon(inspector_style::icon(online ? QStringLiteral("network-wireless") : QStringLiteral("network-wired")));
+    online_->setIcon(inspector_style::icon(online ? QStringLiteral("network-wireless-hotspot") : QStringLiteral("network-wired")));
 }
 
 void WindowToolbar::addZoomGroup() {

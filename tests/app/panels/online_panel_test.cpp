@@ -60,7 +60,7 @@ protected:
         return names;
     }
     double opacity() const {
-        return static_cast<QGraphicsOpacityEffect*>(child<QScrollArea>("onlineSections")->graphicsEffect())->opacity();
+        return static_cast<QGraphicsOpacityEffect*>(child<QScrollArea>("onlineSections")->widget()->graphicsEffect())->opacity();
     }
     QString status() const { return child<QLabel>("status")->text(); }
 

@@ -10,11 +10,13 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 #include <string>
 
 #include "modbus/logo_defaults.hpp"
+#include "panels/background_work.hpp"
 #include "support/diagram_builder.hpp"
 #include "support/scripted_peer.hpp"
 
@@ -146,18 +148,52 @@ TEST_F(OnlineModelTest, StatesAndImageOverAConnectionsLife) {
     EXPECT_EQ(model.zustand(), OnlineModel::Zustand::aus());
 }
 
-// A start cut short by a disconnect or by the window's end leaves no device behind.
-TEST_F(OnlineModelTest, CancelledStartIsDropped) {
+// A start or a connect cut short by a disconnect, or a start by the window's end, leaves no
+// device behind and no late state.
+TEST_F(OnlineModelTest, CancelledStartOrConnectIsDropped) {
+    const StummerHoerer hoerer;  // completes connects at once, so the late answer is on its way
+    ASSERT_GE(hoerer.fd, 0);
+    struct Beispiel {
+        const char* name;
+        void (*beginnen)(OnlineModel&, std::uint16_t port);
+    };
+    const Beispiel faelle[] = {
+        {"start", [](OnlineModel& model, std::uint16_t) { model.virtuellStarten(durchreiche()); }},
+        {"connect",
+         [](OnlineModel& model, std::uint16_t port) {
+             model.setHost("127.0.0.1");
+             model.setPort(port);
+             model.verbinden();
+         }},
+    };
+    for (const auto& fall : faelle) {
+        OnlineModel model;
+        fall.beginnen(model, hoerer.port);
+        model.trennen(false);
+        QSignalSpy geraete(&model, &OnlineModel::virtuellChanged);
+        QSignalSpy zustaende(&model, &OnlineModel::zustandChanged);
+        std::make_unique<OnlineModel>()->virtuellStarten(durchreiche());
+        QTest::qWait(400);  // a start or a loopback connect takes milliseconds
+        EXPECT_EQ(geraete.count(), 0) << fall.name;
+        EXPECT_EQ(zustaende.count(), 0) << fall.name;
+        EXPECT_EQ(model.virtuell(), nullptr) << fall.name;
+        EXPECT_EQ(model.zustand(), OnlineModel::Zustand::aus()) << fall.name;
+        EXPECT_FALSE(model.hatClient()) << fall.name;
+    }
+}
+
+// The application's end cancels a poll that would otherwise go on for ever, so its wait for the
+// network threads ends (here: the same cancel, then the same wait).
+TEST_F(OnlineModelTest, ApplicationEndStopsThePoll) {
     OnlineModel model;
-    QSignalSpy geraete(&model, &OnlineModel::virtuellChanged);
-    model.virtuellStarten(durchreiche());
+    online(model, durchreiche());
+    background_work_detail::alleAbbrechen();
+    for (QThreadPool* pool : QCoreApplication::instance()->findChildren<QThreadPool*>())
+        EXPECT_TRUE(pool->waitForDone(3000)) << "a worker outlives the application's end";
+    model.virtuell()->setInput(LogoOperand::i(1), 1);
+    QTest::qWait(400);
+    EXPECT_FALSE(model.abbild().i[0]) << "a cancelled poll still reports";
     model.trennen(false);
-    std::make_unique<OnlineModel>()->virtuellStarten(durchreiche());
-    const int nachTrennen = geraete.count();
-    QTest::qWait(400);  // a start takes milliseconds
-    EXPECT_EQ(geraete.count(), nachTrennen);
-    EXPECT_EQ(model.virtuell(), nullptr);
-    EXPECT_EQ(model.zustand(), OnlineModel::Zustand::aus());
 }
 
 TEST_F(OnlineModelTest, BusyPortGivesTheDeviceAnotherOne) {

@@ -43,14 +43,6 @@ struct EigeneEinstellungen {
     }
 };
 
-Diagram plan() {
-    testing::DiagramBuilder b;
-    const Uuid input = b.add(BlockKind::input, 1);
-    const Uuid output = b.add(BlockKind::output, 1);
-    b.wire(input, 0, output, 0);
-    return b.diagram();
-}
-
 // Runs the event loop until `done` or `msecs` pass; false on the time limit.
 bool warteBis(const std::function<bool()>& done, int msecs = 5000) {
     const auto end = Clock::now() + std::chrono::milliseconds(msecs);
@@ -70,7 +62,7 @@ void laufen(int msecs) {
 
 // A model polling its own simulated device.
 bool online(OnlineModel& model) {
-    model.virtuellStarten(plan());
+    model.virtuellStarten(testing::inputToOutput());
     return warteBis([&] { return model.zustand().fall == Fall::online; });
 }
 

@@ -49,15 +49,6 @@ bool eventually(const std::function<bool()>& done) {
     return true;
 }
 
-// I1 wired straight to Q1, without a title.
-Diagram followPlan() {
-    DiagramBuilder b;
-    const Uuid input = b.add(BlockKind::input, 1);
-    const Uuid output = b.add(BlockKind::output, 1);
-    b.wire(input, 0, output, 0);
-    return b.diagram();
-}
-
 std::string text(const Json& answer) { return answer.get<std::string>(); }
 
 // One gatterbau-mcp kept open, so that its virtual device runs while other programs talk to it.
@@ -96,7 +87,7 @@ protected:
 
     void SetUp() override {
         PlanFolder::SetUp();
-        save(followPlan(), file);
+        save(gatterbau::testing::inputToOutput(), file);
     }
 
     std::string start(std::uint16_t port = 0) {

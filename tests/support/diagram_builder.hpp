@@ -30,4 +30,13 @@ private:
     Diagram diagram_;
 };
 
+// I1 wired straight to Q1: the smallest plan whose output follows an input.
+inline Diagram inputToOutput() {
+    DiagramBuilder b;
+    const Uuid input = b.add(BlockKind::input, 1);
+    const Uuid output = b.add(BlockKind::output, 1);
+    b.wire(input, 0, output, 0);
+    return b.diagram();
+}
+
 }  // namespace gatterbau::testing

@@ -28,15 +28,6 @@ using testing::DiagramBuilder;
 
 constexpr int kWait = 5000;  // past the client's 3 s connect and 2 s read limits
 
-// I1 drives Q1, so the image shows a set input twice.
-Diagram durchreiche() {
-    DiagramBuilder b;
-    const Uuid input = b.add(BlockKind::input, 1);
-    const Uuid output = b.add(BlockKind::output, 1);
-    b.wire(input, 0, output, 0);
-    return b.diagram();
-}
-
 // A socket on 127.0.0.1 that listens and never answers; the kernel completes connects to it.
 struct StummerHoerer {
     int fd = -1;
@@ -100,7 +91,7 @@ TEST_F(OnlineModelTest, HostComesFromSettingsAndIsStoredOnEveryAssignment) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(OnlineModel().host(), "10.0.0.7");
 
-    online(model, durchreiche());
+    online(model, testing::inputToOutput());
     EXPECT_EQ(model.host(), "127.0.0.1");
     EXPECT_EQ(gespeicherterHost(), "127.0.0.1");
     model.trennen(false);
@@ -110,7 +101,7 @@ TEST_F(OnlineModelTest, HostComesFromSettingsAndIsStoredOnEveryAssignment) {
 TEST_F(OnlineModelTest, StatesAndImageOverAConnectionsLife) {
     OnlineModel model;
     QSignalSpy zustaende(&model, &OnlineModel::zustandChanged);
-    online(model, durchreiche());
+    online(model, testing::inputToOutput());
     EXPECT_TRUE(model.hatClient());
     EXPECT_EQ(model.port(), model.virtuell()->port());
 
@@ -158,7 +149,7 @@ TEST_F(OnlineModelTest, CancelledStartOrConnectIsDropped) {
         void (*beginnen)(OnlineModel&, std::uint16_t port);
     };
     const Beispiel faelle[] = {
-        {"start", [](OnlineModel& model, std::uint16_t) { model.virtuellStarten(durchreiche()); }},
+        {"start", [](OnlineModel& model, std::uint16_t) { model.virtuellStarten(testing::inputToOutput()); }},
         {"connect",
          [](OnlineModel& model, std::uint16_t port) {
              model.setHost("127.0.0.1");
@@ -172,7 +163,7 @@ TEST_F(OnlineModelTest, CancelledStartOrConnectIsDropped) {
         model.trennen(false);
         QSignalSpy geraete(&model, &OnlineModel::virtuellChanged);
         QSignalSpy zustaende(&model, &OnlineModel::zustandChanged);
-        std::make_unique<OnlineModel>()->virtuellStarten(durchreiche());
+        std::make_unique<OnlineModel>()->virtuellStarten(testing::inputToOutput());
         QTest::qWait(400);  // a start or a loopback connect takes milliseconds
         EXPECT_EQ(geraete.count(), 0) << fall.name;
         EXPECT_EQ(zustaende.count(), 0) << fall.name;
@@ -186,7 +177,7 @@ TEST_F(OnlineModelTest, CancelledStartOrConnectIsDropped) {
 // network threads ends (here: the same cancel, then the same wait).
 TEST_F(OnlineModelTest, ApplicationEndStopsThePoll) {
     OnlineModel model;
-    online(model, durchreiche());
+    online(model, testing::inputToOutput());
     background_work_detail::alleAbbrechen();
     for (QThreadPool* pool : QCoreApplication::instance()->findChildren<QThreadPool*>())
         EXPECT_TRUE(pool->waitForDone(3000)) << "a worker outlives the application's end";
@@ -199,7 +190,7 @@ TEST_F(OnlineModelTest, ApplicationEndStopsThePoll) {
 TEST_F(OnlineModelTest, BusyPortGivesTheDeviceAnotherOne) {
     const StummerHoerer belegt(5020);  // taken by us, or by someone else already
     OnlineModel model;
-    online(model, durchreiche());
+    online(model, testing::inputToOutput());
     EXPECT_NE(model.port(), 5020);
     EXPECT_EQ(model.port(), model.virtuell()->port());
     model.trennen(false);
@@ -233,7 +224,7 @@ TEST_F(OnlineModelTest, PortIsClampedForTheClientOnly) {
 
 TEST_F(OnlineModelTest, RefusedWriteSetsFehlerWhileThePollGoesOn) {
     OnlineModel model;
-    online(model, durchreiche());
+    online(model, testing::inputToOutput());
     model.schreibe(LogoOperand::i(1), 1);
     QTRY_COMPARE_WITH_TIMEOUT(model.zustand(), OnlineModel::Zustand::fehler("I1 ist nur lesbar"), kWait);
     model.virtuell()->setInput(LogoOperand::i(1), 1);
@@ -247,7 +238,7 @@ TEST_F(OnlineModelTest, RefusedWriteSetsFehlerWhileThePollGoesOn) {
 
 TEST_F(OnlineModelTest, UnchangedImageIsNotAnnounced) {
     OnlineModel model;
-    online(model, durchreiche());
+    online(model, testing::inputToOutput());
     model.virtuell()->setInput(LogoOperand::i(1), 1);
     QTRY_VERIFY_WITH_TIMEOUT(model.abbild().q[0], kWait);
     QSignalSpy spy(&model, &OnlineModel::abbildChanged);

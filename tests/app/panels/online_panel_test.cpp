@@ -68,15 +68,6 @@ protected:
     std::unique_ptr<OnlinePanel> panel;
 };
 
-// I1 wired straight to Q1.
-Diagram passThrough() {
-    DiagramBuilder b;
-    const auto in = b.add(K::input, 1);
-    const auto out = b.add(K::output, 1);
-    b.wire(in, 0, out, 0);
-    return b.diagram();
-}
-
 TEST(OnlinePanelLists, NumbersTakeTheMinimumAndThePlansNumbersOnceSorted) {
     DiagramBuilder b;
     b.add(K::input, 12);
@@ -281,7 +272,7 @@ TEST_F(OnlinePanelTest, AnalogValuesShowTheNumberAndAClampedBar) {
 }
 
 TEST_F(OnlinePanelTest, SimulatedDeviceStartedFromThePanelTakesInputClicks) {
-    const Diagram plan = passThrough();
+    const Diagram plan = gatterbau::testing::inputToOutput();
     panel->setDiagram(plan);
     EXPECT_EQ(panel->findChild<QWidget*>("AI1")->findChild<QSlider*>(), nullptr);  // a bar while none runs
     child<QPushButton>("simuliert")->click();

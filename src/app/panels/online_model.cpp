@@ -56,9 +56,7 @@ OnlineModel::OnlineModel(QObject* parent) : QObject(parent) {
 }
 
 // Never waits: the threads of a cancelled operation end on their own and reach nothing here.
-OnlineModel::~OnlineModel() {
-    if (auftrag_) auftrag_->abbrechen();
-}
+OnlineModel::~OnlineModel() { abbrechen(); }
 
 void OnlineModel::setHost(std::string value) {
     const bool changed = value != host_;
@@ -163,7 +161,8 @@ void OnlineModel::virtuellStarten(const Diagram& diagram) {
 }
 
 void OnlineModel::schreibe(const LogoOperand& operand, std::int64_t value) {
-    if (!client_ || !auftrag_) return;
+    // A client exists only beside the connection's operation.
+    if (!client_) return;
     netzPool().get().start([this, auftrag = auftrag_, client = client_, operand, value] {
         if (const auto fehler = fehlerVon([&] { client->write(operand, value); }))
             auftrag->post(auftrag, [this, text = *fehler] { setZustand(Zustand::fehler(text)); });

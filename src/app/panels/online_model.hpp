@@ -13,6 +13,7 @@
 #include <QSettings>
 
 #include "modbus/logo_abbild.hpp"
+#include "modbus/logo_defaults.hpp"
 #include "modbus/logo_operand.hpp"
 #include "modbus/virtuelle_logo.hpp"
 #include "model/document.hpp"
@@ -85,7 +86,7 @@ private:
     void setAbbild(LogoAbbild value);
 
     std::string host_;
-    std::int64_t port_ = 502;
+    std::int64_t port_ = kLogoModbusPort;
     Zustand zustand_;
     LogoAbbild abbild_;
     bool schreiben_ = false;

@@ -266,18 +266,12 @@ TEST_F(OnlineModelTest, ModelDeletedWhileItsWorkerWaitsOnTheNetwork) {
     EXPECT_LT(uhr.elapsed(), 1000) << "the window waited for the network";
 
     // The worker's read times out and its client closes; the posted events meet no model.
-    bool zu = false;
-    QElapsedTimer frist;
-    frist.start();
-    while (!zu && frist.elapsed() < kWait) {
-        QCoreApplication::processEvents();
+    const auto zu = [verbindung] {
         pollfd p{verbindung, POLLIN, 0};
-        if (::poll(&p, 1, 20) > 0) {
-            char puffer[256];
-            zu = ::recv(verbindung, puffer, sizeof puffer, 0) <= 0;
-        }
-    }
-    EXPECT_TRUE(zu);
+        char puffer[256];
+        return ::poll(&p, 1, 0) > 0 && ::recv(verbindung, puffer, sizeof puffer, 0) <= 0;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(zu, kWait));
     QCoreApplication::processEvents();
     ::close(verbindung);
 }

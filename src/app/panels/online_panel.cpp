@@ -13,11 +13,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include "inspector/inspector_style.hpp"
 #include "paint/paint_style.hpp"
@@ -46,7 +44,7 @@ constexpr double kDimmed = 0.45;
 constexpr int kStatusLines = 3;
 constexpr int kIconSize = 14;
 
-// The system's green and orange of a state line, each for a light and a dark window.
+// The system's green and orange of a state line, each for a dark and a light window.
 constexpr DynColor kOnlineGreen{0x30D158, 0x248A3D};
 constexpr DynColor kErrorOrange{0xFF9F0A, 0xC93400};
 
@@ -90,7 +88,14 @@ private:
     int filled_ = 0;
 };
 
-QString withPortText(std::int64_t port) { return QString::fromStdString(numberText(port)); }
+QString wholeText(std::int64_t value) { return QString::fromStdString(numberText(value)); }
+
+// A comment's caption line under a tile; a blank keeps the line when there is none, so that
+// all tiles of a row stand at one height.
+QLabel* commentLine(const std::string& comment, int maxWidth, QWidget* parent) {
+    return panel_style::captionLine(comment.empty() ? QStringLiteral(" ") : paint::oneLine(comment),
+                                    panel_style::secondary(parent->palette()), maxWidth, parent);
+}
 
 }  // namespace
 
@@ -197,7 +202,7 @@ QString ConnectionView::status(const OnlineModel& online) {
             return QStringLiteral("Verbinde mit ") + QString::fromStdString(online.host()) + QStringLiteral(" …");
         case Fall::online:
             if (online.virtuell())
-                return QStringLiteral("Online – simulierte LOGO! (Port ") + withPortText(online.port()) + QLatin1Char(')');
+                return QStringLiteral("Online – simulierte LOGO! (Port ") + wholeText(online.port()) + QLatin1Char(')');
             return QStringLiteral("Online – ") + QString::fromStdString(online.host());
         case Fall::fehler: return QString::fromStdString(online.zustand().text);
     }
@@ -314,9 +319,7 @@ OnlineLamp::OnlineLamp(const LogoOperand& operand, const std::string& comment, Q
     QLabel* name = panel_style::tileName(operandText(operand), this);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(name, 0, Qt::AlignHCenter);
-    // A blank keeps the line when there is no comment, so that all lamps stand at one height.
-    QLabel* caption = panel_style::captionLine(comment.empty() ? QStringLiteral(" ") : paint::oneLine(comment),
-                                               panel_style::secondary(palette()), kCommentWidth, this);
+    QLabel* caption = commentLine(comment, kCommentWidth, this);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(caption, 0, Qt::AlignHCenter);
 }
@@ -369,16 +372,14 @@ public:
             bar_ = new ValueBar(this);
             column->addWidget(bar_, 0, Qt::AlignLeft);
         }
-        column->addWidget(panel_style::captionLine(comment.empty() ? QStringLiteral(" ") : paint::oneLine(comment),
-                                                   panel_style::secondary(palette()), kValueWidth, this),
-                          0, Qt::AlignLeft);
+        column->addWidget(commentLine(comment, kValueWidth, this), 0, Qt::AlignLeft);
     }
 
     QSlider* slider() const { return slider_; }
 
     void showValue(const LogoAbbild& abbild) {
         const std::int64_t value = abbild.wert(operand_).value_or(0);
-        panel_style::setTextIfChanged(figure_, QString::fromStdString(numberText(value)));
+        panel_style::setTextIfChanged(figure_, wholeText(value));
         if (bar_) bar_->setValue(value);
         // The device's value follows the hand, not the other way, while it holds the knob.
         if (slider_ && !slider_->isSliderDown()) {
@@ -480,8 +481,7 @@ void OnlinePanel::rebuild() {
     sections_->setAutoFillBackground(false);
     // Dimmed as a whole while offline; on the content, as an effect on the scroll area itself
     // would paint its hidden scroll bars.
-    dim_ = new QGraphicsOpacityEffect(sections_);
-    dim_->setOpacity(online(online_) ? 1.0 : kDimmed);
+    dim_ = new QGraphicsOpacityEffect(sections_);  // its opacity follows in refreshRules
     sections_->setGraphicsEffect(dim_);
     auto* row = new QHBoxLayout(sections_);
     row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);

@@ -39,13 +39,6 @@ Diagram zweiAusgaenge(bool doppelt = false) {
     return b.diagram();
 }
 
-// Q1 = I1: one short section.
-Diagram einAusgang() {
-    testing::DiagramBuilder b;
-    b.wire(b.add(K::input, 1), 0, b.add(K::output, 1), 0);
-    return b.diagram();
-}
-
 QString text(const QWidget& parent, const char* name) { return parent.findChild<QLabel*>(QString::fromLatin1(name))->text(); }
 
 QList<QAbstractButton*> zeilen(const LogoSheet& sheet) {
@@ -132,7 +125,7 @@ TEST_F(LogoSheetTest, HeaderAndFileNameFollowTheDocumentName) {
     ASSERT_EQ(dialogs.saves.size(), 1u);
     EXPECT_EQ(dialogs.saves[0].suggested, "Unbenannt – LOGO!-Eingabe.txt");
 
-    sheet.setDiagram(einAusgang());
+    sheet.setDiagram(testing::inputToOutput());
     EXPECT_EQ(text(sheet, "untertitel"), "Unbenannt · 0 Funktionsblöcke");
 }
 
@@ -159,7 +152,7 @@ TEST_F(LogoSheetTest, SavesTheWholeGuideAsMarkdownTitledByPlanOrName) {
     }
     EXPECT_TRUE(dialogs.errors.empty());
     // A cancelled save writes nothing and says nothing; a failed write says so and keeps the ticks.
-    LogoSheet sheet(einAusgang(), "Lauflicht", dialogs);
+    LogoSheet sheet(testing::inputToOutput(), "Lauflicht", dialogs);
     sheet.sichern();
     EXPECT_TRUE(dialogs.errors.empty());
     QTest::mouseClick(zeilen(sheet)[0], Qt::LeftButton);
@@ -218,7 +211,7 @@ TEST_F(LogoSheetTest, PlanChangeKeepsTickedIndexes) {
     QTest::mouseClick(zeilen(sheet)[0], Qt::LeftButton);
     QTest::mouseClick(zeilen(sheet)[lang - 1], Qt::LeftButton);
 
-    sheet.setDiagram(einAusgang());
+    sheet.setDiagram(testing::inputToOutput());
     ASSERT_LT(sheet.total(), lang);
     EXPECT_EQ(sheet.erledigt(), (std::set<std::int64_t>{0, lang - 1}));
     EXPECT_TRUE(schrittText(zeilen(sheet)[0])->font().strikeOut());
@@ -258,7 +251,7 @@ TEST_F(LogoSheetTest, TextsOfMegabytesAreShownCutAndSavedWhole) {
 }
 
 TEST_F(LogoSheetTest, FertigIsTheDefaultAndEndsTheSheet) {
-    LogoSheet sheet(einAusgang(), "Plan", dialogs);
+    LogoSheet sheet(testing::inputToOutput(), "Plan", dialogs);
     sheet.open();
     QSignalSpy finished(&sheet, &QDialog::finished);
     QPushButton* fertig = nullptr;

@@ -63,6 +63,12 @@ protected:
         return static_cast<QGraphicsOpacityEffect*>(child<QScrollArea>("onlineSections")->widget()->graphicsEffect())->opacity();
     }
     QString status() const { return child<QLabel>("status")->text(); }
+    // Connects the model to a device listening on this machine.
+    void connectTo(std::uint16_t port) const {
+        model->setHost("127.0.0.1");
+        model->setPort(port);
+        model->verbinden();
+    }
 
     std::unique_ptr<OnlineModel> model;
     std::unique_ptr<OnlinePanel> panel;
@@ -211,9 +217,7 @@ TEST_F(OnlinePanelTest, AFailedConnectShowsTheClientsTextAndVerbinden) {
 TEST_F(OnlinePanelTest, RealDeviceOnlineLampsFollowPermissionAndQWritesOnlyWhenAllowed) {
     VirtuelleLogo device{Diagram()};  // a device the panel did not start counts as real
     const std::uint16_t port = device.start(0);
-    model->setHost("127.0.0.1");
-    model->setPort(port);
-    model->verbinden();
+    connectTo(port);
     QTRY_VERIFY_WITH_TIMEOUT(model->zustand().fall == Fall::online, kWait);
     EXPECT_EQ(status(), "Online – 127.0.0.1");
     EXPECT_DOUBLE_EQ(opacity(), 1.0);
@@ -244,9 +248,7 @@ TEST_F(OnlinePanelTest, AnalogValuesShowTheNumberAndAClampedBar) {
     const std::uint16_t port = device.start(0);
     device.setInput(LogoOperand::am(1), -20);
     device.setInput(LogoOperand::am(2), 1500);
-    model->setHost("127.0.0.1");
-    model->setPort(port);
-    model->verbinden();
+    connectTo(port);
     QTRY_VERIFY_WITH_TIMEOUT(model->abbild().am[1] == 1500, kWait);
     const auto figure = [&](const char* name) {
         return panel->findChild<QWidget*>(name)->findChildren<QLabel*>().at(1)->text();

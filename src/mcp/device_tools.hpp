@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "modbus/logo_defaults.hpp"
 #include "tool_table.hpp"
 
 namespace gatterbau::mcp {
-
-// Port of the virtual device when the call names none, and of "virtuell" while none is remembered.
-inline constexpr std::uint16_t kVirtuellPort = 5020;
 
 struct Endpoint {
     std::string host;

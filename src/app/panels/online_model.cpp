@@ -23,7 +23,6 @@ namespace {
 
 constexpr double kConnectTimeout = 3.0;
 constexpr auto kPause = std::chrono::milliseconds(200);
-constexpr std::uint16_t kVirtuellPort = 5020;
 constexpr const char* kVirtuellHost = "127.0.0.1";
 
 QString hostKey() { return QStringLiteral("logoHost"); }

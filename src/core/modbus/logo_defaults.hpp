@@ -5,5 +5,7 @@ namespace gatterbau {
 
 inline constexpr const char* kLogoWerksadresse = "192.168.0.3";
 inline constexpr int kLogoModbusPort = 502;
+// Where a simulated device of ours listens first, beside a real one's 502.
+inline constexpr int kVirtuellPort = 5020;
 
 }  // namespace gatterbau

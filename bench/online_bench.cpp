@@ -10,9 +10,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,15 +30,6 @@ namespace {
 using namespace gatterbau;
 using Fall = OnlineModel::Zustand::Fall;
 using Clock = std::chrono::steady_clock;
-
-// Keeps the bench off the user's settings: the model stores the host it connects to.
-struct EigeneEinstellungen {
-    QTemporaryDir dir;
-    EigeneEinstellungen() {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    }
-};
 
 // Runs the event loop until `done` or `msecs` pass; false on the time limit.
 bool warteBis(const std::function<bool()>& done, int msecs = 5000) {
@@ -69,7 +57,6 @@ bool online(OnlineModel& model) {
 // The time between two announced images, the device's analog input set anew after each
 // announcement, so every read differs; beside it the time of one read of the image alone.
 void BM_PollPeriod(benchmark::State& state) {
-    const EigeneEinstellungen einstellungen;
     OnlineModel model;
     if (!online(model)) {
         state.SkipWithError("not online");
@@ -106,7 +93,6 @@ void BM_PollPeriod(benchmark::State& state) {
 
 // An idle device: announcements over ten poll periods after the first image.
 void BM_IdleAnnouncements(benchmark::State& state) {
-    const EigeneEinstellungen einstellungen;
     OnlineModel model;
     if (!online(model)) {
         state.SkipWithError("not online");
@@ -124,7 +110,6 @@ void BM_IdleAnnouncements(benchmark::State& state) {
 // Connect, a read that hangs until the client's 2 s limit, the failure, a second connect, and
 // the model deleted while its worker still waits: the longest gap of a 5 ms timer over it all.
 void BM_MainThreadGapWithSilentPeer(benchmark::State& state) {
-    const EigeneEinstellungen einstellungen;
     std::uint16_t port = 0;
     const int hoerer = testing::boundLoopbackSocket(port);
     ::listen(hoerer, 16);

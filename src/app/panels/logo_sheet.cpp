@@ -33,9 +33,8 @@ constexpr qsizetype kGezeigt = 2000;
 QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString gekuerzt(const QString& text) {
-    if (text.size() <= kGezeigt) return text;
-    // Never between the two halves of a character beyond the first plane.
-    return text.left(text.at(kGezeigt - 1).isHighSurrogate() ? kGezeigt - 1 : kGezeigt) + QChar(0x2026);
+    const QString shown = panel_style::forMeasuring(text, kGezeigt);
+    return shown.size() < text.size() ? shown + QChar(0x2026) : shown;
 }
 
 QString zahl(std::int64_t wert) { return QString::fromStdString(numberText(wert)); }

@@ -120,11 +120,10 @@ QLabel* tileName(const QString& text, QWidget* parent) {
     return label;
 }
 
-QString forMeasuring(const QString& text) {
-    constexpr qsizetype kMeasured = 256;
-    if (text.size() <= kMeasured) return text;
+QString forMeasuring(const QString& text, qsizetype limit) {
+    if (text.size() <= limit) return text;
     // Never between the two halves of a character beyond the first plane.
-    return text.left(text.at(kMeasured - 1).isHighSurrogate() ? kMeasured - 1 : kMeasured);
+    return text.left(text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
 }
 
 QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWidget* parent) {

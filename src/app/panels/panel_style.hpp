@@ -82,7 +82,7 @@ QLabel* tileName(const QString& text, QWidget* parent);
 // The start of a document text that is worth laying out in a small place: measuring a comment
 // of megabytes would stall every rebuild, and a few dozen characters fit at most. Whether it
 // was cut is `cut.size() < text.size()`.
-QString forMeasuring(const QString& text);
+QString forMeasuring(const QString& text, qsizetype limit = 256);
 
 // One line of caption-2 text in `colour`, plain text, cut with an ellipsis beyond `maxWidth`
 // (no limit when 0).

@@ -195,6 +195,11 @@ ConnectionView::ConnectionView(OnlineModel& online, QWidget* parent) : QWidget(p
     showState();
 }
 
+QString ConnectionView::linkIcon(const OnlineModel& online) {
+    return online.zustand().fall == Fall::online ? QStringLiteral("network-wireless-hotspot")
+                                                 : QStringLiteral("network-wired");
+}
+
 QString ConnectionView::status(const OnlineModel& online) {
     switch (online.zustand().fall) {
         case Fall::aus: return QStringLiteral("Nicht verbunden");
@@ -247,10 +252,9 @@ void ConnectionView::showState() {
     connect_->setPalette(look);
     virtual_->setText(running ? QStringLiteral("Neu starten") : QStringLiteral("Simulierte LOGO!"));
 
-    QString symbol = QStringLiteral("network-wired");
+    QString symbol = linkIcon(online_);
     QColor colour = panel_style::secondary(palette());
     if (fall == Fall::online) {
-        symbol = QStringLiteral("network-wireless-hotspot");
         colour = kOnlineGreen;
     } else if (fall == Fall::fehler) {
         symbol = QStringLiteral("dialog-warning");

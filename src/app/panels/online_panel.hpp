@@ -37,6 +37,9 @@ public:
 
     // The state line's text for the model's state.
     static QString status(const OnlineModel& online);
+    // The icon of the link: radio waves while online, the wired plug otherwise; the toolbar's
+    // online button shows the same.
+    static QString linkIcon(const OnlineModel& online);
 
 private:
     void showHost();

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "inspector/inspector_style.hpp"
+#include "panels/online_panel.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/content_view.hpp"
 #include "shell/save_flows.hpp"
@@ -188,8 +189,7 @@ void WindowToolbar::addOnlineButton() {
 }
 
 void WindowToolbar::updateOnline() {
-    const bool online = window_.online().zustand().fall == OnlineModel::Zustand::Fall::online;
-    online_->setIcon(inspector_style::icon(online ? QStringLiteral("network-wireless-hotspot") : QStringLiteral("network-wired")));
+    online_->setIcon(inspector_style::icon(ConnectionView::linkIcon(window_.online())));
 }
 
 void WindowToolbar::addZoomGroup() {

@@ -109,14 +109,14 @@ TEST_F(OnlineModelTest, StatesAndImageOverAConnectionsLife) {
     QTRY_VERIFY_WITH_TIMEOUT(model.abbild().i[0] && model.abbild().q[0], kWait);
 
     // The device goes away: the client's text, the last image kept.
-    const auto port = model.virtuell()->port();
     model.virtuell()->stop();
     QTRY_COMPARE_WITH_TIMEOUT(model.zustand().fall, Fall::fehler, kWait);
     EXPECT_FALSE(model.zustand().text.empty());
     EXPECT_TRUE(model.abbild().q[0]);
 
-    // Connecting again passes through aus to verbinde and reaches the restarted device.
-    ASSERT_EQ(model.virtuell()->start(port), port);
+    // Connecting again passes through aus to verbinde and reaches the restarted device. It comes
+    // back on any free port: tests running beside this one may have taken its old one meanwhile.
+    model.setPort(model.virtuell()->start(0));
     zustaende.clear();
     model.verbinden();
     EXPECT_EQ(model.zustand(), OnlineModel::Zustand::verbinde());

@@ -13,7 +13,6 @@
 
 #include "model/format.hpp"
 #include "panels/panel_style.hpp"
-#include "util/number_text.hpp"
 #include "util/numeric.hpp"
 #include "util/utf8.hpp"
 
@@ -130,7 +129,7 @@ void DisplayScreen::paintEvent(QPaintEvent*) {
     }
 
     if (content_.badge > 0) {
-        const QString digits = QString::fromStdString(numberText(std::int64_t{content_.badge}));
+        const QString digits = panel_style::wholeNumber(std::int64_t{content_.badge});
         const QFontMetricsF badge(badgeFont_);
         const double w = badge.horizontalAdvance(digits) + 2 * kBadgePadding;
         const double h = badge.height();

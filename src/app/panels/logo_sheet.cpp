@@ -18,7 +18,6 @@
 #include "panels/panel_style.hpp"
 #include "shell/dialogs.hpp"
 #include "theme/theme.hpp"
-#include "util/number_text.hpp"
 
 namespace gatterbau {
 
@@ -36,8 +35,6 @@ QString gekuerzt(const QString& text) {
     const QString shown = panel_style::forMeasuring(text, kGezeigt);
     return shown.size() < text.size() ? shown + QChar(0x2026) : shown;
 }
-
-QString zahl(std::int64_t wert) { return QString::fromStdString(numberText(wert)); }
 
 QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent) {
     QLabel* label = inspector_style::plainLabel(text, parent);
@@ -178,7 +175,7 @@ public:
         auto* layout = panel_style::boxLayout<QHBoxLayout>(this, 0, 10);
         haken_ = new Haken(this);
         layout->addWidget(haken_, 0, Qt::AlignTop);
-        nummer_ = inspector_style::plainLabel(zahl(index + 1) + QLatin1Char('.'), this);
+        nummer_ = inspector_style::plainLabel(panel_style::wholeNumber(index + 1) + QLatin1Char('.'), this);
         // DejaVu Sans has digits of one width, so the numbers line up without a monospaced face.
         nummer_->setFont(body(this));
         nummer_->setObjectName(QStringLiteral("nummer"));
@@ -387,7 +384,7 @@ std::int64_t LogoSheet::total() const {
 }
 
 QString LogoSheet::fortschritt() const {
-    return zahl(static_cast<std::int64_t>(erledigt_.size())) + QStringLiteral(" von ") + zahl(total()) +
+    return panel_style::wholeNumber(static_cast<std::int64_t>(erledigt_.size())) + QStringLiteral(" von ") + panel_style::wholeNumber(total()) +
            QStringLiteral(" Schritten erledigt");
 }
 
@@ -442,7 +439,7 @@ void LogoSheet::zeigeHaken() {
 
 void LogoSheet::zeigeKopf() {
     panel_style::setTextIfChanged(untertitel_, QString::fromStdString(name_) + QStringLiteral(" · ") +
-                                                   zahl(static_cast<std::int64_t>(anleitung_.nummern.size())) +
+                                                   panel_style::wholeNumber(static_cast<std::int64_t>(anleitung_.nummern.size())) +
                                                    QStringLiteral(" Funktionsblöcke"));
     panel_style::setTextIfChanged(fortschritt_, fortschritt());
 }

@@ -22,7 +22,6 @@
 #include "panels/panel_style.hpp"
 #include "pictograms/pictograms.hpp"
 #include "theme/theme.hpp"
-#include "util/number_text.hpp"
 
 namespace gatterbau {
 
@@ -87,8 +86,6 @@ protected:
 private:
     int filled_ = 0;
 };
-
-QString wholeText(std::int64_t value) { return QString::fromStdString(numberText(value)); }
 
 // A comment's caption line under a tile; a blank keeps the line when there is none, so that
 // all tiles of a row stand at one height.
@@ -207,7 +204,7 @@ QString ConnectionView::status(const OnlineModel& online) {
             return QStringLiteral("Verbinde mit ") + QString::fromStdString(online.host()) + QStringLiteral(" …");
         case Fall::online:
             if (online.virtuell())
-                return QStringLiteral("Online – simulierte LOGO! (Port ") + wholeText(online.port()) + QLatin1Char(')');
+                return QStringLiteral("Online – simulierte LOGO! (Port ") + panel_style::wholeNumber(online.port()) + QLatin1Char(')');
             return QStringLiteral("Online – ") + QString::fromStdString(online.host());
         case Fall::fehler: return QString::fromStdString(online.zustand().text);
     }
@@ -383,7 +380,7 @@ public:
 
     void showValue(const LogoAbbild& abbild) {
         const std::int64_t value = abbild.wert(operand_).value_or(0);
-        panel_style::setTextIfChanged(figure_, wholeText(value));
+        panel_style::setTextIfChanged(figure_, panel_style::wholeNumber(value));
         if (bar_) bar_->setValue(value);
         // The device's value follows the hand, not the other way, while it holds the knob.
         if (slider_ && !slider_->isSliderDown()) {

@@ -21,6 +21,7 @@
 
 #include "inspector/inspector_style.hpp"
 #include "theme/theme.hpp"
+#include "util/number_text.hpp"
 
 namespace gatterbau::panel_style {
 
@@ -141,6 +142,8 @@ QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWi
     }
     return label;
 }
+
+QString wholeNumber(std::int64_t value) { return QString::fromStdString(numberText(value)); }
 
 QString plainToolTip(const QString& text) {
     if (!Qt::mightBeRichText(text)) return text;

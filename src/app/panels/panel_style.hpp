@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -87,6 +88,9 @@ QString forMeasuring(const QString& text, qsizetype limit = 256);
 // One line of caption-2 text in `colour`, plain text, cut with an ellipsis beyond `maxWidth`
 // (no limit when 0).
 QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWidget* parent);
+
+// A count as plain decimal digits, whatever the locale ("1234", never "1.234").
+QString wholeNumber(std::int64_t value);
 
 // A tooltip that shows `text` as it is: Qt would take a comment such as "<b>x" for rich text.
 QString plainToolTip(const QString& text);

@@ -254,7 +254,7 @@ void TransportView::refresh() {
     const std::int64_t count = sim ? sim->cycles() : 0;
     if (shownCycles_ != count) {
         shownCycles_ = count;
-        cycles_->setText(QString::fromStdString(numberText(count)) + QStringLiteral(" Zyklen"));
+        cycles_->setText(panel_style::wholeNumber(count) + QStringLiteral(" Zyklen"));
     }
 
     // The clock text changes once a second; splitting the date costs a zone lookup.

@@ -329,8 +329,8 @@ void WahrheitstabelleSheet::setFilter(Filter filter) {
 QString WahrheitstabelleSheet::untertitel() const {
     const QString name = QString::fromStdString(name_);
     if (!tabelle_) return name;
-    return name + QStringLiteral(" · ") + QString::fromStdString(numberText(static_cast<std::int64_t>(tabelle_->eingaenge.size()))) +
-           QStringLiteral(" Eingänge · ") + QString::fromStdString(numberText(static_cast<std::int64_t>(tabelle_->zeilen.size()))) +
+    return name + QStringLiteral(" · ") + panel_style::wholeNumber(static_cast<std::int64_t>(tabelle_->eingaenge.size())) +
+           QStringLiteral(" Eingänge · ") + panel_style::wholeNumber(static_cast<std::int64_t>(tabelle_->zeilen.size())) +
            QStringLiteral(" Kombinationen · jede ab Netz-Ein gehalten");
 }
 

@@ -305,7 +305,7 @@ void TabellenAnsicht::paintEvent(QPaintEvent*) {
         p.setFont(nummerFont);
         p.setPen(nummerFarbe);
         p.drawText(QRect(links, y, nrBreite, zeilenHoehe), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::fromStdString(numberText(row)));
+                   panel_style::wholeNumber(row));
         const Wahrheitstabelle::Zeile& zeile = tabelle.zeilen[static_cast<std::size_t>(row)];
         for (int i = 0; i < static_cast<int>(zeile.ein.size()); ++i) zelle(xEin + i * zellenBreite, y, zeile.ein[i], false);
         const std::vector<bool>& aus = tabelle.aus(row, t);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -21,6 +22,11 @@ constexpr int kStrictFailuresBeforeSmallBudget = 4;
 // States the backward check visits before it leaves the question to the search: the enclosed
 // targets seen have a handful, a reachable one soon meets a source or this limit.
 constexpr std::size_t kEnclosureLimit = 256;
+// Turns of the two-sided walk (a state on each side) before it leaves the question to the
+// search: a grid's worth of states, what one exhaustive search would take. The enclosed sides of
+// unroutable legs in dense plans have up to a tenth of that; routable legs mostly meet within a
+// few hundred turns, since both sides head for each other first.
+constexpr std::size_t kWalkLimitMin = 4096;
 
 bool horizontal(int heading) { return heading == kRight || heading == kLeft; }
 
@@ -113,7 +119,8 @@ Heap::Item Heap::pop() {
 LegSearch::LegSearch(const RoutingGrid& grid)
     : grid_(grid),
       visits_(4 * static_cast<std::size_t>(grid.n), Visit{kInfinity, -1}),
-      seen_(static_cast<std::size_t>(grid.n), Seen{0, 0}) {}
+      seen_(static_cast<std::size_t>(grid.n), Seen{0, 0}),
+      walked_(static_cast<std::size_t>(grid.n), Walked{0, 0, 0}) {}
 
 float LegSearch::heuristic(std::int32_t col, std::int32_t row, int heading) const {
     int bends;
@@ -215,6 +222,130 @@ bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const 
     return true;
 }
 
+bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, const NetTree& tree) {
+    // Walks forward from the sources and backward from the target in turns, with the moves of
+    // level 3; every lower level allows only some of them. When one side has no state left
+    // without having met the other, no attempt can reach the target. Levels other than 3 differ
+    // in no move the walks depend on being exact: the forward moves are those of `expand` at
+    // level 3, the backward moves their reverse, and a cell that may be a source ends the walk.
+    if (leg.s == leg.t) return false;
+    constexpr int level = 3;
+    if (++walkEpoch_ == 0) {
+        for (Walked& w : walked_) w = {0, 0, 0};
+        walkEpoch_ = 1;
+    }
+    const RoutingGrid& g = grid_;
+    const PassCell* const cells = pass.cells.data();
+    const auto at = [&](std::int32_t cell) -> Walked& {
+        Walked& w = walked_[static_cast<std::size_t>(cell)];
+        if (w.epoch != walkEpoch_) w = {walkEpoch_, 0, 0};
+        return w;
+    };
+    bool met = false;
+    // Each returns false when the state was known to its side already.
+    const auto reachForward = [&](std::int32_t cell, int heading) {
+        Walked& w = at(cell);
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << heading);
+        if (w.forward & bit) return;
+        w.forward |= bit;
+        if ((w.backward & bit) || cell == leg.t) met = true;
+        forwardStack_.push_back(cell * 4 + heading);
+    };
+    const auto reachBackward = [&](std::int32_t cell, int heading) {
+        Walked& w = at(cell);
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << heading);
+        if (w.backward & bit) return;
+        w.backward |= bit;
+        if (w.forward & bit) met = true;
+        backwardStack_.push_back(cell * 4 + heading);
+    };
+    const bool fromAnchor = tree.cells.empty();
+
+    forwardStack_.clear();
+    backwardStack_.clear();
+    if (fromAnchor) {
+        reachForward(leg.s, kRight);
+    } else {
+        for (std::int32_t cell : tree.cells) {
+            if (grid_.stubCells[cell] || std::popcount(pass.ownDirs(cell, leg.net)) >= 3) continue;
+            for (int d = kRight; d <= kUp; ++d) reachForward(cell, d);
+        }
+    }
+    const auto isSource = [&](std::int32_t cell) {
+        if (fromAnchor) return cell == leg.s;
+        // Only cells of the net's wiring carry its edges; which of them are sources is decided
+        // as in `attempt`.
+        return pass.hasOwnEdge(cell, g.col(cell), g.row(cell), leg.net) && !grid_.stubCells[cell] &&
+               std::popcount(pass.ownDirs(cell, leg.net)) < 3;
+    };
+    if (isSource(leg.t)) return false;
+    reachBackward(leg.t, kRight);  // the target is entered only heading right
+    if (met) return false;
+
+    // Heads for the other side first, so that a routable leg meets it soon.
+    const int towardCol = g.col(leg.t) >= g.col(leg.s) ? kRight : kLeft;
+    const int towardRow = g.row(leg.t) >= g.row(leg.s) ? kDown : kUp;
+    const auto order = [&](int first, int second, int d) {
+        // Pushed last is taken first: the preferred headings go on the stack last.
+        if (d == first) return 3;
+        if (d == second) return 2;
+        if (d == (second + 2) % 4) return 1;
+        return 0;
+    };
+    int forwardOrder[4];
+    int backwardOrder[4];
+    for (int d = kRight; d <= kUp; ++d) {
+        forwardOrder[order(towardCol, towardRow, d)] = d;
+        backwardOrder[order((towardCol + 2) % 4, (towardRow + 2) % 4, d)] = d;
+    }
+
+    const std::size_t limit = std::max(kWalkLimitMin, static_cast<std::size_t>(g.n));
+    std::size_t visits = 0;
+    while (!forwardStack_.empty() && !backwardStack_.empty()) {
+        if (++visits > limit) return false;
+        {
+            const std::int32_t node = forwardStack_.back();
+            forwardStack_.pop_back();
+            const std::int32_t cell = node / 4;
+            const int dir = node % 4;
+            const std::int32_t col = g.col(cell);
+            const std::int32_t row = g.row(cell);
+            const bool source = isSource(cell);
+            const bool noTurn = !source && turnClosed(cells[cell], level, leg.net);
+            for (const int d : forwardOrder) {
+                if (d == (dir + 2) % 4 || (d != dir && noTurn)) continue;
+                if (cell == leg.s && d != kRight) continue;
+                Step ahead;
+                if (!neighbour(g, cells, cell, col, row, d, ahead) || ahead.edge != 0) continue;
+                if (ahead.cell == leg.t && d != kRight) continue;
+                if (!canEnter(leg, pass, level, ahead.cell, ahead.col, ahead.row, d)) continue;
+                reachForward(ahead.cell, d);
+            }
+            if (met) return false;
+        }
+        {
+            const std::int32_t node = backwardStack_.back();
+            backwardStack_.pop_back();
+            const std::int32_t m = node / 4;
+            const int d = node % 4;
+            const std::int32_t col = g.col(m);
+            const std::int32_t row = g.row(m);
+            if (!canEnter(leg, pass, level, m, col, row, d)) continue;
+            Step back;
+            if (!neighbour(g, cells, m, col, row, (d + 2) % 4, back) || back.edge != 0) continue;
+            const std::int32_t c = back.cell;
+            if (fromAnchor ? (c == leg.s && d == kRight) : isSource(c)) return false;
+            const bool noTurn = turnClosed(cells[c], level, leg.net);
+            for (const int dir : backwardOrder) {
+                if (d == (dir + 2) % 4 || (d != dir && noTurn)) continue;
+                reachBackward(c, dir);
+            }
+            if (met) return false;
+        }
+    }
+    return true;
+}
+
 std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& pass, const NetTree& tree,
                                           int& strictFailures) {
     ++legs;
@@ -227,6 +358,11 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
         if (first == 0) ++strictFailures;
         return std::nullopt;
     }
+    if (provablyUnroutable(leg, pass, tree)) {
+        ++provenUnroutable;
+        if (first == 0) ++strictFailures;
+        return std::nullopt;
+    }
     const std::int64_t h0 = truncClamped(heuristic(leg.s, kRight), 0, std::int64_t{1} << 40);  // a whole number
     const std::int64_t relaxedBudget = h0 * 60 + 4000;
     FoundRoute found{{}, first};
@@ -234,13 +370,33 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
         std::int64_t budget = relaxedBudget;
         if (level == 0 && strictFailures < kStrictFailuresBeforeSmallBudget) budget = kStrictBudget;
         if (level == 3) budget = kUnlimited;
-        if (!targetEnclosed(leg, pass, tree, level) && attempt(leg, pass, tree, level, budget, found.cells)) {
+        if (!targetEnclosed(leg, pass, tree, level) && measuredAttempt(leg, pass, tree, level, budget, found.cells)) {
             found.level = level;
             return found;
         }
         if (level == 0) ++strictFailures;
     }
     return std::nullopt;
+}
+
+bool LegSearch::measuredAttempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
+                                std::int64_t budget, std::vector<std::int32_t>& route) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
+    const std::int64_t before = expanded;
+    const bool ok = attempt(leg, pass, tree, level, budget, route);
+    Router::LevelStats& l = levels[static_cast<std::size_t>(level)];
+    const std::int64_t nodes = expanded - before;
+    const double seconds = timed ? std::chrono::duration<double>(Clock::now() - start).count() : 0;
+    ++l.attempts;
+    l.nodes += nodes;
+    l.seconds += seconds;
+    if (ok) {
+        ++l.found;
+        l.nodesFound += nodes;
+        l.secondsFound += seconds;
+    }
+    return ok;
 }
 
 bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,

@@ -2,11 +2,13 @@
 // The search for one leg: A* over (cell, heading) with 32-bit float costs, strict at first and
 // relaxed in three levels when no route is found.
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#include "router/router.hpp"
 #include "router/routing_pass.hpp"
 #include "router/scratch.hpp"
 
@@ -70,6 +72,10 @@ public:
     std::int64_t legs = 0;      // calls of `find`
     std::int64_t attempts = 0;
     std::int64_t expanded = 0;
+    // Split by level and outcome; timed only when `timed` is set.
+    std::array<Router::LevelStats, 4> levels{};
+    std::int64_t provenUnroutable = 0;
+    bool timed = false;
 
 private:
     static constexpr std::int64_t kUnlimited = -1;
@@ -81,9 +87,14 @@ private:
     bool passable(std::int32_t cell, std::int32_t net) const;
     bool targetUnreachable(const LegTask& leg, const PassState& pass, const NetTree& tree) const;
     bool targetEnclosed(const LegTask& leg, const PassState& pass, const NetTree& tree, int level);
+    // True when no move of the most relaxed level leads from a source to the target, so that
+    // every attempt of the leg would fail; false when that is not settled within a bound.
+    bool provablyUnroutable(const LegTask& leg, const PassState& pass, const NetTree& tree);
     // The tests of a step into cell m heading d that do not depend on where it comes from.
     bool canEnter(const LegTask& leg, const PassState& pass, int level, std::int32_t m, std::int32_t mcol,
                   std::int32_t mrow, int d) const;
+    bool measuredAttempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
+                         std::int64_t budget, std::vector<std::int32_t>& route);
     bool attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
                  std::int64_t budget, std::vector<std::int32_t>& route);
     void expand(const LegTask& leg, const PassState& pass, int level, std::int32_t node);
@@ -110,6 +121,17 @@ private:
     std::vector<Seen, ScratchAllocator<Seen>> seen_;
     std::uint32_t epoch_ = 0;
     std::vector<std::int32_t, ScratchAllocator<std::int32_t>> backward_;
+    // The two-sided walk: per cell the headings reached from the sources and those that lead to
+    // the target, valid for one epoch.
+    struct Walked {
+        std::uint32_t epoch;
+        std::uint8_t forward;
+        std::uint8_t backward;
+    };
+    std::vector<Walked, ScratchAllocator<Walked>> walked_;
+    std::uint32_t walkEpoch_ = 0;
+    std::vector<std::int32_t, ScratchAllocator<std::int32_t>> forwardStack_;
+    std::vector<std::int32_t, ScratchAllocator<std::int32_t>> backwardStack_;
     std::int32_t tcol_ = 0;
     std::int32_t trow_ = 0;
 };

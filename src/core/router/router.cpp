@@ -63,8 +63,10 @@ struct PassOutcome {
 
 class Routing {
 public:
-    Routing(const RoutingGrid& grid, std::size_t netCount)
-        : grid_(grid), netCount_(netCount), pass_(grid), search_(grid), touches_(static_cast<std::size_t>(grid.n), 0) {}
+    Routing(const RoutingGrid& grid, std::size_t netCount, bool timed)
+        : grid_(grid), netCount_(netCount), pass_(grid), search_(grid), touches_(static_cast<std::size_t>(grid.n), 0) {
+        search_.timed = timed;
+    }
 
     PassOutcome routeAll(const std::vector<Net>& order) {
         pass_.reset(netCount_);
@@ -204,7 +206,7 @@ Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, S
     for (std::size_t i = 0; i < sized.size(); ++i) order[i] = std::move(sized[i].second);
 
     // Passes: the troubled nets go first next time; keep the best while the score improves.
-    Routing routing(*grid, netOf.size());
+    Routing routing(*grid, netOf.size(), stats != nullptr);
     Result best;
     std::int64_t bestScore = std::numeric_limits<std::int64_t>::max();
     int passes = 0;
@@ -224,6 +226,17 @@ Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, S
         stats->attempts += routing.search().attempts;
         stats->expandedNodes += routing.search().expanded;
         stats->passes += passes;
+        for (std::size_t level = 0; level < stats->levels.size(); ++level) {
+            Router::LevelStats& to = stats->levels[level];
+            const Router::LevelStats& from = routing.search().levels[level];
+            to.attempts += from.attempts;
+            to.found += from.found;
+            to.nodes += from.nodes;
+            to.nodesFound += from.nodesFound;
+            to.seconds += from.seconds;
+            to.secondsFound += from.secondsFound;
+        }
+        stats->provenUnroutable += routing.search().provenUnroutable;
     }
     return best;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Orthogonal routing of all wires of a diagram around its blocks, on the 8-point grid.
 
+#include <array>
 #include <cstdint>
 #include <set>
 #include <unordered_map>
@@ -25,12 +26,26 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
+// Search figures of one level, split by whether the attempt found a route.
+struct LevelStats {
+    std::int64_t attempts = 0;
+    std::int64_t found = 0;
+    std::int64_t nodes = 0;       // nodes taken from the heap and counted against a budget
+    std::int64_t nodesFound = 0;  // of them, those of attempts that found a route
+    double seconds = 0;
+    double secondsFound = 0;
+};
+
 // Search figures of one call, for benchmarks.
 struct Stats {
     std::int64_t searchedLegs = 0;   // legs handed to the search, counted once per pass
     std::int64_t attempts = 0;       // searches at one level
     std::int64_t expandedNodes = 0;  // nodes taken from the heap and counted against a budget
     std::int64_t passes = 0;
+    std::array<LevelStats, 4> levels{};
+    // Legs whose every attempt was skipped: no move of the most relaxed level joins source and
+    // target.
+    std::int64_t provenUnroutable = 0;
 };
 
 // Routes every wire of `diagram` as if the blocks in `moved` stood shifted by `offset`, and adds

@@ -102,7 +102,24 @@ Heap::Item Heap::pop() {
         // keys along that path only grow, so this is the place the plain sift finds, with
         // predictable branches.
         std::size_t j = 1;
-        for (std::size_t child = 2; child <= count; child = 2 * j) {
+        // Three levels at a time while the whole subtree below j is there: the keys of its
+        // fourteen slots are read at once, and only the choices wait for each other.
+        while (8 * j + 7 <= count) {
+            const Slot* const c = h + 2 * j;
+            const Slot* const g = h + 4 * j;
+            const Slot* const e = h + 8 * j;
+            const unsigned x = c[1].key < c[0].key;
+            const unsigned gm = unsigned{g[1].key < g[0].key} | unsigned{g[3].key < g[2].key} << 1;
+            const unsigned em = unsigned{e[1].key < e[0].key} | unsigned{e[3].key < e[2].key} << 1 |
+                                unsigned{e[5].key < e[4].key} << 2 | unsigned{e[7].key < e[6].key} << 3;
+            const unsigned y = 2 * x + ((gm >> x) & 1);
+            const unsigned z = 2 * y + ((em >> y) & 1);
+            h[j] = c[x];
+            h[2 * j + x] = g[y];
+            h[4 * j + y] = e[z];
+            j = 8 * j + z;
+        }
+        for (std::size_t child = 2 * j; child <= count; child = 2 * j) {
             if (child < count) child += h[child + 1].key < h[child].key ? 1 : 0;
             h[j] = h[child];
             j = child;

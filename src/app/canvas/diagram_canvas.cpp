@@ -68,7 +68,7 @@ DiagramCanvas::DiagramCanvas(DiagramBinding diagram, EditorModel& editor, QWidge
     for (auto signal : {&EditorModel::selectionChanged, &EditorModel::selectedWireChanged,
                         &EditorModel::dragOffsetChanged, &EditorModel::pendingWireChanged,
                         &EditorModel::marqueeChanged, &EditorModel::hoverPinChanged, &EditorModel::simulatingChanged,
-                        &EditorModel::frameChanged, &EditorModel::libraryDragChanged})
+                        &EditorModel::frameChanged, &EditorModel::libraryDragChanged, &EditorModel::routesChanged})
         connect(&editor_, signal, this, repaint);
     connect(&editor_, &EditorModel::zoomChanged, this, [this] {
         updateScrollRange();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "editor/route_worker.hpp"
 #include "model/geo.hpp"
 #include "util/hashing.hpp"
 
@@ -51,7 +52,8 @@ std::optional<EditorModel::Clip> EditorModel::lastClip;
 
 EditorModel::EditorModel(QObject* parent) : QObject(parent) {}
 
-EditorModel::~EditorModel() = default;
+// The worker is joined here, before QObject's destructor drops the results it posted.
+EditorModel::~EditorModel() { worker_.reset(); }
 
 // --- Observed fields ---
 
@@ -68,7 +70,11 @@ void EditorModel::setZoom(double value) {
 }
 
 void EditorModel::setDragOffset(QSizeF value) {
-    if (store(dragOffset_, value, sameSize)) emit dragOffsetChanged();
+    if (!store(dragOffset_, value, sameSize)) return;
+    // Routing a large plan takes longer than a frame: from the first drag step until the
+    // diagram the drag leaves is routed, the window shows the last finished routing.
+    if (value.width() != 0 || value.height() != 0) routingAside_ = true;
+    emit dragOffsetChanged();
 }
 
 void EditorModel::setPendingWire(std::optional<PendingWire> value) {
@@ -209,14 +215,40 @@ const Router::Result& EditorModel::routes(const Diagram& diagram) {
     hashCombine(key, selection_.size());
     hashCombine(key, hashDouble(dragOffset_.width()));
     hashCombine(key, hashDouble(dragOffset_.height()));
-    if (routeKey_ != key) {
-        const bool dragging = dragOffset_.width() != 0 || dragOffset_.height() != 0;
-        static const std::set<Uuid> none;
-        routeCache_ = Router::route(diagram, dragging ? selection_ : none,
-                                    Size{dragOffset_.width(), dragOffset_.height()});
-        routeKey_ = key;
+    wantedKey_ = key;
+    if (routeKey_ == key) return routeCache_;
+    const bool dragging = dragOffset_.width() != 0 || dragOffset_.height() != 0;
+    static const std::set<Uuid> none;
+    const std::set<Uuid>& moved = dragging ? selection_ : none;
+    const Size offset{dragOffset_.width(), dragOffset_.height()};
+    if (routingAside_ && routeKey_) {
+        if (pendingKey_ != key) {
+            if (!worker_) {
+                worker_ = std::make_unique<RouteWorker>([this](std::size_t done, Router::Result result) {
+                    QMetaObject::invokeMethod(
+                        this, [this, done, r = std::move(result)]() mutable { takeRoutes(done, std::move(r)); },
+                        Qt::QueuedConnection);
+                });
+            }
+            worker_->post(key, diagram, moved, offset);
+            pendingKey_ = key;
+        }
+        return routeCache_;
     }
+    routeCache_ = Router::route(diagram, moved, offset);
+    routeKey_ = key;
     return routeCache_;
+}
+
+void EditorModel::takeRoutes(std::size_t key, Router::Result result) {
+    if (key == pendingKey_) pendingKey_.reset();
+    // A result for an older offset, selection or diagram is dropped.
+    if (key != wantedKey_) return;
+    routeCache_ = std::move(result);
+    routeKey_ = key;
+    // The drag is over and what it left is routed: back to routing on the spot.
+    if (dragOffset_.width() == 0 && dragOffset_.height() == 0) routingAside_ = false;
+    emit routesChanged();
 }
 
 }  // namespace gatterbau

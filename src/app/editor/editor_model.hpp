@@ -29,6 +29,8 @@ class QTimer;
 
 namespace gatterbau {
 
+class RouteWorker;
+
 // A pin found under the pointer: which one, and whether it is an output.
 struct PinHit {
     PinRef pin;
@@ -152,8 +154,12 @@ public:
     // The topmost wire whose routed path passes within 5 points of `point`.
     std::optional<Wire> wire(QPointF point, const Diagram& diagram);
     // The routing of the diagram with the selection shifted by the drag offset; routed again
-    // only when the diagram, the selection or the offset changed.
+    // only when the diagram, the selection or the offset changed. While a drag runs, and after
+    // it until the final diagram is routed, the routing happens off the main thread: this gives
+    // the last finished result, and `routesChanged` follows when the one asked for is ready.
     const Router::Result& routes(const Diagram& diagram);
+    // Whether a routing asked of the worker is still to come.
+    bool routesPending() const { return pendingKey_.has_value(); }
 
     // --- Simulation ---
     // Opens a simulation of `diagram` with the clock at the current date and runs it.
@@ -217,9 +223,12 @@ signals:
     void runningChanged();
     void speedChanged();
     void frameChanged();
+    // A routing from the worker was taken over.
+    void routesChanged();
 
 private:
     void onTimer();
+    void takeRoutes(std::size_t key, Router::Result result);
 
     std::set<Uuid> selection_;
     std::optional<Uuid> selectedWire_;
@@ -242,6 +251,11 @@ private:
     std::chrono::steady_clock::time_point lastTick_;  // of the previous tick
     std::optional<std::size_t> routeKey_;
     Router::Result routeCache_;
+    // From the first drag step until the worker has routed the diagram as the drag left it.
+    bool routingAside_ = false;
+    std::optional<std::size_t> pendingKey_;  // what the worker was last asked for
+    std::size_t wantedKey_ = 0;              // what `routes` was last asked for
+    std::unique_ptr<RouteWorker> worker_;    // started with the first drag
 };
 
 }  // namespace gatterbau

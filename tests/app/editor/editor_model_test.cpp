@@ -5,7 +5,9 @@
 #include <functional>
 #include <limits>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "editor/editor_model.hpp"
 #include "model/geo.hpp"
@@ -312,11 +314,62 @@ TEST(EditorModelRouteCache, RoutesAgainOnlyWhenDiagramSelectionOrOffsetChange) {
     changed("title");
     model.setSelection({});
     changed("selection");
+}
+
+// While a block is dragged, and until the diagram it leaves is routed, the routing runs off the
+// main thread: the canvas gets the last finished result at once and a signal when the one for
+// the current diagram, selection and offset is ready; results asked for earlier are dropped.
+TEST(EditorModelRouteCache, RoutesADragOffTheMainThreadAndTakesOnlyTheCurrentResult) {
+    DiagramBuilder b;
+    const Uuid i1 = b.add(BlockKind::input, 1, 0, 0);
+    const Uuid q1 = b.add(BlockKind::output, 1, 200, 40);
+    b.wire(i1, 0, q1, 0);
+    Diagram diagram = b.diagram();
+    EditorModel model;
+    const Router::Result still = model.routes(diagram);
+    EXPECT_FALSE(model.routesPending()) << "outside a drag the routing is done on the spot";
     model.setSelection({q1});
+
+    // Every result taken over is the routing of the state at that moment.
+    int taken = 0;
+    QObject::connect(&model, &EditorModel::routesChanged, [&] {
+        ++taken;
+        const QSizeF o = model.dragOffset();
+        const bool dragging = o.width() != 0 || o.height() != 0;
+        EXPECT_EQ(model.routeCache(), Router::route(diagram, dragging ? std::set<Uuid>{q1} : std::set<Uuid>{},
+                                                    Size{o.width(), o.height()}));
+    });
+    const auto settle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !model.routesPending(); }, 10000)); };
+
     model.setDragOffset(QSizeF(0, 32));
-    EXPECT_EQ(changed("offset"), Router::route(diagram, {q1}, Size{0, 32}));
-    model.setDragOffset(QSizeF(0, 33));
-    changed("offset again");
+    EXPECT_EQ(model.routes(diagram), still) << "the last finished routing while the preview is computed";
+    EXPECT_TRUE(model.routesPending());
+    settle();
+    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {q1}, Size{0, 32}));
+
+    // Two offsets in a row: only the later one's preview can be taken.
+    model.setDragOffset(QSizeF(16, 64));
+    model.routes(diagram);
+    model.setDragOffset(QSizeF(24, 96));
+    model.routes(diagram);
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {q1}, Size{24, 96}));
+
+    // The release: the diagram snaps, the offset goes back to zero, and the final routing also
+    // comes from the worker, with the last preview shown meanwhile.
+    const Router::Result preview = model.routeCache();
+    ASSERT_TRUE(model.moveSelection(QSizeF(24, 96), diagram));
+    model.setDragOffset(QSizeF(0, 0));
+    EXPECT_EQ(model.routes(diagram), preview);
+    settle();
+    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0}));
+    EXPECT_GE(taken, 3);
+
+    // After that, routing is on the spot again.
+    diagram.blocks[0].comment = "Taster";
+    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0}));
+    EXPECT_FALSE(model.routesPending());
 }
 
 }  // namespace

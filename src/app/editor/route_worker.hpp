@@ -1,0 +1,51 @@
+#pragma once
+// Routes diagrams on a thread of its own, one at a time, so that a window stays responsive
+// while the router works. A job handed over replaces one not yet started; a running one is
+// finished and its result handed out like any other.
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "model/document.hpp"
+#include "router/router.hpp"
+
+namespace gatterbau {
+
+class RouteWorker {
+public:
+    // Called on the worker's thread with the job's key and its result.
+    using Done = std::function<void(std::size_t key, Router::Result result)>;
+
+    explicit RouteWorker(Done done);
+    // Waits for a running route; a waiting job is dropped.
+    ~RouteWorker();
+    RouteWorker(const RouteWorker&) = delete;
+    RouteWorker& operator=(const RouteWorker&) = delete;
+
+    // Routes `diagram` (a copy: the worker touches nothing else) with `moved` shifted by
+    // `offset`; the thread starts with the first job.
+    void post(std::size_t key, Diagram diagram, std::set<Uuid> moved, Size offset);
+
+private:
+    struct Job {
+        std::size_t key;
+        Diagram diagram;
+        std::set<Uuid> moved;
+        Size offset;
+    };
+    void run();
+
+    Done done_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Job> job_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace gatterbau

@@ -36,39 +36,51 @@ bool stubClosed(const RoutingGrid& g, std::int32_t cell, const LegTask& leg) {
     return otherNet(g.stubOwner[cell], leg.net) || (wire != kFree && wire != leg.k);
 }
 
-// One step to a neighbouring cell: where it lands and the edge it takes (0 when free).
+// One step to a neighbouring cell: where it lands and whether the edge it takes is laid.
 struct Step {
-    std::int32_t cell, col, row, edge;
+    std::int32_t cell, col, row;
+    bool laid;
 };
 
 // The step from `cell` (at `col`, `row`) heading `d`; false at the border. The step that enters
 // a cell heading d comes from the cell this gives for heading (d + 2) % 4.
-inline bool neighbour(const RoutingGrid& g, const PassCell* cells, std::int32_t cell, std::int32_t col,
+inline bool neighbour(const RoutingGrid& g, const std::uint16_t* bits, std::int32_t cell, std::int32_t col,
                       std::int32_t row, int d, Step& step) {
+    using namespace cell_bits;
     switch (d) {
         case kRight:
             if (col == g.cols - 1) return false;
-            step = {cell + 1, col + 1, row, cells[cell].right};
+            step = {cell + 1, col + 1, row, (bits[cell] & kRightEdge) != 0};
             return true;
         case kDown:
             if (row == g.rows - 1) return false;
-            step = {cell + g.cols, col, row + 1, cells[cell].down};
+            step = {cell + g.cols, col, row + 1, (bits[cell] & kDownEdge) != 0};
             return true;
         case kLeft:
             if (col == 0) return false;
-            step = {cell - 1, col - 1, row, cells[cell - 1].right};
+            step = {cell - 1, col - 1, row, (bits[cell - 1] & kRightEdge) != 0};
             return true;
         default:
             if (row == 0) return false;
-            step = {cell - g.cols, col, row - 1, cells[cell - g.cols].down};
+            step = {cell - g.cols, col, row - 1, (bits[cell - g.cols] & kDownEdge) != 0};
             return true;
     }
 }
 
+// Whether a halo of the cell, as its bit says, holds a net other than `net`.
+inline bool otherHalo(const PassState& pass, std::int32_t cell, std::uint16_t bits, std::uint16_t bit,
+                      std::int32_t PassCell::*halo, std::int32_t net) {
+    return (bits & bit) && otherNet(pass.cells[static_cast<std::size_t>(cell)].*halo, net);
+}
+
 // Whether a route must leave this cell straight on: it is in use, or at level 0 it lies beside
 // another net's run.
-inline bool turnClosed(const PassCell& here, int level, std::int32_t net) {
-    return here.occupancy != 0 || (level == 0 && (otherNet(here.rowHalo, net) || otherNet(here.columnHalo, net)));
+inline bool turnClosed(const PassState& pass, std::int32_t cell, int level, std::int32_t net) {
+    using namespace cell_bits;
+    const std::uint16_t bits = pass.bits[static_cast<std::size_t>(cell)];
+    if (occupancyOf(bits) != 0) return true;
+    return level == 0 && (otherHalo(pass, cell, bits, kRowHalo, &PassCell::rowHalo, net) ||
+                          otherHalo(pass, cell, bits, kColumnHalo, &PassCell::columnHalo, net));
 }
 
 }  // namespace
@@ -135,7 +147,8 @@ Heap::Item Heap::pop() {
 
 LegSearch::LegSearch(const RoutingGrid& grid)
     : grid_(grid),
-      visits_(4 * static_cast<std::size_t>(grid.n), Visit{kInfinity, -1}),
+      cost_(4 * static_cast<std::size_t>(grid.n), kInfinity),
+      cameFrom_(4 * static_cast<std::size_t>(grid.n), -1),
       seen_(static_cast<std::size_t>(grid.n), Seen{0, 0}),
       walked_(static_cast<std::size_t>(grid.n), Walked{0, 0, 0}) {}
 
@@ -173,21 +186,22 @@ bool LegSearch::targetUnreachable(const LegTask& leg, const PassState& pass, con
            pass.ownDirs(before, leg.net) != 0 || pass.cells[before].occupancy == kClosed;
 }
 
-inline bool LegSearch::canEnter(const LegTask& leg, const PassState& pass, int level, std::int32_t m, std::int32_t mcol,
+[[gnu::always_inline]] inline bool LegSearch::canEnter(const LegTask& leg, const PassState& pass, int level, std::int32_t m, std::int32_t mcol,
                          std::int32_t mrow, int d) const {
-    const PassCell& next = pass.cells[m];
-    const std::uint8_t flags = next.flags;
-    if (m != leg.t && (flags & kBlockMask[level])) return false;
-    if ((flags & kStubOwned) && stubClosed(grid_, m, leg) && !(level == 3 && (flags & kOuterStub))) return false;
+    using namespace cell_bits;
+    const std::uint16_t bits = pass.bits[static_cast<std::size_t>(m)];
+    if (m != leg.t && (bits & kBlockMask[level])) return false;
+    if ((bits & kStubOwned) && stubClosed(grid_, m, leg) && !(level == 3 && (bits & kOuterStub))) return false;
     const bool across = horizontal(d);
-    if (level == 0 &&
-        (otherNet(next.cornerHalo, leg.net) || otherNet(across ? next.rowHalo : next.columnHalo, leg.net)))
+    if (level == 0 && (otherHalo(pass, m, bits, kCornerHalo, &PassCell::cornerHalo, leg.net) ||
+                       (across ? otherHalo(pass, m, bits, kRowHalo, &PassCell::rowHalo, leg.net)
+                               : otherHalo(pass, m, bits, kColumnHalo, &PassCell::columnHalo, leg.net))))
         return false;
-    const std::uint8_t occupied = next.occupancy;
+    const std::uint8_t occupied = occupancyOf(bits);
     if (occupied == kClosed || (occupied != 0 && m == leg.t) || (occupied == kHorizontalRun && across) ||
         (occupied == kVerticalRun && !across))
         return false;
-    return !pass.hasOwnEdge(m, mcol, mrow, leg.net);
+    return !(bits & kAnyEdge) || !pass.hasOwnEdge(m, mcol, mrow, leg.net);
 }
 
 bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const NetTree& tree, int level) {
@@ -200,7 +214,7 @@ bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const 
         epoch_ = 1;
     }
     const RoutingGrid& g = grid_;
-    const PassCell* const cells = pass.cells.data();
+    const std::uint16_t* const bits = pass.bits.data();
     const auto visit = [&](std::int32_t cell, int heading) {
         Seen& s = seen_[static_cast<std::size_t>(cell)];
         if (s.epoch != epoch_) s = {epoch_, 0};
@@ -223,12 +237,12 @@ bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const 
         const std::int32_t row = g.row(m);
         if (!canEnter(leg, pass, level, m, col, row, d)) continue;
         Step back;
-        if (!neighbour(g, cells, m, col, row, (d + 2) % 4, back) || back.edge != 0) continue;
+        if (!neighbour(g, bits, m, col, row, (d + 2) % 4, back) || back.laid) continue;
         const std::int32_t c = back.cell;
         if (sourceCell(c)) return false;
         // A cell that is no source is left in the heading it was entered with.
         if (c == leg.s + 1 && level <= 2 && d != kRight) continue;
-        const bool noTurn = turnClosed(cells[c], level, leg.net);
+        const bool noTurn = turnClosed(pass, c, level, leg.net);
         for (int dir = kRight; dir <= kUp; ++dir) {
             if (d == (dir + 2) % 4) continue;
             if (d != dir && noTurn) continue;
@@ -252,7 +266,7 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
         walkEpoch_ = 1;
     }
     const RoutingGrid& g = grid_;
-    const PassCell* const cells = pass.cells.data();
+    const std::uint16_t* const bits = pass.bits.data();
     const auto at = [&](std::int32_t cell) -> Walked& {
         Walked& w = walked_[static_cast<std::size_t>(cell)];
         if (w.epoch != walkEpoch_) w = {walkEpoch_, 0, 0};
@@ -328,12 +342,12 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
             const std::int32_t col = g.col(cell);
             const std::int32_t row = g.row(cell);
             const bool source = isSource(cell);
-            const bool noTurn = !source && turnClosed(cells[cell], level, leg.net);
+            const bool noTurn = !source && turnClosed(pass, cell, level, leg.net);
             for (const int d : forwardOrder) {
                 if (d == (dir + 2) % 4 || (d != dir && noTurn)) continue;
                 if (cell == leg.s && d != kRight) continue;
                 Step ahead;
-                if (!neighbour(g, cells, cell, col, row, d, ahead) || ahead.edge != 0) continue;
+                if (!neighbour(g, bits, cell, col, row, d, ahead) || ahead.laid) continue;
                 if (ahead.cell == leg.t && d != kRight) continue;
                 if (!canEnter(leg, pass, level, ahead.cell, ahead.col, ahead.row, d)) continue;
                 reachForward(ahead.cell, d);
@@ -349,10 +363,10 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
             const std::int32_t row = g.row(m);
             if (!canEnter(leg, pass, level, m, col, row, d)) continue;
             Step back;
-            if (!neighbour(g, cells, m, col, row, (d + 2) % 4, back) || back.edge != 0) continue;
+            if (!neighbour(g, bits, m, col, row, (d + 2) % 4, back) || back.laid) continue;
             const std::int32_t c = back.cell;
             if (fromAnchor ? (c == leg.s && d == kRight) : isSource(c)) return false;
-            const bool noTurn = turnClosed(cells[c], level, leg.net);
+            const bool noTurn = turnClosed(pass, c, level, leg.net);
             for (const int dir : backwardOrder) {
                 if (d == (dir + 2) % 4 || (d != dir && noTurn)) continue;
                 reachBackward(c, dir);
@@ -419,7 +433,8 @@ bool LegSearch::measuredAttempt(const LegTask& leg, const PassState& pass, const
 bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
                         std::int64_t budget, std::vector<std::int32_t>& route) {
     ++attempts;
-    for (std::int32_t node : touched_) visits_[node] = {kInfinity, -1};
+    // A predecessor is read only where a cost is set, and set with it: only costs need resetting.
+    for (std::int32_t node : touched_) cost_[static_cast<std::size_t>(node)] = kInfinity;
     touched_.clear();
     heap_.clear();
 
@@ -444,12 +459,12 @@ bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree
     while (!heap_.empty()) {
         const Heap::Item item = heap_.pop();
         const std::int32_t node = item.s;
-        if (item.g - visits_[node].cost > 0.0001f) continue;  // stale
+        if (item.g - cost_[static_cast<std::size_t>(node)] > 0.0001f) continue;  // stale
         if (++count > budget && budget != kUnlimited) return false;
         ++expanded;
         if (node / 4 == leg.t) {
             route.clear();
-            for (std::int32_t at = node; at != -1; at = visits_[at].cameFrom) route.push_back(at / 4);
+            for (std::int32_t at = node; at != -1; at = cameFrom_[static_cast<std::size_t>(at)]) route.push_back(at / 4);
             std::reverse(route.begin(), route.end());
             return true;
         }
@@ -460,29 +475,35 @@ bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree
 
 void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std::int32_t node) {
     const RoutingGrid& g = grid_;
-    const PassCell* const cells = pass.cells.data();
+    const std::uint16_t* const bits = pass.bits.data();
     const std::int32_t cell = node / 4;
     const int dir = node % 4;
-    const float cost = visits_[node].cost;
-    const bool source = visits_[node].cameFrom == -1;
+    const float cost = cost_[static_cast<std::size_t>(node)];
+    const bool source = cost == 0;  // every other node costs at least one step
     const std::int32_t net = leg.net;
     const std::int32_t col = g.col(cell);
     const std::int32_t row = g.row(cell);
-    const PassCell& here = cells[cell];
+    // The costs above and below lie in other cache lines; fetch them while the rules are read.
+    const float* const costs = cost_.data();
+    if (row > 0) __builtin_prefetch(costs + 4 * static_cast<std::size_t>(cell - g.cols));
+    if (row < g.rows - 1) __builtin_prefetch(costs + 4 * static_cast<std::size_t>(cell + g.cols));
 
-    const bool noTurn = !source && turnClosed(here, level, net);
+    // The headings a step may take from here: never back; straight on only from a cell in use
+    // (or at level 0 beside another net's run); out of the output anchor only to the right.
+    unsigned allowed = 0xfu & ~(1u << ((dir + 2) % 4));
+    if (!source && turnClosed(pass, cell, level, net)) allowed &= 1u << dir;
+    if (cell == leg.s || (level <= 2 && cell == leg.s + 1)) allowed &= 1u << kRight;
+    if (source && level == 0) {
+        const std::uint16_t here = bits[cell];
+        if (otherHalo(pass, cell, here, cell_bits::kRowHalo, &PassCell::rowHalo, net)) allowed &= ~((1u << kRight) | (1u << kLeft));
+        if (otherHalo(pass, cell, here, cell_bits::kColumnHalo, &PassCell::columnHalo, net)) allowed &= ~((1u << kDown) | (1u << kUp));
+    }
 
-    for (int d = kRight; d <= kUp; ++d) {
-        if (d == (dir + 2) % 4) continue;
-        if (d != dir && noTurn) continue;
+    for (; allowed != 0; allowed &= allowed - 1) {
+        const int d = std::countr_zero(allowed);
         const bool across = horizontal(d);
-        if (source && level == 0 && otherNet(across ? here.rowHalo : here.columnHalo, net)) continue;
-        // Out of the output anchor straight to the right.
-        if (cell == leg.s && d != kRight) continue;
-        if (level <= 2 && cell == leg.s + 1 && d != kRight) continue;
-
         Step ahead;
-        if (!neighbour(g, cells, cell, col, row, d, ahead) || ahead.edge != 0) continue;
+        if (!neighbour(g, bits, cell, col, row, d, ahead) || ahead.laid) continue;
         const std::int32_t m = ahead.cell;
         const std::int32_t mcol = ahead.col;
         const std::int32_t mrow = ahead.row;
@@ -490,16 +511,14 @@ void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std
         if (m == leg.t && !(d == kRight && (dir == kRight || level == 3 || source))) continue;
         if (!canEnter(leg, pass, level, m, mcol, mrow, d)) continue;
 
-        const PassCell& next = cells[m];
-        const std::uint8_t flags = next.flags;
-        const std::uint8_t occupied = next.occupancy;
+        const std::uint16_t next = bits[m];
         const bool straight = d == dir || source;
-        float step = (flags & kText) ? (straight ? 21.0f : 27.0f) : (straight ? 1.0f : 7.0f);
-        if (occupied != 0) step += 3;
+        float step = (next & kText) ? (straight ? 21.0f : 27.0f) : (straight ? 1.0f : 7.0f);
+        if (occupancyOf(next) != 0) step += 3;
         if (!across) step += static_cast<float>(std::abs(mcol - tcol_)) * 0.004f;
         const float total = cost + step;
         const std::int32_t to = m * 4 + d;
-        if (total < visits_[to].cost) {
+        if (total < cost_[static_cast<std::size_t>(to)]) {
             setCost(to, total, node);
             heap_.push(to, heuristic(mcol, mrow, d) + total, total);
         }

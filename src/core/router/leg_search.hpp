@@ -99,18 +99,17 @@ private:
                  std::int64_t budget, std::vector<std::int32_t>& route);
     void expand(const LegTask& leg, const PassState& pass, int level, std::int32_t node);
     void setCost(std::int32_t node, float cost, std::int32_t from) {
-        Visit& v = visits_[static_cast<std::size_t>(node)];
-        if (v.cost == std::numeric_limits<float>::infinity()) touched_.push_back(node);
-        v = {cost, from};
+        float& c = cost_[static_cast<std::size_t>(node)];
+        if (c == std::numeric_limits<float>::infinity()) touched_.push_back(node);
+        c = cost;
+        cameFrom_[static_cast<std::size_t>(node)] = from;
     }
 
     const RoutingGrid& grid_;
-    // Cost and predecessor side by side: one cache line per visited search node.
-    struct Visit {
-        float cost;
-        std::int32_t cameFrom;
-    };
-    std::vector<Visit, ScratchAllocator<Visit>> visits_;
+    // Per search node: its cost, and the node it was reached from (-1 at a source). The four
+    // headings of a cell share 16 bytes of costs.
+    std::vector<float, ScratchAllocator<float>> cost_;
+    std::vector<std::int32_t, ScratchAllocator<std::int32_t>> cameFrom_;
     std::vector<std::int32_t, ScratchAllocator<std::int32_t>> touched_;
     Heap heap_;
     // The backward check's visited states: a 4-bit heading mask per cell, valid for one epoch.

@@ -6,14 +6,17 @@ namespace gatterbau::routing {
 
 PassState::PassState(const RoutingGrid& grid) : grid(grid) {
     initial_.resize(static_cast<std::size_t>(grid.n));
+    initialBits_.resize(static_cast<std::size_t>(grid.n));
     for (std::size_t c = 0; c < initial_.size(); ++c) {
         initial_[c].rowHalo = grid.rowHalo[c];
         initial_[c].flags = static_cast<std::uint8_t>(grid.cellFlags[c] | (grid.stubOwner[c] != kFree ? kStubOwned : 0));
+        initialBits_[c] = static_cast<std::uint16_t>(initial_[c].flags | (grid.rowHalo[c] != kFree ? cell_bits::kRowHalo : 0));
     }
 }
 
 void PassState::reset(std::size_t netCount) {
     cells = initial_;
+    bits = initialBits_;
     occupant.assign(static_cast<std::size_t>(grid.n), kFree);
     netEdges.resize(netCount);
     for (auto& list : netEdges) list.clear();
@@ -23,7 +26,18 @@ void PassState::setEdge(std::int32_t index, std::int32_t net) {
     const auto [cell, other] = grid.edgeEnds(index);
     PassCell& c = cells[static_cast<std::size_t>(cell)];
     (index % 2 == 0 ? c.right : c.down) = net + 1;
-    for (std::int32_t end : {cell, other}) claimFor(cells[static_cast<std::size_t>(end)].edgeNet, net);
+    bits[static_cast<std::size_t>(cell)] |= index % 2 == 0 ? cell_bits::kRightEdge : cell_bits::kDownEdge;
+    for (std::int32_t end : {cell, other}) {
+        claimFor(cells[static_cast<std::size_t>(end)].edgeNet, net);
+        bits[static_cast<std::size_t>(end)] |= cell_bits::kAnyEdge;
+    }
+}
+
+void PassState::setOccupancy(std::int32_t cell, std::uint8_t occupancy) {
+    const auto c = static_cast<std::size_t>(cell);
+    cells[c].occupancy = occupancy;
+    bits[c] = static_cast<std::uint16_t>((bits[c] & ~(3u << cell_bits::kOccupancyShift)) |
+                                         (occupancy << cell_bits::kOccupancyShift));
 }
 
 namespace {
@@ -38,7 +52,7 @@ void occupy(PassState& pass, std::int32_t cell, std::int32_t net) {
     std::uint8_t occupancy = mine == horizontal ? kHorizontalRun : mine == vertical ? kVerticalRun : kClosed;
     PassCell* const cells = pass.cells.data();
     if (cells[cell].occupancy != 0 && pass.occupant[cell] != net) occupancy = kClosed;
-    cells[cell].occupancy = occupancy;
+    pass.setOccupancy(cell, occupancy);
     pass.occupant[cell] = net;
 
     const std::int32_t col = g.col(cell);
@@ -47,17 +61,18 @@ void occupy(PassState& pass, std::int32_t cell, std::int32_t net) {
     const bool hasDown = row < g.rows - 1;
     const bool hasLeft = col > 0;
     const bool hasUp = row > 0;
+    using namespace cell_bits;
     if (mine == horizontal) {
-        if (hasDown) claimFor(cells[cell + g.cols].rowHalo, net);
-        if (hasUp) claimFor(cells[cell - g.cols].rowHalo, net);
+        if (hasDown) pass.claim(cell + g.cols, &PassCell::rowHalo, kRowHalo, net);
+        if (hasUp) pass.claim(cell - g.cols, &PassCell::rowHalo, kRowHalo, net);
     } else if (mine == vertical) {
-        if (hasRight) claimFor(cells[cell + 1].columnHalo, net);
-        if (hasLeft) claimFor(cells[cell - 1].columnHalo, net);
+        if (hasRight) pass.claim(cell + 1, &PassCell::columnHalo, kColumnHalo, net);
+        if (hasLeft) pass.claim(cell - 1, &PassCell::columnHalo, kColumnHalo, net);
     } else {
-        if (hasRight) claimFor(cells[cell + 1].cornerHalo, net);
-        if (hasDown) claimFor(cells[cell + g.cols].cornerHalo, net);
-        if (hasLeft) claimFor(cells[cell - 1].cornerHalo, net);
-        if (hasUp) claimFor(cells[cell - g.cols].cornerHalo, net);
+        if (hasRight) pass.claim(cell + 1, &PassCell::cornerHalo, kCornerHalo, net);
+        if (hasDown) pass.claim(cell + g.cols, &PassCell::cornerHalo, kCornerHalo, net);
+        if (hasLeft) pass.claim(cell - 1, &PassCell::cornerHalo, kCornerHalo, net);
+        if (hasUp) pass.claim(cell - g.cols, &PassCell::cornerHalo, kCornerHalo, net);
     }
 }
 

@@ -40,6 +40,25 @@ static_assert(sizeof(PassCell) <= 32);
 // In `PassCell::flags`: the cell has a stub owner, so the grid's stub grids must be read.
 inline constexpr std::uint8_t kStubOwned = 32;
 
+// What a search step reads of a cell, in two bytes, so that the grid of them stays in the core's
+// own cache where the full records do not: the flags, the occupancy, which edges are laid, and
+// which halos someone has claimed. Which net laid an edge or claimed a halo is in `PassCell`,
+// read only where these bits say there is something to read.
+namespace cell_bits {
+inline constexpr std::uint16_t kFlags = 0x3f;  // PassCell::flags
+inline constexpr int kOccupancyShift = 6;      // two bits: PassCell::occupancy
+inline constexpr std::uint16_t kRightEdge = 1u << 8;
+inline constexpr std::uint16_t kDownEdge = 1u << 9;
+inline constexpr std::uint16_t kAnyEdge = 1u << 10;  // an edge at the cell, of any side
+inline constexpr std::uint16_t kRowHalo = 1u << 11;
+inline constexpr std::uint16_t kColumnHalo = 1u << 12;
+inline constexpr std::uint16_t kCornerHalo = 1u << 13;
+}  // namespace cell_bits
+
+inline std::uint8_t occupancyOf(std::uint16_t bits) {
+    return static_cast<std::uint8_t>((bits >> cell_bits::kOccupancyShift) & 3);
+}
+
 struct PassState {
     explicit PassState(const RoutingGrid& grid);
     // Back to the empty grid with the halos of the stub reservation.
@@ -66,14 +85,22 @@ struct PassState {
         return ownDirs(cell, col, row, net) != 0;
     }
     void setEdge(std::int32_t index, std::int32_t net);
+    void setOccupancy(std::int32_t cell, std::uint8_t occupancy);
+    // Claims the halo of `cell` for `net` (the claim rule); `bit` names which one.
+    void claim(std::int32_t cell, std::int32_t PassCell::*halo, std::uint16_t bit, std::int32_t net) {
+        claimFor(cells[static_cast<std::size_t>(cell)].*halo, net);
+        bits[static_cast<std::size_t>(cell)] |= bit;
+    }
 
     const RoutingGrid& grid;
     std::vector<PassCell, ScratchAllocator<PassCell>> cells;
+    std::vector<std::uint16_t, ScratchAllocator<std::uint16_t>> bits;  // cell_bits of each cell
     std::vector<std::int32_t> occupant;
     std::vector<std::vector<std::int32_t>> netEdges;  // by net number, in laying order
 
 private:
     std::vector<PassCell, ScratchAllocator<PassCell>> initial_;  // cells as every pass starts
+    std::vector<std::uint16_t, ScratchAllocator<std::uint16_t>> initialBits_;
 };
 
 // The wiring of one net so far, while its legs are routed.

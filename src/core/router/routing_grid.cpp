@@ -56,6 +56,7 @@ std::optional<RoutingGrid> RoutingGrid::make(const std::vector<const Block*>& bl
     g.cols = static_cast<std::int32_t>(*cols + 2);
     g.rows = static_cast<std::int32_t>(*rows + 2);
     g.n = g.cols * g.rows;
+    g.rowMagic = ((std::uint64_t{1} << 40) + static_cast<std::uint64_t>(g.cols) - 1) / static_cast<std::uint64_t>(g.cols);
 
     const auto n = static_cast<std::size_t>(g.n);
     g.blocked.assign(n, 0);

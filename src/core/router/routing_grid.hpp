@@ -29,6 +29,7 @@ inline constexpr std::uint8_t kOuterStub = 16;
 // (documents allow x = 1e12) must not allocate an enormous grid. A full plan of 400 blocks needs
 // a fraction of it (8000 x 8000 points), and an unreachable pin costs a search over every cell.
 inline constexpr std::int64_t kMaxCells = 1'000'000;
+static_assert(kMaxCells < (std::int64_t{1} << 20));
 
 inline constexpr std::int32_t kFree = -1;
 inline constexpr std::int32_t kShared = -2;
@@ -47,6 +48,7 @@ struct RoutingGrid {
     std::int32_t cols = 0;
     std::int32_t rows = 0;
     std::int32_t n = 0;
+    std::uint64_t rowMagic = 0;
 
     std::vector<std::uint8_t> blocked;
     std::vector<std::uint8_t> margin;
@@ -67,8 +69,12 @@ struct RoutingGrid {
     // columns on either side, so both stub cells of an anchor lie in its row.
     std::optional<std::int32_t> node(Point p) const;
     Point point(std::int32_t cell) const;
-    std::int32_t col(std::int32_t cell) const { return cell % cols; }
-    std::int32_t row(std::int32_t cell) const { return cell / cols; }
+    // Division by `cols` as a multiplication: the search divides once per node it expands.
+    // Exact for cells and column counts below 2^20 (kMaxCells), with rowMagic = ceil(2^40 / cols).
+    std::int32_t row(std::int32_t cell) const {
+        return static_cast<std::int32_t>((static_cast<std::uint64_t>(cell) * rowMagic) >> 40);
+    }
+    std::int32_t col(std::int32_t cell) const { return cell - row(cell) * cols; }
     // The two cells an edge joins: edge 2c runs from c to the right, edge 2c + 1 from c down.
     std::pair<std::int32_t, std::int32_t> edgeEnds(std::int32_t edge) const {
         const std::int32_t cell = edge / 2;

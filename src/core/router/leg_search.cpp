@@ -87,10 +87,11 @@ inline bool turnClosed(const PassState& pass, std::int32_t cell, int level, std:
 
 void Heap::push(std::int32_t s, float p, float g) {
     const float key = p - 0.0005f * g;
-    const auto number = static_cast<std::uint32_t>(pushed_.size());
-    pushed_.push_back({s, g});
-    std::size_t j = slots_.size();
-    slots_.push_back({key, number});
+    if (pushes_ == pushed_.size()) pushed_.resize(2 * pushed_.size());
+    if (count_ + 1 == slots_.size()) slots_.resize(2 * slots_.size());
+    const auto number = static_cast<std::uint32_t>(pushes_);
+    pushed_[pushes_++] = {s, g};
+    std::size_t j = ++count_;
     Slot* const h = slots_.data();
     while (j > 1) {
         const std::size_t parent = j / 2;
@@ -104,9 +105,8 @@ void Heap::push(std::int32_t s, float p, float g) {
 Heap::Item Heap::pop() {
     Slot* const h = slots_.data();
     const Slot top = h[1];
-    const Slot moving = slots_.back();
-    slots_.pop_back();
-    const std::size_t count = slots_.size() - 1;
+    const Slot moving = h[count_];
+    const std::size_t count = --count_;
     const Item item = pushed_[top.push];
     if (count > 0) {
         // Bottom-up: follow the smaller child (the left one on ties) down to a leaf, then put

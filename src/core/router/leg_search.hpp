@@ -23,16 +23,12 @@ public:
         float g;         // cost of the node when pushed
     };
 
-    Heap() {
-        slots_.reserve(1024);
-        pushed_.reserve(1024);
-        clear();
-    }
+    Heap() : slots_(1024), pushed_(1024) {}
     void clear() {
-        slots_.assign(1, Slot{0, 0});  // slot 0 unused: two siblings share one 16-byte pair
-        pushed_.clear();
+        count_ = 0;  // slot 0 stays unused: two siblings share one 16-byte pair
+        pushes_ = 0;
     }
-    bool empty() const { return slots_.size() == 1; }
+    bool empty() const { return count_ == 0; }
     // Among equal g + h, the node with the larger cost so far comes out first.
     void push(std::int32_t s, float p, float g);
     Item pop();
@@ -43,8 +39,11 @@ private:
         float key;
         std::uint32_t push;
     };
+    // Both hold room beyond their counts; they double when full.
     std::vector<Slot, ScratchAllocator<Slot>> slots_;  // 1-based implicit tree: children of j at 2j and 2j + 1
     std::vector<Item, ScratchAllocator<Item>> pushed_;
+    std::size_t count_ = 0;   // slots 1 ... count_ are in use
+    std::size_t pushes_ = 0;  // items pushed since `clear`
 };
 
 // One leg as the search sees it.

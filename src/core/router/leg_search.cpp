@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "util/numeric.hpp"
 
 namespace gatterbau::routing {
@@ -85,6 +89,32 @@ inline bool turnClosed(const PassState& pass, std::int32_t cell, int level, std:
 
 }  // namespace
 
+// Bit i set when slot 2i + 1 has a smaller key than slot 2i, for two and for four such pairs.
+// The key is the first float of each 8-byte slot.
+inline unsigned Heap::rightSmaller2(const Slot* p) {
+#if defined(__SSE2__)
+    const __m128 keys = _mm_shuffle_ps(_mm_loadu_ps(&p[0].key), _mm_loadu_ps(&p[2].key), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 left = _mm_shuffle_ps(keys, keys, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 right = _mm_shuffle_ps(keys, keys, _MM_SHUFFLE(3, 1, 3, 1));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(right, left))) & 3u;
+#else
+    return unsigned{p[1].key < p[0].key} | unsigned{p[3].key < p[2].key} << 1;
+#endif
+}
+
+inline unsigned Heap::rightSmaller4(const Slot* p) {
+#if defined(__SSE2__)
+    const __m128 low = _mm_shuffle_ps(_mm_loadu_ps(&p[0].key), _mm_loadu_ps(&p[2].key), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 high = _mm_shuffle_ps(_mm_loadu_ps(&p[4].key), _mm_loadu_ps(&p[6].key), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 left = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 right = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(right, left)));
+#else
+    return unsigned{p[1].key < p[0].key} | unsigned{p[3].key < p[2].key} << 1 | unsigned{p[5].key < p[4].key} << 2 |
+           unsigned{p[7].key < p[6].key} << 3;
+#endif
+}
+
 void Heap::push(std::int32_t s, float p, float g) {
     const float key = p - 0.0005f * g;
     if (pushes_ == pushed_.size()) pushed_.resize(2 * pushed_.size());
@@ -121,9 +151,8 @@ Heap::Item Heap::pop() {
             const Slot* const g = h + 4 * j;
             const Slot* const e = h + 8 * j;
             const unsigned x = c[1].key < c[0].key;
-            const unsigned gm = unsigned{g[1].key < g[0].key} | unsigned{g[3].key < g[2].key} << 1;
-            const unsigned em = unsigned{e[1].key < e[0].key} | unsigned{e[3].key < e[2].key} << 1 |
-                                unsigned{e[5].key < e[4].key} << 2 | unsigned{e[7].key < e[6].key} << 3;
+            const unsigned gm = rightSmaller2(g);
+            const unsigned em = rightSmaller4(e);
             const unsigned y = 2 * x + ((gm >> x) & 1);
             const unsigned z = 2 * y + ((em >> y) & 1);
             h[j] = c[x];

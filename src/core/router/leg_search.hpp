@@ -39,6 +39,8 @@ private:
         float key;
         std::uint32_t push;
     };
+    static unsigned rightSmaller2(const Slot* p);
+    static unsigned rightSmaller4(const Slot* p);
     // Both hold room beyond their counts; they double when full.
     std::vector<Slot, ScratchAllocator<Slot>> slots_;  // 1-based implicit tree: children of j at 2j and 2j + 1
     std::vector<Item, ScratchAllocator<Item>> pushed_;

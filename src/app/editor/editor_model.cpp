@@ -216,17 +216,23 @@ const Router::Result& EditorModel::routes(const Diagram& diagram) {
     hashCombine(key, hashDouble(dragOffset_.width()));
     hashCombine(key, hashDouble(dragOffset_.height()));
     wantedKey_ = key;
-    if (routeKey_ == key) return routeCache_;
     const bool dragging = dragOffset_.width() != 0 || dragOffset_.height() != 0;
+    if (routeKey_ == key) {
+        // A drag that ends where it began (cancelled, or too short to move) has nothing to route.
+        if (!dragging) routingAside_ = false;
+        return routeCache_;
+    }
     static const std::set<Uuid> none;
     const std::set<Uuid>& moved = dragging ? selection_ : none;
     const Size offset{dragOffset_.width(), dragOffset_.height()};
     if (routingAside_ && routeKey_) {
         if (pendingKey_ != key) {
             if (!worker_) {
-                worker_ = std::make_unique<RouteWorker>([this](std::size_t done, Router::Result result) {
+                worker_ = std::make_unique<RouteWorker>([this](std::size_t done, Size at,
+                                                               std::optional<Router::Result> result) {
                     QMetaObject::invokeMethod(
-                        this, [this, done, r = std::move(result)]() mutable { takeRoutes(done, std::move(r)); },
+                        this,
+                        [this, done, at, r = std::move(result)]() mutable { takeRoutes(done, at, std::move(r)); },
                         Qt::QueuedConnection);
                 });
             }
@@ -240,14 +246,21 @@ const Router::Result& EditorModel::routes(const Diagram& diagram) {
     return routeCache_;
 }
 
-void EditorModel::takeRoutes(std::size_t key, Router::Result result) {
+void EditorModel::takeRoutes(std::size_t key, Size offset, std::optional<Router::Result> result) {
     if (key == pendingKey_) pendingKey_.reset();
+    if (!result) {
+        // The worker could not route (out of memory): route on the spot again, from the next paint.
+        routingAside_ = false;
+        emit routesChanged();
+        return;
+    }
     // A result for an older offset, selection or diagram is dropped.
     if (key != wantedKey_) return;
-    routeCache_ = std::move(result);
+    routeCache_ = std::move(*result);
     routeKey_ = key;
-    // The drag is over and what it left is routed: back to routing on the spot.
-    if (dragOffset_.width() == 0 && dragOffset_.height() == 0) routingAside_ = false;
+    // The diagram the drag left is routed: back to routing on the spot. A preview arriving after
+    // the release is shown until then.
+    if (offset.width == 0 && offset.height == 0) routingAside_ = false;
     emit routesChanged();
 }
 

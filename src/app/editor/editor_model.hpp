@@ -156,7 +156,8 @@ public:
     // The routing of the diagram with the selection shifted by the drag offset; routed again
     // only when the diagram, the selection or the offset changed. While a drag runs, and after
     // it until the final diagram is routed, the routing happens off the main thread: this gives
-    // the last finished result, and `routesChanged` follows when the one asked for is ready.
+    // the last result taken over, and `routesChanged` follows when the one asked for is ready.
+    // A result that arrives after the diagram, selection or offset changed again is dropped.
     const Router::Result& routes(const Diagram& diagram);
     // Whether a routing asked of the worker is still to come.
     bool routesPending() const { return pendingKey_.has_value(); }
@@ -228,7 +229,9 @@ signals:
 
 private:
     void onTimer();
-    void takeRoutes(std::size_t key, Router::Result result);
+    // A result of the worker for the routing keyed `key` with the drag offset `offset`; none
+    // when the worker failed.
+    void takeRoutes(std::size_t key, Size offset, std::optional<Router::Result> result);
 
     std::set<Uuid> selection_;
     std::optional<Uuid> selectedWire_;

@@ -1,5 +1,6 @@
 #include "editor/route_worker.hpp"
 
+#include <exception>
 #include <utility>
 
 namespace gatterbau {
@@ -35,7 +36,13 @@ void RouteWorker::run() {
             job = std::move(*job_);
             job_.reset();
         }
-        done_(job.key, Router::route(job.diagram, job.moved, job.offset));
+        std::optional<Router::Result> result;
+        try {
+            result = Router::route(job.diagram, job.moved, job.offset);
+        } catch (const std::exception&) {
+            // Only allocation can fail in the router; the caller routes on its own thread then.
+        }
+        done_(job.key, job.offset, std::move(result));
     }
 }
 

@@ -18,8 +18,9 @@ namespace gatterbau {
 
 class RouteWorker {
 public:
-    // Called on the worker's thread with the job's key and its result.
-    using Done = std::function<void(std::size_t key, Router::Result result)>;
+    // Called on the worker's thread with the job's key and offset and its result; none when the
+    // router failed (out of memory).
+    using Done = std::function<void(std::size_t key, Size offset, std::optional<Router::Result> result)>;
 
     explicit RouteWorker(Done done);
     // Waits for a running route; a waiting job is dropped.

@@ -484,6 +484,17 @@ bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree
         }
     }
 
+    // The loop once per level, so that the level's rules are fixed where they are tested.
+    switch (level) {
+        case 0: return run<0>(leg, pass, budget, route);
+        case 1: return run<1>(leg, pass, budget, route);
+        case 2: return run<2>(leg, pass, budget, route);
+        default: return run<3>(leg, pass, budget, route);
+    }
+}
+
+template <int Level>
+bool LegSearch::run(const LegTask& leg, const PassState& pass, std::int64_t budget, std::vector<std::int32_t>& route) {
     std::int64_t count = 0;
     while (!heap_.empty()) {
         const Heap::Item item = heap_.pop();
@@ -497,12 +508,13 @@ bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree
             std::reverse(route.begin(), route.end());
             return true;
         }
-        expand(leg, pass, level, node);
+        expand(leg, pass, Level, node);
     }
     return false;
 }
 
-void LegSearch::expand(const LegTask& leg, const PassState& pass, int level, std::int32_t node) {
+[[gnu::always_inline]] inline void LegSearch::expand(const LegTask& leg, const PassState& pass, int level,
+                                                     std::int32_t node) {
     const RoutingGrid& g = grid_;
     const std::uint16_t* const bits = pass.bits.data();
     const std::int32_t cell = node / 4;

@@ -98,6 +98,8 @@ private:
                          std::int64_t budget, std::vector<std::int32_t>& route);
     bool attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
                  std::int64_t budget, std::vector<std::int32_t>& route);
+    template <int Level>
+    bool run(const LegTask& leg, const PassState& pass, std::int64_t budget, std::vector<std::int32_t>& route);
     void expand(const LegTask& leg, const PassState& pass, int level, std::int32_t node);
     void setCost(std::int32_t node, float cost, std::int32_t from) {
         float& c = cost_[static_cast<std::size_t>(node)];

@@ -330,10 +330,13 @@ TEST(EditorModelRouteCache, RoutesADragOffTheMainThreadAndTakesOnlyTheCurrentRes
     EXPECT_FALSE(model.routesPending()) << "outside a drag the routing is done on the spot";
     model.setSelection({q1});
 
-    // Every result taken over is the routing of the state at that moment.
+    // Every result taken over is the routing of the state at that moment (but for a preview that
+    // comes after the release, below).
     int taken = 0;
+    bool settleCheck = true;
     QObject::connect(&model, &EditorModel::routesChanged, [&] {
         ++taken;
+        if (!settleCheck) return;
         const QSizeF o = model.dragOffset();
         const bool dragging = o.width() != 0 || o.height() != 0;
         EXPECT_EQ(model.routeCache(), Router::route(diagram, dragging ? std::set<Uuid>{q1} : std::set<Uuid>{},
@@ -368,6 +371,31 @@ TEST(EditorModelRouteCache, RoutesADragOffTheMainThreadAndTakesOnlyTheCurrentRes
 
     // After that, routing is on the spot again.
     diagram.blocks[0].comment = "Taster";
+    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0}));
+    EXPECT_FALSE(model.routesPending());
+
+    // A preview that arrives after the release, before the window repaints, is shown, but the
+    // final diagram is still routed aside.
+    model.setDragOffset(QSizeF(8, 8));
+    model.routes(diagram);
+    ASSERT_TRUE(model.moveSelection(QSizeF(8, 8), diagram));
+    model.setDragOffset(QSizeF(0, 0));
+    settleCheck = false;
+    settle();
+    QCoreApplication::processEvents();
+    model.routes(diagram);
+    EXPECT_TRUE(model.routesPending()) << "the final diagram goes to the worker too";
+    settleCheck = true;
+    settle();
+    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0}));
+
+    // A drag that ends where it began leaves nothing to route: the next edit is routed on the spot.
+    model.setDragOffset(QSizeF(3, 0));
+    model.routes(diagram);
+    model.setDragOffset(QSizeF(0, 0));
+    model.routes(diagram);
+    settle();
+    diagram.blocks[0].comment = "Schalter";
     EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0}));
     EXPECT_FALSE(model.routesPending());
 }

@@ -181,7 +181,7 @@ LegSearch::LegSearch(const RoutingGrid& grid)
       seen_(static_cast<std::size_t>(grid.n), Seen{0, 0}),
       walked_(static_cast<std::size_t>(grid.n), Walked{0, 0, 0}) {}
 
-float LegSearch::heuristic(std::int32_t col, std::int32_t row, int heading) const {
+[[gnu::always_inline]] inline float LegSearch::heuristic(std::int32_t col, std::int32_t row, int heading) const {
     int bends;
     if (row == trow_) {
         bends = (heading == kRight && col < tcol_) ? 0 : heading == kLeft ? 2 : 1;
@@ -540,19 +540,36 @@ bool LegSearch::run(const LegTask& leg, const PassState& pass, std::int64_t budg
         if (otherHalo(pass, cell, here, cell_bits::kColumnHalo, &PassCell::columnHalo, net)) allowed &= ~((1u << kDown) | (1u << kUp));
     }
 
+    // Nothing beyond the border.
+    if (col == g.cols - 1) allowed &= ~(1u << kRight);
+    if (row == g.rows - 1) allowed &= ~(1u << kDown);
+    if (col == 0) allowed &= ~(1u << kLeft);
+    if (row == 0) allowed &= ~(1u << kUp);
+
+    constexpr std::int32_t dcol[4] = {1, 0, -1, 0};
+    constexpr std::int32_t drow[4] = {0, 1, 0, -1};
+    const std::int32_t delta[4] = {1, g.cols, -1, -g.cols};
+    // A cell none of these bits is set in takes any step at this level, at a cost of 1 or 7
+    // (21 or 27 over text), unless it is the target.
+    using namespace cell_bits;
+    const std::uint16_t anyRule = static_cast<std::uint16_t>(kBlockMask[level] | kStubOwned | (3u << kOccupancyShift) |
+                                                             kAnyEdge | (level == 0 ? kRowHalo | kColumnHalo | kCornerHalo : 0));
+    const std::uint16_t here = bits[cell];
     for (; allowed != 0; allowed &= allowed - 1) {
         const int d = std::countr_zero(allowed);
         const bool across = horizontal(d);
-        Step ahead;
-        if (!neighbour(g, bits, cell, col, row, d, ahead) || ahead.laid) continue;
-        const std::int32_t m = ahead.cell;
-        const std::int32_t mcol = ahead.col;
-        const std::int32_t mrow = ahead.row;
-        // Into the input anchor only from its left, after a straight step.
-        if (m == leg.t && !(d == kRight && (dir == kRight || level == 3 || source))) continue;
-        if (!canEnter(leg, pass, level, m, mcol, mrow, d)) continue;
-
+        const std::int32_t m = cell + delta[d];
         const std::uint16_t next = bits[m];
+        // The edge between the cells is stored with the left or upper one.
+        if (((d < 2 ? here : next) & (d & 1 ? kDownEdge : kRightEdge)) != 0) continue;
+        const std::int32_t mcol = col + dcol[d];
+        const std::int32_t mrow = row + drow[d];
+        if ((next & anyRule) != 0 || m == leg.t) {
+            // Into the input anchor only from its left, after a straight step.
+            if (m == leg.t && !(d == kRight && (dir == kRight || level == 3 || source))) continue;
+            if (!canEnter(leg, pass, level, m, mcol, mrow, d)) continue;
+        }
+
         const bool straight = d == dir || source;
         float step = (next & kText) ? (straight ? 21.0f : 27.0f) : (straight ? 1.0f : 7.0f);
         if (occupancyOf(next) != 0) step += 3;

@@ -27,9 +27,10 @@ constexpr int kStrictFailuresBeforeSmallBudget = 4;
 // targets seen have a handful, a reachable one soon meets a source or this limit.
 constexpr std::size_t kEnclosureLimit = 256;
 // Turns of the two-sided walk (a state on each side) before it leaves the question to the
-// search: a grid's worth of states, what one exhaustive search would take. The enclosed sides of
-// unroutable legs in dense plans have up to a tenth of that; routable legs mostly meet within a
-// few hundred turns, since both sides head for each other first.
+// search: as many as the grid has search states, so that it always decides. Each turn costs far
+// less than a search step; the enclosed side of an unroutable leg in a dense plan has up to a
+// sixth of the states, and routable legs mostly meet within a few hundred turns, since both
+// sides head for each other first.
 constexpr std::size_t kWalkLimitMin = 4096;
 
 bool horizontal(int heading) { return heading == kRight || heading == kLeft; }
@@ -359,7 +360,7 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
         backwardOrder[order((towardCol + 2) % 4, (towardRow + 2) % 4, d)] = d;
     }
 
-    const std::size_t limit = std::max(kWalkLimitMin, static_cast<std::size_t>(g.n));
+    const std::size_t limit = std::max(kWalkLimitMin, 4 * static_cast<std::size_t>(g.n));
     std::size_t visits = 0;
     while (!forwardStack_.empty() && !backwardStack_.empty()) {
         if (++visits > limit) return false;

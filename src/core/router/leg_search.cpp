@@ -360,17 +360,23 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
         backwardOrder[order((towardCol + 2) % 4, (towardRow + 2) % 4, d)] = d;
     }
 
+    // The state on top of a side's stack, taken off it.
+    struct State {
+        std::int32_t cell;
+        int heading;
+        std::int32_t col, row;
+    };
+    const auto take = [&](auto& stack) {
+        const std::int32_t node = stack.back();
+        stack.pop_back();
+        return State{node / 4, node % 4, g.col(node / 4), g.row(node / 4)};
+    };
     const std::size_t limit = std::max(kWalkLimitMin, 4 * static_cast<std::size_t>(g.n));
     std::size_t visits = 0;
     while (!forwardStack_.empty() && !backwardStack_.empty()) {
         if (++visits > limit) return false;
         {
-            const std::int32_t node = forwardStack_.back();
-            forwardStack_.pop_back();
-            const std::int32_t cell = node / 4;
-            const int dir = node % 4;
-            const std::int32_t col = g.col(cell);
-            const std::int32_t row = g.row(cell);
+            const auto [cell, dir, col, row] = take(forwardStack_);
             const bool source = isSource(cell);
             const bool noTurn = !source && turnClosed(pass, cell, level, leg.net);
             for (const int d : forwardOrder) {
@@ -385,12 +391,7 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
             if (met) return false;
         }
         {
-            const std::int32_t node = backwardStack_.back();
-            backwardStack_.pop_back();
-            const std::int32_t m = node / 4;
-            const int d = node % 4;
-            const std::int32_t col = g.col(m);
-            const std::int32_t row = g.row(m);
+            const auto [m, d, col, row] = take(backwardStack_);
             if (!canEnter(leg, pass, level, m, col, row, d)) continue;
             Step back;
             if (!neighbour(g, bits, m, col, row, (d + 2) % 4, back) || back.laid) continue;

@@ -283,12 +283,17 @@ TEST(EditorModelHitTest, WireIsTheLastWithinFivePointsOfItsPath) {
     EXPECT_FALSE(model.wire({-100, -100}, diagram));
 }
 
-TEST(EditorModelRouteCache, RoutesAgainOnlyWhenDiagramSelectionOrOffsetChange) {
+// I1 at the origin wired to Q1 at (200, 40), and Q1's id.
+std::pair<Diagram, Uuid> inputToRaisedOutput() {
     DiagramBuilder b;
     const Uuid i1 = b.add(BlockKind::input, 1, 0, 0);
     const Uuid q1 = b.add(BlockKind::output, 1, 200, 40);
     b.wire(i1, 0, q1, 0);
-    Diagram diagram = b.diagram();
+    return {b.diagram(), q1};
+}
+
+TEST(EditorModelRouteCache, RoutesAgainOnlyWhenDiagramSelectionOrOffsetChange) {
+    auto [diagram, q1] = inputToRaisedOutput();
     EditorModel model;
     model.setSelection({q1});
 
@@ -320,11 +325,7 @@ TEST(EditorModelRouteCache, RoutesAgainOnlyWhenDiagramSelectionOrOffsetChange) {
 // main thread: the canvas gets the last finished result at once and a signal when the one for
 // the current diagram, selection and offset is ready; results asked for earlier are dropped.
 TEST(EditorModelRouteCache, RoutesADragOffTheMainThreadAndTakesOnlyTheCurrentResult) {
-    DiagramBuilder b;
-    const Uuid i1 = b.add(BlockKind::input, 1, 0, 0);
-    const Uuid q1 = b.add(BlockKind::output, 1, 200, 40);
-    b.wire(i1, 0, q1, 0);
-    Diagram diagram = b.diagram();
+    auto [diagram, q1] = inputToRaisedOutput();
     EditorModel model;
     const Router::Result still = model.routes(diagram);
     EXPECT_FALSE(model.routesPending()) << "outside a drag the routing is done on the spot";

@@ -210,7 +210,8 @@ std::optional<Wire> EditorModel::wire(QPointF point, const Diagram& diagram) {
 }
 
 const Router::Result& EditorModel::routes(const Diagram& diagram) {
-    std::size_t key = std::hash<Diagram>{}(diagram);
+    const std::size_t diagramKey = std::hash<Diagram>{}(diagram);
+    std::size_t key = diagramKey;
     for (const Uuid& id : selection_) hashCombine(key, std::hash<Uuid>{}(id));
     hashCombine(key, selection_.size());
     hashCombine(key, hashDouble(dragOffset_.width()));
@@ -222,13 +223,20 @@ const Router::Result& EditorModel::routes(const Diagram& diagram) {
         if (!dragging) routingAside_ = false;
         return routeCache_;
     }
+    if (!dragging && stillDiagramKey_ == diagramKey) {
+        // Only the selection changed, and nothing is dragged: no block moves, so the routing is
+        // the one at hand. Pressing on a block of a large plan to drag it must not freeze.
+        routeKey_ = key;
+        routingAside_ = false;
+        return routeCache_;
+    }
     static const std::set<Uuid> none;
     const std::set<Uuid>& moved = dragging ? selection_ : none;
     const Size offset{dragOffset_.width(), dragOffset_.height()};
     if (routingAside_ && routeKey_) {
         if (pendingKey_ != key) {
             if (!worker_) {
-                worker_ = std::make_unique<RouteWorker>([this](std::size_t done, Size at,
+                worker_ = std::make_unique<RouteWorker>([this](RouteWorker::Key done, Size at,
                                                                std::optional<Router::Result> result) {
                     QMetaObject::invokeMethod(
                         this,
@@ -236,17 +244,19 @@ const Router::Result& EditorModel::routes(const Diagram& diagram) {
                         Qt::QueuedConnection);
                 });
             }
-            worker_->post(key, diagram, moved, offset);
+            worker_->post({key, diagramKey}, diagram, moved, offset);
             pendingKey_ = key;
         }
         return routeCache_;
     }
     routeCache_ = Router::route(diagram, moved, offset);
     routeKey_ = key;
+    stillDiagramKey_ = dragging ? std::nullopt : std::optional(diagramKey);
     return routeCache_;
 }
 
-void EditorModel::takeRoutes(std::size_t key, Size offset, std::optional<Router::Result> result) {
+void EditorModel::takeRoutes(RouteWorker::Key job, Size offset, std::optional<Router::Result> result) {
+    const std::size_t key = job.whole;
     if (key == pendingKey_) pendingKey_.reset();
     if (!result) {
         // The worker could not route (out of memory): route on the spot again, from the next paint.
@@ -260,7 +270,9 @@ void EditorModel::takeRoutes(std::size_t key, Size offset, std::optional<Router:
     routeKey_ = key;
     // The diagram the drag left is routed: back to routing on the spot. A preview arriving after
     // the release is shown until then.
-    if (offset.width == 0 && offset.height == 0) routingAside_ = false;
+    const bool still = offset.width == 0 && offset.height == 0;
+    stillDiagramKey_ = still ? std::optional(job.diagram) : std::nullopt;
+    if (still) routingAside_ = false;
     emit routesChanged();
 }
 

@@ -20,6 +20,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include "editor/route_worker.hpp"
 #include "model/document.hpp"
 #include "router/router.hpp"
 #include "sim/calendar.hpp"
@@ -29,7 +30,6 @@ class QTimer;
 
 namespace gatterbau {
 
-class RouteWorker;
 
 // A pin found under the pointer: which one, and whether it is an output.
 struct PinHit {
@@ -231,7 +231,7 @@ private:
     void onTimer();
     // A result of the worker for the routing keyed `key` with the drag offset `offset`; none
     // when the worker failed.
-    void takeRoutes(std::size_t key, Size offset, std::optional<Router::Result> result);
+    void takeRoutes(RouteWorker::Key job, Size offset, std::optional<Router::Result> result);
 
     std::set<Uuid> selection_;
     std::optional<Uuid> selectedWire_;
@@ -258,6 +258,8 @@ private:
     bool routingAside_ = false;
     std::optional<std::size_t> pendingKey_;  // what the worker was last asked for
     std::size_t wantedKey_ = 0;              // what `routes` was last asked for
+    // The diagram's hash when `routeCache` holds a routing with nothing moved.
+    std::optional<std::size_t> stillDiagramKey_;
     std::unique_ptr<RouteWorker> worker_;    // started with the first drag
 };
 

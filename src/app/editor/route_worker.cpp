@@ -17,7 +17,7 @@ RouteWorker::~RouteWorker() {
     if (thread_.joinable()) thread_.join();
 }
 
-void RouteWorker::post(std::size_t key, Diagram diagram, std::set<Uuid> moved, Size offset) {
+void RouteWorker::post(Key key, Diagram diagram, std::set<Uuid> moved, Size offset) {
     {
         const std::lock_guard lock(mutex_);
         job_ = Job{key, std::move(diagram), std::move(moved), offset};

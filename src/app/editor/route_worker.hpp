@@ -18,9 +18,14 @@ namespace gatterbau {
 
 class RouteWorker {
 public:
+    // What the caller keys a job with: the hash of everything, and of the diagram alone.
+    struct Key {
+        std::size_t whole;
+        std::size_t diagram;
+    };
     // Called on the worker's thread with the job's key and offset and its result; none when the
     // router failed (out of memory).
-    using Done = std::function<void(std::size_t key, Size offset, std::optional<Router::Result> result)>;
+    using Done = std::function<void(Key key, Size offset, std::optional<Router::Result> result)>;
 
     explicit RouteWorker(Done done);
     // Waits for a running route; a waiting job is dropped.
@@ -30,11 +35,11 @@ public:
 
     // Routes `diagram` (a copy: the worker touches nothing else) with `moved` shifted by
     // `offset`; the thread starts with the first job.
-    void post(std::size_t key, Diagram diagram, std::set<Uuid> moved, Size offset);
+    void post(Key key, Diagram diagram, std::set<Uuid> moved, Size offset);
 
 private:
     struct Job {
-        std::size_t key;
+        Key key;
         Diagram diagram;
         std::set<Uuid> moved;
         Size offset;

@@ -302,14 +302,16 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
         if (w.epoch != walkEpoch_) w = {walkEpoch_, 0, 0};
         return w;
     };
+    // The walks stop as soon as one side reaches a cell the other has reached, in any heading:
+    // stopping early only leaves the question to the search, and a leg that can be routed mostly
+    // shows it soon this way.
     bool met = false;
-    // Each returns false when the state was known to its side already.
     const auto reachForward = [&](std::int32_t cell, int heading) {
         Walked& w = at(cell);
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << heading);
         if (w.forward & bit) return;
         w.forward |= bit;
-        if ((w.backward & bit) || cell == leg.t) met = true;
+        if (w.backward != 0 || cell == leg.t) met = true;
         forwardStack_.push_back(cell * 4 + heading);
     };
     const auto reachBackward = [&](std::int32_t cell, int heading) {
@@ -317,7 +319,7 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << heading);
         if (w.backward & bit) return;
         w.backward |= bit;
-        if (w.forward & bit) met = true;
+        if (w.forward != 0) met = true;
         backwardStack_.push_back(cell * 4 + heading);
     };
     const bool fromAnchor = tree.cells.empty();
@@ -336,8 +338,8 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
         if (fromAnchor) return cell == leg.s;
         // Only cells of the net's wiring carry its edges; which of them are sources is decided
         // as in `attempt`.
-        return pass.hasOwnEdge(cell, g.col(cell), g.row(cell), leg.net) && !grid_.stubCells[cell] &&
-               std::popcount(pass.ownDirs(cell, leg.net)) < 3;
+        return (bits[cell] & cell_bits::kAnyEdge) && pass.hasOwnEdge(cell, g.col(cell), g.row(cell), leg.net) &&
+               !grid_.stubCells[cell] && std::popcount(pass.ownDirs(cell, leg.net)) < 3;
     };
     if (isSource(leg.t)) return false;
     reachBackward(leg.t, kRight);  // the target is entered only heading right
@@ -420,7 +422,7 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
         if (first == 0) ++strictFailures;
         return std::nullopt;
     }
-    if (provablyUnroutable(leg, pass, tree)) {
+    if (!getenv("NOWALK") && provablyUnroutable(leg, pass, tree)) {
         ++provenUnroutable;
         if (first == 0) ++strictFailures;
         return std::nullopt;

@@ -506,6 +506,15 @@ TEST_F(RealApp, PicturesFitTheirSizeAndPdfsRead) {
     EXPECT_EQ(std::max(small->width, small->height), 300u);
     EXPECT_NEAR(static_cast<double>(small->width) / small->height, static_cast<double>(large->width) / large->height, 0.02);
 
+    // A plan too large for a picture at scale 3 is drawn smaller and still shown.
+    gatterbau::Diagram wide;
+    wide.add(gatterbau::BlockKind::input, 0, 0);
+    wide.add(gatterbau::BlockKind::input, 2960, 2960);
+    gatterbau::saveDiagram(wide, named("weit.gatterbau"));
+    const auto whole = pictureOf({{"datei", named("weit")}});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(std::max(whole->width, whole->height), 1600u);
+
     const std::string pdf = named("plan.pdf");
     EXPECT_EQ(textOf(server->call("exportieren", {{"datei", named("plan")}, {"ziel", pdf}})), "Exportiert: " + pdf);
     EXPECT_EQ(gatterbau::testing::runBare({"/usr/bin/pdfinfo", pdf}).status, 0);

@@ -86,17 +86,39 @@ void paintDiagram(QPainter& painter, const Diagram& diagram) {
     paintDiagram(painter, diagram, routes, bounds(diagram, routes));
 }
 
+std::optional<double> fittedScale(double width, double height, double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
+    const auto fits = [&](double s) {
+        const auto w = gatterbau::truncToInt64(std::ceil(width * s));
+        const auto h = gatterbau::truncToInt64(std::ceil(height * s));
+        return w && h && *w >= 1 && *h >= 1 && *w <= kMaxPngPixels && *h <= kMaxPngPixels &&
+               *w * *h <= kMaxPngPixels;
+    };
+    if (fits(scale)) return scale;
+    if (scale < kMinFittedScale || !fits(kMinFittedScale)) return std::nullopt;
+    // The pixel count only grows with the scale: halve the interval between a scale that fits
+    // and one that does not until they are as close as doubles get.
+    double low = kMinFittedScale;
+    double high = scale;
+    for (int i = 0; i < 100 && std::nextafter(low, high) < high; ++i) {
+        const double mid = low + (high - low) / 2;
+        (fits(mid) ? low : high) = mid;
+    }
+    return low;
+}
+
 std::optional<QByteArray> png(const Diagram& diagram, double scale) {
     return light([&]() -> std::optional<QByteArray> {
         if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
         const gatterbau::Router::Result routes = gatterbau::Router::route(diagram, {}, {});
         const QRectF extent = bounds(diagram, routes);
         // Checked before anything is allocated: a block at 1e300 must not ask for such a bitmap.
+        const std::optional<double> fitted = fittedScale(extent.width(), extent.height(), scale);
+        if (!fitted) return std::nullopt;
+        scale = *fitted;
         const auto width = gatterbau::truncToInt64(std::ceil(extent.width() * scale));
         const auto height = gatterbau::truncToInt64(std::ceil(extent.height() * scale));
-        if (!width || !height || *width < 1 || *height < 1 || *width > kMaxPngPixels || *height > kMaxPngPixels ||
-            *width * *height > kMaxPngPixels)
-            return std::nullopt;
+        if (!width || !height) return std::nullopt;
         // Opaque, so the encoder writes RGB without converting a premultiplied copy first.
         QImage image(static_cast<int>(*width), static_cast<int>(*height), QImage::Format_RGB32);
         if (image.isNull()) return std::nullopt;

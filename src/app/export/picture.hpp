@@ -40,8 +40,17 @@ void paintDiagram(QPainter& painter, const gatterbau::Diagram& diagram);
 void paintDiagram(QPainter& painter, const gatterbau::Diagram& diagram, const gatterbau::Router::Result& routes,
                   const QRectF& extent);
 
-// PNG bytes at `scale` pixels per point; none when the picture would exceed kMaxPngPixels, the
-// scale is not a positive number, or rendering or encoding fails.
+// The smallest scale a picture is drawn at when the asked one would pass kMaxPngPixels.
+inline constexpr double kMinFittedScale = 0.25;
+
+// `scale` when a picture of width x height points at it stays within kMaxPngPixels, else the
+// largest smaller scale that does; none below kMinFittedScale or for a scale that is not a
+// positive finite number.
+std::optional<double> fittedScale(double width, double height, double scale);
+
+// PNG bytes at `scale` pixels per point, or at the largest smaller scale that stays within
+// kMaxPngPixels (a large plan still gets its picture); none below kMinFittedScale, when the
+// scale is not a positive number, or when rendering or encoding fails.
 std::optional<QByteArray> png(const gatterbau::Diagram& diagram, double scale);
 
 }  // namespace Exporter

@@ -5,6 +5,7 @@
 #include <QPalette>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "export/picture.hpp"
@@ -109,6 +110,42 @@ TEST(Picture, LaterBlockDrawnOnTop) {
     }
 }
 
+// A picture that would pass the pixel bound at the asked scale is drawn at the largest smaller
+// scale that stays within it, down to a quarter pixel per point.
+TEST(Picture, LargePlansAreDrawnAtTheLargestScaleWithinThePixelBound) {
+    const auto pixels = [](double w, double h, double s) { return std::ceil(w * s) * std::ceil(h * s); };
+    const double bound = static_cast<double>(Exporter::kMaxPngPixels);
+    EXPECT_EQ(Exporter::fittedScale(500, 300, 3), 3.0);
+    for (const double side : {3100.0, 5000.0, 17000.0}) {
+        const auto s = Exporter::fittedScale(side, side, 3);
+        ASSERT_TRUE(s) << side;
+        EXPECT_LT(*s, 3) << side;
+        EXPECT_LE(pixels(side, side, *s), bound) << side;
+        EXPECT_GT(pixels(side, side, *s * (1 + 1e-9)), bound) << side << ": not the largest";
+    }
+    EXPECT_FALSE(Exporter::fittedScale(40000, 40000, 3)) << "below a quarter pixel per point";
+    EXPECT_FALSE(Exporter::fittedScale(std::nan(""), 100, 3));
+
+    // Two inputs at (0, 0) and (2960, 2960): about 3100 points square, too large at scale 3.
+    DiagramBuilder b;
+    b.add(BlockKind::input, 1, 0, 0);
+    b.add(BlockKind::input, 2, 2960, 2960);
+    const auto bytes = Exporter::png(b.diagram(), 3);
+    ASSERT_TRUE(bytes && bytes->size() > 24 && bytes->startsWith("\x89PNG"));
+    // The size from the PNG header: decoding the whole bitmap passes Qt's reading limit.
+    const auto word = [&](int at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<std::uint8_t>(bytes->at(at + i));
+        return static_cast<double>(v);
+    };
+    const double width = word(16);
+    const double height = word(20);
+    const QRectF extent = Exporter::bounds(b.diagram());
+    EXPECT_LE(width * height, bound);
+    EXPECT_LT(width, extent.width() * 3);
+    EXPECT_GT(width, extent.width() * 2.5);
+}
+
 TEST(Picture, NoPictureBeyondThePixelBoundOrForABadScale) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -117,10 +154,10 @@ TEST(Picture, NoPictureBeyondThePixelBoundOrForABadScale) {
         double scale;
     } cases[] = {
         {"block at 1e300", oneTerminal(1e300, 0), 3},
-        {"two blocks far apart", [] {
+        {"two blocks too far apart even at a quarter pixel per point", [] {
              DiagramBuilder b;
              b.add(BlockKind::input, 1, 0, 0);
-             b.add(BlockKind::input, 2, 6000, 6000);
+             b.add(BlockKind::input, 2, 40000, 40000);
              return b.diagram();
          }(), 3},
         {"NaN coordinate", oneTerminal(std::nan(""), 0), 3},

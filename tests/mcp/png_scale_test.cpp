@@ -17,8 +17,8 @@ using namespace gatterbau::mcp;
 // Every pixel the same opaque colour, or a pattern given by `colour`.
 RgbaImage image(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> colour = {40, 80, 120, 255}) {
     RgbaImage result{width, height, true, {}};
-    for (std::uint64_t i = 0; i < std::uint64_t{width} * height; ++i)
-        result.pixels.insert(result.pixels.end(), colour.begin(), colour.end());
+    result.pixels.resize(static_cast<std::size_t>(std::uint64_t{width} * height * 4));
+    for (std::size_t i = 0; i < result.pixels.size(); ++i) result.pixels[i] = colour[i % 4];
     return result;
 }
 

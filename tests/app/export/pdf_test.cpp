@@ -122,13 +122,13 @@ TEST_F(PdfTest, EmptyPlanShowsTitleBlockHeaderAndFooters) {
         return QString::fromStdString(gatterbau::paddedText(d.day(), 2) + "." + gatterbau::paddedText(d.month(), 2) +
                                       "." + gatterbau::paddedText(d.year(), 4));
     };
-    for (const QString& text :
+    for (const char* text :
          {"PROGRAMM", "TITEL", "ERSTELLER", "DATUM", "SOFTWARE", "Garage", "—", "Gatterbau · LOGO! 8 FUP", "Seite 1 / 2"})
-        EXPECT_TRUE(pages[0].contains(text)) << text.toStdString();
+        EXPECT_TRUE(pages[0].contains(QString::fromUtf8(text))) << text;
     EXPECT_EQ(pages[0].count(u'—'), 2);
     EXPECT_TRUE(pages[0].contains(date(today)) || pages[0].contains(date(QDate::currentDate())));
-    for (const QString& text : {"Parameterliste", "Garage", "Block", "Funktion", "Parameter", "Kommentar", "Seite 2 / 2"})
-        EXPECT_TRUE(pages[1].contains(text)) << text.toStdString();
+    for (const char* text : {"Parameterliste", "Garage", "Block", "Funktion", "Parameter", "Kommentar", "Seite 2 / 2"})
+        EXPECT_TRUE(pages[1].contains(QString::fromUtf8(text))) << text;
 }
 
 TEST_F(PdfTest, ListsSplitAfter26RowsWithTitlesAndFooters) {
@@ -189,7 +189,7 @@ TEST(PdfLists, UsageListsWiresOfEveryPlacement) {
     DiagramBuilder b;
     const auto i1 = b.add(BlockKind::input, 1);
     const auto i1again = b.add(BlockKind::input, 1, 0, 80);
-    const auto i2 = b.add(BlockKind::input, 2);
+    b.add(BlockKind::input, 2);  // unwired: no usage
     const auto gate = b.add(BlockKind::and_, 1);
     const auto q1 = b.add(BlockKind::output, 1);
     const auto gate2 = b.add(BlockKind::or_, 2);

@@ -48,7 +48,8 @@ std::optional<Diagram> example(std::string_view input) {
 std::optional<Diagram> readInput(const std::string& input) {
     if (auto diagram = example(input)) return diagram;
     try {
-        return gatterbau::decodeDiagram(gatterbau::readFile(input));
+        // Pipes are read too ("/dev/stdin"), but no further than a plan can be long.
+        return gatterbau::decodeDiagram(gatterbau::readFile(input, gatterbau::kMaxPlanBytes));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <random>
 
 #include "util/german_text.hpp"
@@ -23,7 +24,8 @@ std::string randomSuffix() {
     return out;
 }
 
-bool readAll(int fd, std::string& out) {
+// Reads to the end, or until more than `limit` bytes came (false with errno EFBIG).
+bool readAll(int fd, std::string& out, std::size_t limit) {
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -33,6 +35,10 @@ bool readAll(int fd, std::string& out) {
             return false;
         }
         out.append(buffer, static_cast<std::size_t>(n));
+        if (out.size() > limit) {
+            errno = EFBIG;
+            return false;
+        }
     }
 }
 
@@ -71,7 +77,7 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readFile(const std::filesystem::path& path, std::size_t limit) {
     const auto failure = [&](int error) {
         return FileError("Datei " + inQuotes(path.string()) + " kann nicht gelesen werden: " + errorReason(error));
     };
@@ -82,9 +88,13 @@ std::string readFile(const std::filesystem::path& path) {
         ::close(fd);
         throw failure(EISDIR);
     }
+    if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit) {
+        ::close(fd);
+        throw failure(EFBIG);
+    }
     std::string content;
     if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
-    const bool ok = readAll(fd, content);
+    const bool ok = readAll(fd, content, limit);
     const int error = errno;
     ::close(fd);
     if (!ok) throw failure(error);

@@ -179,10 +179,14 @@ TEST_F(ExportCli, UnreadableInputsSayKannNichtLesen) {
     unknownKind.replace(unknownKind.find("\"input\""), 7, "\"gadget\"");
     write("unknown.gatterbau", unknownKind);
     fs::create_directory(work / "folder.gatterbau");
+    // One byte longer than a plan may be, without writing 64 MiB: a file with a hole.
+    write("huge.gatterbau", "");
+    fs::resize_file(work / "huge.gatterbau", gatterbau::kMaxPlanBytes + 1);
 
+    // An endless source such as /dev/zero ends at the same bound.
     for (const std::string input :
          {"missing.gatterbau", "broken.gatterbau", "empty.gatterbau", "object.json", "unknown.gatterbau",
-          "folder.gatterbau", "beispiel:0", "beispiel:6", "beispiel:", "beispiel:-1", "beispiel:1x",
+          "folder.gatterbau", "huge.gatterbau", "/dev/zero", "beispiel:0", "beispiel:6", "beispiel:", "beispiel:-1", "beispiel:1x",
           "beispiel:9223372036854775808", "Beispiel:1"}) {
         SCOPED_TRACE(input);
         const Outcome result = gatterbau({input, "out.pdf"});

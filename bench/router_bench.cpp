@@ -63,16 +63,11 @@ void routePlan(benchmark::State& state, const Diagram& diagram, bool drag) {
 
 void registerPlans() {
     const fs::path root = GATTERBAU_SOURCE_DIR;
-    std::vector<fs::path> files;
-    for (const char* folder : {"bench/data", "tests/core/router/data"}) {
-        for (const auto& entry : fs::directory_iterator(root / folder)) {
-            const std::string name = entry.path().filename().string();
-            // The examples and the dense plans; the small test fixtures take microseconds.
-            if (name.starts_with("dicht-") || name.starts_with("beispiel-")) files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
+    for (const std::string& relative : testing::routerCorpus(root)) {
+        const fs::path file = root / relative;
+        const std::string name = file.filename().string();
+        // The examples and the dense plans; the small test fixtures take microseconds.
+        if (!name.starts_with("dicht-") && !name.starts_with("beispiel-")) continue;
         const Diagram diagram = loadDiagram(file);
         for (const bool drag : {false, true}) {
             const std::string name = "route/" + file.stem().string() + (drag ? "/drag" : "/still");

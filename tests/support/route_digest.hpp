@@ -1,26 +1,37 @@
 #pragma once
-// A routing result as one text, exact to the last bit, and its 64-bit digest: per wire in
-// diagram order its id and points (or "none"), then the junctions sorted by (y, x), then
-// `unrouted` and `relaxed`. Two results with the same text are the same result.
+// The plans the router's identity test and benchmark route, and a routing result as one text,
+// exact to the last bit, with its 64-bit digest: per wire in diagram order its id and points
+// (or "none"), then the junctions sorted by (y, x), then `unrouted` and `relaxed`. Two results
+// with the same text are the same result.
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/catalog.hpp"
 #include "router/router.hpp"
+#include "util/number_text.hpp"
 
 namespace gatterbau::testing {
 
-inline void appendExact(std::string& out, double value) {
-    char buffer[64];
-    // The shortest text that reads back as the same double.
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.append(buffer, end);
+// The committed plan files under `root`, relative to it, in a fixed order.
+inline std::vector<std::string> routerCorpus(const std::filesystem::path& root) {
+    std::vector<std::string> files;
+    for (const char* folder : {"tests/core/router/data", "bench/data"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
+            if (entry.path().extension() == ".gatterbau")
+                files.push_back(std::filesystem::relative(entry.path(), root).generic_string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
+
+// The shortest text that reads back as the same double.
+inline void appendExact(std::string& out, double value) { out += numberText(value); }
 
 inline std::string routeText(const Diagram& diagram, const Router::Result& result) {
     std::string out;
@@ -49,7 +60,7 @@ inline std::string routeText(const Diagram& diagram, const Router::Result& resul
         out += ',';
         appendExact(out, p.y);
     }
-    out += "\nunrouted " + std::to_string(result.unrouted) + " relaxed " + std::to_string(result.relaxed) + '\n';
+    out += "\nunrouted " + numberText(result.unrouted) + " relaxed " + numberText(result.relaxed) + '\n';
     return out;
 }
 

@@ -30,7 +30,6 @@ class QTimer;
 
 namespace gatterbau {
 
-
 // A pin found under the pointer: which one, and whether it is an output.
 struct PinHit {
     PinRef pin;

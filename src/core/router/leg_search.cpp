@@ -179,7 +179,6 @@ LegSearch::LegSearch(const RoutingGrid& grid)
     : grid_(grid),
       cost_(4 * static_cast<std::size_t>(grid.n), kInfinity),
       cameFrom_(4 * static_cast<std::size_t>(grid.n), -1),
-      seen_(static_cast<std::size_t>(grid.n), Seen{0, 0}),
       walked_(static_cast<std::size_t>(grid.n), Walked{0, 0, 0}) {}
 
 [[gnu::always_inline]] inline float LegSearch::heuristic(std::int32_t col, std::int32_t row, int heading) const {
@@ -239,30 +238,27 @@ bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const 
     // leads to the target is found and none lies on a source cell, the attempt fails whatever
     // its budget. Gives up (false) after a bounded number of states.
     if (leg.s == leg.t) return false;
-    if (++epoch_ == 0) {
-        for (Seen& s : seen_) s = {0, 0};
-        epoch_ = 1;
-    }
+    newWalk();
     const RoutingGrid& g = grid_;
     const std::uint16_t* const bits = pass.bits.data();
+    std::vector<std::int32_t, ScratchAllocator<std::int32_t>>& backward = backwardStack_;  // taken in order
     const auto visit = [&](std::int32_t cell, int heading) {
-        Seen& s = seen_[static_cast<std::size_t>(cell)];
-        if (s.epoch != epoch_) s = {epoch_, 0};
-        const std::uint32_t bit = 1u << heading;
-        if (s.headings & bit) return;
-        s.headings |= bit;
-        backward_.push_back(cell * 4 + heading);
+        Walked& w = walkedAt(cell);
+        const auto bit = static_cast<std::uint8_t>(1u << heading);
+        if (w.backward & bit) return;
+        w.backward |= bit;
+        backward.push_back(cell * 4 + heading);
     };
     const auto sourceCell = [&](std::int32_t cell) {
         return cell == leg.s || (!tree.cells.empty() && pass.hasOwnEdge(cell, g.col(cell), g.row(cell), leg.net));
     };
     if (sourceCell(leg.t)) return false;  // a target off the pin grid may lie on the net's wiring
-    backward_.clear();
+    backward.clear();
     visit(leg.t, kRight);  // the target is entered only heading right
-    for (std::size_t i = 0; i < backward_.size(); ++i) {
+    for (std::size_t i = 0; i < backward.size(); ++i) {
         if (i >= kEnclosureLimit) return false;
-        const std::int32_t m = backward_[i] / 4;
-        const int d = backward_[i] % 4;
+        const std::int32_t m = backward[i] / 4;
+        const int d = backward[i] % 4;
         const std::int32_t col = g.col(m);
         const std::int32_t row = g.row(m);
         if (!canEnter(leg, pass, level, m, col, row, d)) continue;
@@ -283,31 +279,28 @@ bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const 
     return true;
 }
 
+void LegSearch::newWalk() {
+    if (++walkEpoch_ != 0) return;
+    for (Walked& w : walked_) w = {0, 0, 0};
+    walkEpoch_ = 1;
+}
+
 bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, const NetTree& tree) {
     // Walks forward from the sources and backward from the target in turns, with the moves of
-    // level 3; every lower level allows only some of them. When one side has no state left
-    // without having met the other, no attempt can reach the target. Levels other than 3 differ
-    // in no move the walks depend on being exact: the forward moves are those of `expand` at
-    // level 3, the backward moves their reverse, and a cell that may be a source ends the walk.
+    // level 3 (those of `expand` and their reverse); every lower level allows only some of
+    // them. When one side has no state left without having met the other, no attempt can reach
+    // the target.
     if (leg.s == leg.t) return false;
     constexpr int level = 3;
-    if (++walkEpoch_ == 0) {
-        for (Walked& w : walked_) w = {0, 0, 0};
-        walkEpoch_ = 1;
-    }
+    newWalk();
     const RoutingGrid& g = grid_;
     const std::uint16_t* const bits = pass.bits.data();
-    const auto at = [&](std::int32_t cell) -> Walked& {
-        Walked& w = walked_[static_cast<std::size_t>(cell)];
-        if (w.epoch != walkEpoch_) w = {walkEpoch_, 0, 0};
-        return w;
-    };
     // The walks stop as soon as one side reaches a cell the other has reached, in any heading:
     // stopping early only leaves the question to the search, and a leg that can be routed mostly
     // shows it soon this way.
     bool met = false;
     const auto reachForward = [&](std::int32_t cell, int heading) {
-        Walked& w = at(cell);
+        Walked& w = walkedAt(cell);
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << heading);
         if (w.forward & bit) return;
         w.forward |= bit;
@@ -315,7 +308,7 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
         forwardStack_.push_back(cell * 4 + heading);
     };
     const auto reachBackward = [&](std::int32_t cell, int heading) {
-        Walked& w = at(cell);
+        Walked& w = walkedAt(cell);
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << heading);
         if (w.backward & bit) return;
         w.backward |= bit;
@@ -422,7 +415,7 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
         if (first == 0) ++strictFailures;
         return std::nullopt;
     }
-    if (!getenv("NOWALK") && provablyUnroutable(leg, pass, tree)) {
+    if (provablyUnroutable(leg, pass, tree)) {
         ++provenUnroutable;
         if (first == 0) ++strictFailures;
         return std::nullopt;

@@ -116,20 +116,20 @@ private:
     std::vector<std::int32_t, ScratchAllocator<std::int32_t>> touched_;
     Heap heap_;
     // The backward check's visited states: a 4-bit heading mask per cell, valid for one epoch.
-    struct Seen {
-        std::uint32_t epoch;
-        std::uint32_t headings;
-    };
-    std::vector<Seen, ScratchAllocator<Seen>> seen_;
-    std::uint32_t epoch_ = 0;
-    std::vector<std::int32_t, ScratchAllocator<std::int32_t>> backward_;
-    // The two-sided walk: per cell the headings reached from the sources and those that lead to
-    // the target, valid for one epoch.
+    // The walks before the searches (`targetEnclosed`, `provablyUnroutable`): per cell the
+    // headings reached from the sources and those that lead to the target, valid for one epoch.
     struct Walked {
         std::uint32_t epoch;
         std::uint8_t forward;
         std::uint8_t backward;
     };
+    // Starts a walk: every cell's marks count as cleared.
+    void newWalk();
+    Walked& walkedAt(std::int32_t cell) {
+        Walked& w = walked_[static_cast<std::size_t>(cell)];
+        if (w.epoch != walkEpoch_) w = {walkEpoch_, 0, 0};
+        return w;
+    }
     std::vector<Walked, ScratchAllocator<Walked>> walked_;
     std::uint32_t walkEpoch_ = 0;
     std::vector<std::int32_t, ScratchAllocator<std::int32_t>> forwardStack_;

@@ -226,16 +226,8 @@ Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, S
         stats->attempts += routing.search().attempts;
         stats->expandedNodes += routing.search().expanded;
         stats->passes += passes;
-        for (std::size_t level = 0; level < stats->levels.size(); ++level) {
-            Router::LevelStats& to = stats->levels[level];
-            const Router::LevelStats& from = routing.search().levels[level];
-            to.attempts += from.attempts;
-            to.found += from.found;
-            to.nodes += from.nodes;
-            to.nodesFound += from.nodesFound;
-            to.seconds += from.seconds;
-            to.secondsFound += from.secondsFound;
-        }
+        for (std::size_t level = 0; level < stats->levels.size(); ++level)
+            stats->levels[level] += routing.search().levels[level];
         stats->provenUnroutable += routing.search().provenUnroutable;
     }
     return best;

@@ -34,6 +34,16 @@ struct LevelStats {
     std::int64_t nodesFound = 0;  // of them, those of attempts that found a route
     double seconds = 0;
     double secondsFound = 0;
+
+    LevelStats& operator+=(const LevelStats& other) {
+        attempts += other.attempts;
+        found += other.found;
+        nodes += other.nodes;
+        nodesFound += other.nodesFound;
+        seconds += other.seconds;
+        secondsFound += other.secondsFound;
+        return *this;
+    }
 };
 
 // Search figures of one call, for benchmarks.

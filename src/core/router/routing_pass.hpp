@@ -45,7 +45,7 @@ inline constexpr std::uint8_t kStubOwned = 32;
 // which halos someone has claimed. Which net laid an edge or claimed a halo is in `PassCell`,
 // read only where these bits say there is something to read.
 namespace cell_bits {
-inline constexpr std::uint16_t kFlags = 0x3f;  // PassCell::flags
+// Bits 0-5 hold PassCell::flags.
 inline constexpr int kOccupancyShift = 6;      // two bits: PassCell::occupancy
 inline constexpr std::uint16_t kRightEdge = 1u << 8;
 inline constexpr std::uint16_t kDownEdge = 1u << 9;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,19 +34,6 @@ struct Recorded {
 };
 using Key = std::pair<std::string, std::string>;  // plan file, "still" or "drag"
 
-// The plan files, relative to the source folder, in a fixed order.
-std::vector<std::string> corpus() {
-    std::vector<std::string> files;
-    for (const char* folder : {"tests/core/router/data", "bench/data"}) {
-        for (const auto& entry : fs::directory_iterator(kRoot / folder)) {
-            if (entry.path().extension() == ".gatterbau")
-                files.push_back(fs::relative(entry.path(), kRoot).generic_string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 Recorded recordOf(const Diagram& diagram, const Router::Result& result) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx",
@@ -57,7 +43,7 @@ Recorded recordOf(const Diagram& diagram, const Router::Result& result) {
 
 std::map<Key, Recorded> routeCorpus() {
     std::map<Key, Recorded> out;
-    for (const std::string& file : corpus()) {
+    for (const std::string& file : testing::routerCorpus(kRoot)) {
         const Diagram diagram = loadDiagram(kRoot / file);
         out[{file, "still"}] = recordOf(diagram, Router::route(diagram, {}, {}));
         std::set<Uuid> moved;

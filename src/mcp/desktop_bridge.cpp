@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -167,7 +168,7 @@ std::string render(const fs::path& plan, std::int64_t maxSize) {
     if (run(app, {"--export", plan.string(), picture.path().string()}) != 0) throw Fehler("Rendern fehlgeschlagen.");
     std::string bytes;
     try {
-        bytes = readFile(picture.path());
+        bytes = readFile(picture.path(), std::numeric_limits<std::size_t>::max());
     } catch (const FileError& error) {
         throw Fehler(error.description);
     }

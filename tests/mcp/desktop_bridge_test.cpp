@@ -519,6 +519,13 @@ TEST_F(RealApp, PicturesFitTheirSizeAndPdfsRead) {
     EXPECT_EQ(textOf(server->call("exportieren", {{"datei", named("plan")}, {"ziel", pdf}})), "Exportiert: " + pdf);
     EXPECT_EQ(gatterbau::testing::runBare({"/usr/bin/pdfinfo", pdf}).status, 0);
     EXPECT_TRUE(fs::is_empty(tmp));
+
+    // A pipe without a reader as the target: the export fails at once instead of waiting.
+    const std::string pipe = named("rohr.pdf");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", named("plan")}, {"ziel", pipe}})), "Export fehlgeschlagen.");
+    EXPECT_FALSE(server->started().exchange(R"({"jsonrpc":"2.0","id":2,"method":"ping"})", 5000).empty());
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 #endif

@@ -3,6 +3,7 @@
 // kept open and spoken to line by line.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,10 +133,13 @@ public:
     OpenServer& operator=(const OpenServer&) = delete;
 
     // Sends one request line and returns the answer line without its line feed; empty when
-    // the program is not there or ended without answering.
-    std::string exchange(const std::string& line) {
+    // the program is not there, ended without answering or (with `patienceMs`) kept silent
+    // that long.
+    std::string exchange(const std::string& line, int patienceMs = -1) {
         if (program_.pid == 0 || !writeAll(program_.toProgram, line + "\n")) return {};
         while (pending_.find('\n') == std::string::npos) {
+            pollfd answer{program_.fromProgram, POLLIN, 0};
+            if (::poll(&answer, 1, patienceMs) == 0) return {};
             char chunk[65536];
             const ssize_t n = ::read(program_.fromProgram, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;

@@ -5,7 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "plan_folder.hpp"
 #include "server_process.hpp"
+#include "support/awkward_files.hpp"
+#include "util/file_io.hpp"
+#include "util/german_text.hpp"
 
 namespace gatterbau::mcp {
 namespace {
@@ -211,6 +215,44 @@ TEST(McpServerProgram, EndsQuietlyWhenTheAssistantIsGone) {
     const auto run = runServer(input, false);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0);
+}
+
+class McpServerFiles : public testing::PlanFolder {};
+
+// A pipe or a device named as a plan or as a target, and a plan above the size limit, fail
+// their one call; the server never waits on them and serves the next request at once.
+TEST_F(McpServerFiles, PipesDevicesAndHugeFilesFailOneCallAndTheServerServesOn) {
+    const auto [pipe, zero, huge] = testing::makeAwkwardFiles(folder);
+    ASSERT_FALSE(pipe.empty() || zero.empty() || huge.empty());
+
+    testing::OpenServer server;
+    ASSERT_NE(server.call(1, "plan_neu", with()), "");
+    const auto missing = [](const std::filesystem::path& plan) {
+        return "Datei " + plan.string() + " gibt es nicht (erst plan_neu).";
+    };
+    const std::string noReader = "Datei " + inQuotes(pipe.string()) + " kann nicht gespeichert werden: kein Leser";
+    const struct {
+        const char* tool;
+        Json args;
+        std::string text;
+    } cases[] = {
+        {"plan_lesen", {{"datei", (folder / "rohr").string()}}, missing(pipe)},
+        {"plan_lesen", {{"datei", zero.string()}}, missing(zero)},
+        {"plan_lesen", {{"datei", huge.string()}}, missing(huge)},
+        {"plan_neu", {{"datei", pipe.string()}, {"ueberschreiben", true}}, noReader},
+        {"logo_uebertragen", with({{"ziel", pipe.string()}}), noReader},
+        {"lsc_exportieren", with({{"ziel", pipe.string()}}), noReader},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const std::string answer = server.call(2, c.tool, c.args);
+        ASSERT_FALSE(answer.empty());
+        const Json result = Json::parse(answer)["result"];
+        EXPECT_EQ(result["isError"], true);
+        EXPECT_EQ(result["content"][0]["text"], c.text);
+        EXPECT_EQ(Json::parse(server.exchange(R"({"jsonrpc":"2.0","id":3,"method":"ping"})", 5000))["id"], 3);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ std::optional<Diagram> readInput(const std::string& input) {
     if (auto diagram = example(input)) return diagram;
     try {
         // Pipes are read too ("/dev/stdin"), but no further than a plan can be long.
-        return gatterbau::decodeDiagram(gatterbau::readFile(input, gatterbau::kMaxPlanBytes));
+        return gatterbau::decodeDiagram(gatterbau::readFile(input, gatterbau::kMaxPlanBytes, gatterbau::FileKinds::pipesToo));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -62,6 +62,8 @@ class PathTrackingSax {
 public:
     json root;
 
+    explicit PathTrackingSax(std::size_t maxTreeBytes) : maxTreeBytes_(maxTreeBytes) {}
+
     bool null() { return add(json(nullptr)); }
     bool boolean(bool value) { return add(json(value)); }
     bool number_integer(json::number_integer_t value) { return add(json(value)); }
@@ -69,15 +71,24 @@ public:
     bool number_float(json::number_float_t value, const json::string_t&) {
         return add(json(value));
     }
-    bool string(json::string_t& value) { return add(json(std::move(value))); }
+    bool string(json::string_t& value) {
+        charge(kStringBytes + (value.size() > kInlineChars ? value.size() : 0));
+        return add(json(std::move(value)));
+    }
     bool binary(json::binary_t& value) { return add(json(json::binary_t(std::move(value)))); }
-    bool start_object(std::size_t) { return open(json::object()); }
+    bool start_object(std::size_t) {
+        charge(kObjectBytes);
+        return open(json::object());
+    }
     bool key(json::string_t& value) {
         frames_.back().key = std::move(value);
         return true;
     }
     bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(json::array()); }
+    bool start_array(std::size_t) {
+        charge(kArrayBytes);
+        return open(json::array());
+    }
     bool end_array() { return close(); }
 
     bool parse_error(std::size_t position, const std::string&,
@@ -98,6 +109,22 @@ private:
     };
     std::vector<Frame> frames_;
 
+    // What the tree holds, counted as it grows, so that a hostile text fails before memory does.
+    static constexpr std::size_t kInlineChars = 15;     // held in the string itself
+    static constexpr std::size_t kStringBytes = 48;     // the string and its buffer's heading
+    static constexpr std::size_t kObjectBytes = 64;     // the map
+    static constexpr std::size_t kArrayBytes = 48;      // the vector
+    static constexpr std::size_t kElementBytes = 48;    // a slot, with room a growing vector keeps
+    static constexpr std::size_t kMemberBytes = 112;    // a tree node with its key and value
+    std::size_t treeBytes_ = 0;
+    std::size_t maxTreeBytes_;
+
+    void charge(std::size_t bytes) {
+        treeBytes_ += bytes;
+        if (treeBytes_ > maxTreeBytes_)
+            throw DocumentError("Ungültiges Dokument: Der Inhalt ist zu umfangreich.", currentPath());
+    }
+
     // Places a value into the open container (or as the root) and returns where it lies.
     json* insert(json value) {
         if (frames_.empty()) {
@@ -105,6 +132,8 @@ private:
             return &root;
         }
         Frame& top = frames_.back();
+        charge(top.container->is_array() ? kElementBytes
+                                         : kMemberBytes + (top.key.size() > kInlineChars ? top.key.size() : 0));
         if (top.container->is_array()) {
             top.container->push_back(std::move(value));
             return &top.container->back();
@@ -325,8 +354,8 @@ void writePin(JsonWriter& out, const PinRef& pin) {
 
 }  // namespace
 
-json parseJson(std::string_view text) {
-    PathTrackingSax sax;
+json parseJson(std::string_view text, std::size_t maxTreeBytes) {
+    PathTrackingSax sax(maxTreeBytes);
     json::sax_parse(text.begin(), text.end(), &sax);
     return std::move(sax.root);
 }

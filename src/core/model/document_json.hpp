@@ -35,7 +35,14 @@ void writeWire(JsonWriter& out, const Wire& wire);
 Block blockFromJson(const nlohmann::json& value, const std::string& path = "block");
 Wire wireFromJson(const nlohmann::json& value, const std::string& path = "wire");
 
-// Parses JSON text; errors name the member being read, also for numbers beyond a Double.
-nlohmann::json parseJson(std::string_view text);
+// What the tree of one parsed text may hold. The tree of a hostile text (a list of millions of
+// empty objects) takes some thirty times the text's size; a plan of 100,000 blocks needs about
+// a quarter of this.
+inline constexpr std::size_t kMaxJsonTreeBytes = std::size_t{640} << 20;
+
+// Parses JSON text; errors name the member being read, also for numbers beyond a Double. A text
+// whose tree would hold more than `maxTreeBytes` (counted roughly, the allocator's share
+// included) is refused.
+nlohmann::json parseJson(std::string_view text, std::size_t maxTreeBytes = kMaxJsonTreeBytes);
 
 }  // namespace gatterbau

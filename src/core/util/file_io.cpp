@@ -1,6 +1,9 @@
 #include "util/file_io.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +45,61 @@ bool readAll(int fd, std::string& out, std::size_t limit) {
     }
 }
 
+// While it lives, a write into a pipe whose reader left fails with EPIPE instead of ending the
+// program with SIGPIPE (the desktop program does not ignore the signal, and unsaved work would
+// go with it). The signal such a write raised is taken back before the mask is restored.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+        sigset_t pending;
+        sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~PipeSignalHeld() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!pendingBefore_ && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec none{};
+            (void)sigtimedwait(&pipe_, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t pipe_{};
+    sigset_t previous_{};
+    bool pendingBefore_ = false;
+};
+
+// Writes all bytes to a non-blocking descriptor; when it is full, waits up to `waitMs` for room
+// each time (false with errno ETIMEDOUT when none came).
+bool writeWaiting(int fd, std::string_view bytes, int waitMs) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        pollfd waiting{fd, POLLOUT, 0};
+        int ready = 0;
+        do ready = ::poll(&waiting, 1, waitMs);
+        while (ready < 0 && errno == EINTR);
+        if (ready < 0) return false;
+        if (ready == 0) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // The C library's messages follow the user's locale and are often English; ours are German.
@@ -61,6 +119,10 @@ std::string errorReason(int error) {
         case EIO: return "Ein-/Ausgabefehler";
         case EMFILE:
         case ENFILE: return "zu viele offene Dateien";
+        case ENXIO: return "kein Leser";
+        case EPIPE: return "der Leser hat geschlossen";
+        case ETIMEDOUT: return "der Leser nimmt nichts an";
+        case ENODEV: return "keine gewöhnliche Datei";
         default: return "Systemfehler " + numberText(std::int64_t{error});
     }
 }
@@ -77,23 +139,31 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string readFile(const std::filesystem::path& path, std::size_t limit) {
+std::string readFile(const std::filesystem::path& path, std::size_t limit, FileKinds kinds) {
     const auto failure = [&](int error) {
         return FileError("Datei " + inQuotes(path.string()) + " kann nicht gelesen werden: " + errorReason(error));
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a pipe without a writer cannot hold the open; the kind is
+    // judged on the open descriptor, since a check of the path before would leave a race.
+    const int flags = O_RDONLY | O_CLOEXEC | (kinds == FileKinds::regularOnly ? O_NONBLOCK : 0);
+    const int fd = ::open(path.c_str(), flags);
     if (fd < 0) throw failure(errno);
+    const auto refuse = [&](int error) {
+        ::close(fd);
+        return failure(error);
+    };
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        throw failure(EISDIR);
+    if (::fstat(fd, &info) != 0) throw refuse(errno);
+    if (S_ISDIR(info.st_mode)) throw refuse(EISDIR);
+    if (kinds == FileKinds::regularOnly) {
+        if (!S_ISREG(info.st_mode)) throw refuse(ENODEV);
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) throw refuse(errno);
     }
-    if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit) {
-        ::close(fd);
-        throw failure(EFBIG);
-    }
+    if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit)
+        throw refuse(EFBIG);
     std::string content;
-    if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+    if (S_ISREG(info.st_mode) && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
     const bool ok = readAll(fd, content, limit);
     const int error = errno;
     ::close(fd);
@@ -101,7 +171,7 @@ std::string readFile(const std::filesystem::path& path, std::size_t limit) {
     return content;
 }
 
-void writeFileAtomically(const std::filesystem::path& requested, std::string_view bytes) {
+void writeFileAtomically(const std::filesystem::path& requested, std::string_view bytes, int pipeWaitMs) {
     const auto failure = [&](int error) {
         return FileError("Datei " + inQuotes(requested.string()) + " kann nicht gespeichert werden: " +
                          errorReason(error));
@@ -115,9 +185,11 @@ void writeFileAtomically(const std::filesystem::path& requested, std::string_vie
     if (exists && S_ISDIR(old.st_mode)) throw failure(EISDIR);
     // A pipe or a device is written into: replacing it with a file would break what it is.
     if (exists && !S_ISREG(old.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // Without blocking: a pipe without a reader fails the open (ENXIO) instead of holding it.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) throw failure(errno);
-        if (!writeAll(fd, bytes)) {
+        const PipeSignalHeld held;
+        if (!writeWaiting(fd, bytes, pipeWaitMs)) {
             const int error = errno;
             ::close(fd);
             throw failure(error);

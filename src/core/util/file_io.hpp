@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,13 +25,25 @@ bool writeAll(int fd, std::string_view bytes);
 // The largest plan read: about five times a plan of 20,000 blocks.
 inline constexpr std::size_t kMaxPlanBytes = std::size_t{64} << 20;
 
-// The whole content; a FileError when it cannot be read or holds more than `limit` bytes. A
-// regular file is checked by its size first; anything else (a pipe, a device) is read up to the
-// limit and one byte more, so that an endless source ends too.
-std::string readFile(const std::filesystem::path& path, std::size_t limit = std::numeric_limits<std::size_t>::max());
+// What a reader accepts besides regular files.
+enum class FileKinds {
+    regularOnly,  // a pipe or a device is refused at once: it might never end or never answer
+    pipesToo,     // pipes and devices are read to their end (the export mode's standard input)
+};
+
+// The whole content; a FileError when it cannot be read, is not of the accepted kind or holds
+// more than `limit` bytes. A regular file is checked by its size first; anything else is read
+// up to the limit and one byte more, so that an endless source ends too.
+std::string readFile(const std::filesystem::path& path, std::size_t limit = kMaxPlanBytes,
+                     FileKinds kinds = FileKinds::regularOnly);
+
+// How long a write into a pipe waits for its reader to take something.
+inline constexpr int kPipeWaitMs = 10'000;
 
 // Writes a temporary file beside the target and renames it over the target, so a failed
-// write never destroys the previous file. Keeps the old file's permissions.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// write never destroys the previous file. Keeps the old file's permissions. A pipe or a device
+// is written into instead; a pipe without a reader, or one whose reader takes nothing for
+// `pipeWaitMs`, is an error rather than a wait without end.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, int pipeWaitMs = kPipeWaitMs);
 
 }  // namespace gatterbau

@@ -1,6 +1,7 @@
 // The disk watch over a faked file: when it reads, what it takes over, what it leaves alone;
 // then a window following a real file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -173,6 +174,13 @@ TEST(DiskWatchTask, WindowTakesOverARewrittenFileAsOneUndoStep) {
     window.undoStack().undo();
     EXPECT_EQ(window.diagram(), before);
     EXPECT_TRUE(window.isWindowModified());
+
+    // A pipe put in its place is not read (its open would wait for a writer that never
+    // comes, on the main thread): the window keeps its plan and answers.
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    window.diskWatch()->runPass();
+    EXPECT_EQ(window.diagram(), before);
 }
 
 }  // namespace

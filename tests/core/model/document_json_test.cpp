@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 
 #include "model/document_file.hpp"
 #include "model/document_json.hpp"
+#include "support/awkward_files.hpp"
 #include "support/diagram_builder.hpp"
 #include "util/file_io.hpp"
 #include "util/german_text.hpp"
@@ -172,6 +175,27 @@ TEST(DocumentJson, DeeplyNestedBrokenTextFailsWithAShortMessage) {
     }
 }
 
+// A text whose tree would take many times its own size is refused before memory runs out,
+// while a real plan of the same size is read.
+TEST(DocumentJson, TextsWhoseTreeWouldBeTooLargeAreRefused) {
+    testing::DiagramBuilder builder;
+    for (int i = 0; i < 40; ++i) builder.add(BlockKind::and_, i + 1, 16.0 * i, 8);
+    for (int i = 1; i < 40; ++i) builder.wire(builder.diagram().blocks[i - 1].id, 0, builder.diagram().blocks[i].id, 0);
+    const std::string plan = encodeDiagram(builder.diagram());
+    const std::size_t budget = 20 * plan.size();
+    EXPECT_NO_THROW(parseJson(plan, budget));
+    std::string hostile = "{\"blocks\":[{}";
+    while (hostile.size() < plan.size()) hostile += ",{}";
+    hostile += "]}";
+    try {
+        parseJson(hostile, budget);
+        ADD_FAILURE() << "read without error";
+    } catch (const DocumentError& error) {
+        EXPECT_EQ(error.description, "Ungültiges Dokument: Der Inhalt ist zu umfangreich.");
+        EXPECT_EQ(error.path.rfind("blocks[", 0), 0u) << error.path;
+    }
+}
+
 TEST(DocumentJson, WriterRefusesNonFiniteNumbersNamingTheMember) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -236,16 +260,55 @@ TEST_F(DocumentFile, SaveAndLoadRoundTrip) {
               1);
 }
 
+// The text of a save's failure, or empty when it succeeded.
+std::string saveFailure(const std::filesystem::path& path, std::string_view bytes, int waitMs = kPipeWaitMs) {
+    try {
+        writeFileAtomically(path, bytes, waitMs);
+        return {};
+    } catch (const FileError& error) {
+        return error.description;
+    }
+}
+
 // A pipe stays a pipe: what is saved goes through it to its reader.
 TEST_F(DocumentFile, SaveIntoAPipeWritesThroughIt) {
     const auto pipe = folder / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = readFile(pipe); });
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     writeFileAtomically(pipe, "abc");
-    reader.join();
-    EXPECT_EQ(received, "abc");
+    char received[8] = {};
+    EXPECT_EQ(::read(reader, received, sizeof received), 3);
+    EXPECT_STREQ(received, "abc");
+    ::close(reader);
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+// Saving into a pipe never waits without end: no reader, a reader that takes nothing and a
+// reader that leaves midway are errors, and the last does not end the program with SIGPIPE.
+TEST_F(DocumentFile, SaveIntoAPipeFailsInsteadOfWaiting) {
+    const auto pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(saveFailure(pipe, "abc"), "Datei " + inQuotes(pipe.string()) + " kann nicht gespeichert werden: kein Leser");
+
+    const std::string large(1 << 20, 'x');  // more than a pipe holds
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_NE(saveFailure(pipe, large, 50).find(": der Leser nimmt nichts an"), std::string::npos);
+    ::close(reader);
+
+    reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string failure;
+    std::thread writer([&] { failure = saveFailure(pipe, large); });
+    // The reader leaves once the writer has filled the pipe and waits for room.
+    for (int queued = 0; queued < 4096;) {
+        std::this_thread::yield();
+        ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+    }
+    ::close(reader);
+    writer.join();
+    EXPECT_NE(failure.find(": der Leser hat geschlossen"), std::string::npos) << failure;
 }
 
 TEST_F(DocumentFile, FailedSaveKeepsThePreviousFile) {
@@ -293,9 +356,16 @@ TEST_F(DocumentFile, WriteFailureMidwayKeepsThePreviousFile) {
 }
 
 TEST_F(DocumentFile, UnreadableFilesFailWithTheirNameInGerman) {
+    // Pipes and devices are refused at once: a pipe without a writer would hold the reader
+    // forever, and /dev/zero never ends. A file above the plan limit is refused by its size.
+    const auto [pipe, zero, huge] = testing::makeAwkwardFiles(folder);
+    ASSERT_FALSE(pipe.empty() || zero.empty() || huge.empty());
     const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
         {folder / "fehlt.gatterbau", "nicht gefunden"},
         {folder, "Ordner"},
+        {pipe, "keine gewöhnliche Datei"},
+        {zero, "keine gewöhnliche Datei"},
+        {huge, "Datei zu groß"},
     };
     for (const auto& [path, reason] : cases) {
         try {

@@ -14,18 +14,8 @@
 #include "model/document_json.hpp"
 #include "util/json_writer.hpp"
 #include "util/numeric.hpp"
-#include "util/safe_at.hpp"
 
 namespace gatterbau {
-
-namespace {
-
-// Whether a wire's pins exist on the kinds of its two blocks.
-bool pinsExist(const Block& from, const Block& to, const Wire& wire) {
-    return safeAt(info(from.kind).outputs, wire.from.pin) && safeAt(info(to.kind).inputs, wire.to.pin);
-}
-
-}  // namespace
 
 std::optional<std::string> EditorModel::clipText(const Clip& clip) {
     JsonWriter out(false);
@@ -120,7 +110,8 @@ void EditorModel::paste(const Clip& clip, Diagram& diagram, double offset) {
         if (from == pasted.end() || to == pasted.end()) continue;
         const Block& source = diagram.blocks[from->second];
         const Block& target = diagram.blocks[to->second];
-        if (!pinsExist(source, target, wire)) continue;
+        // Outside text may hold wires no gesture could draw: they are left out.
+        if (!wireAllowed(source, wire.from.pin, target, wire.to.pin)) continue;
         const PinRef input(target.id, wire.to.pin);
         if (!wiredInputs.insert(input).second) continue;
         diagram.wires.emplace_back(PinRef(source.id, wire.from.pin), input);

@@ -86,14 +86,22 @@ struct Diagram {
     std::int64_t nextNumber(BlockKind kind) const;
     // Appends a numbered block at (x, y) unchanged; a shift-register bit takes the first free bit.
     Block add(BlockKind kind, double x, double y);
-    // Wires an output to an input, replacing the input's old wire; false when refused (absent
-    // block, same block, pin out of range, signal types differ), leaving the diagram unchanged.
+    // Whether the wiring rules allow a wire from this output to this input: both blocks exist
+    // (the first with each id), they differ, both pins exist, and the signal types match.
+    bool canConnect(const PinRef& from, const PinRef& to) const;
+    // Wires an output to an input, replacing the input's old wire; false when `canConnect`
+    // refuses, leaving the diagram unchanged.
     bool connect(const PinRef& from, const PinRef& to);
     // Removes these blocks and every wire that touches one of them.
     void remove(const std::set<Uuid>& ids);
 
     bool operator==(const Diagram&) const = default;
 };
+
+// The wiring rules with both blocks in hand: they differ, output `outputPin` of `source` and
+// input `inputPin` of `target` exist, and they carry the same signal type. Every way a wire
+// enters a plan (drawing, pasting) goes through these rules.
+bool wireAllowed(const Block& source, std::int64_t outputPin, const Block& target, std::int64_t inputPin);
 
 // A block with its label, computed once.
 struct LabelledBlock {

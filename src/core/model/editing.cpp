@@ -50,13 +50,21 @@ Block Diagram::add(BlockKind kind, double x, double y) {
     return block;
 }
 
-bool Diagram::connect(const PinRef& from, const PinRef& to) {
+bool wireAllowed(const Block& source, std::int64_t outputPin, const Block& target, std::int64_t inputPin) {
+    if (source.id == target.id) return false;
+    const auto* output = safeAt(info(source.kind).outputs, outputPin);
+    const auto* input = safeAt(info(target.kind).inputs, inputPin);
+    return output && input && output->type == input->type;
+}
+
+bool Diagram::canConnect(const PinRef& from, const PinRef& to) const {
     const Block* source = block(from.block);
     const Block* target = block(to.block);
-    if (!source || !target || from.block == to.block) return false;
-    const auto* output = safeAt(info(source->kind).outputs, from.pin);
-    const auto* input = safeAt(info(target->kind).inputs, to.pin);
-    if (!output || !input || output->type != input->type) return false;
+    return source && target && wireAllowed(*source, from.pin, *target, to.pin);
+}
+
+bool Diagram::connect(const PinRef& from, const PinRef& to) {
+    if (!canConnect(from, to)) return false;
     std::erase_if(wires, [&](const Wire& wire) { return wire.to == to; });
     wires.emplace_back(from, to);
     return true;

@@ -157,6 +157,36 @@ TEST_F(ClipboardTest, PasteLeavesOutWhatTheDocumentCannotHold) {
     EXPECT_TRUE(model.selection().empty());
 }
 
+// Pasted wires follow the same rules as drawn ones: a crafted clip, or a copy out of a
+// hand-edited document, brings no wire that no gesture could draw.
+TEST_F(ClipboardTest, PasteDropsWiresTheWiringRulesForbid) {
+    DiagramBuilder edited;
+    const Uuid ai = edited.add(BlockKind::analogInput, 1);
+    const Uuid gate = edited.add(BlockKind::and_, 1);
+    const Uuid aq = edited.add(BlockKind::analogOutput, 1);
+    edited.wire(ai, 0, gate, 0)    // analog into digital
+        .wire(gate, 0, gate, 1)    // a block into itself
+        .wire(ai, 0, aq, 0);       // allowed
+    source = edited.diagram();
+    const EditorModel::Clip clip = copied({ai, gate, aq});
+    ASSERT_EQ(clip.wires.size(), 3u);
+    Diagram diagram;
+    EditorModel model;
+    model.paste(clip, diagram, 0);
+    ASSERT_EQ(diagram.blocks.size(), 3u);
+    ASSERT_EQ(diagram.wires.size(), 1u);
+    EXPECT_EQ(diagram.wires[0].from, PinRef(diagram.blocks[0].id, 0));
+    EXPECT_EQ(diagram.wires[0].to, PinRef(diagram.blocks[2].id, 0));
+
+    // Two blocks sharing an id: a wire between them would land on one pasted block.
+    EditorModel::Clip twins = copied({ai, gate});
+    twins.blocks.push_back(twins.blocks[1]);
+    twins.wires = {Wire(PinRef(gate, 0), PinRef(gate, 0))};
+    Diagram second;
+    model.paste(twins, second, 0);
+    EXPECT_TRUE(second.wires.empty());
+}
+
 // A document may repeat an id; every block is pasted anyway, and its wires go to the last copy.
 TEST_F(ClipboardTest, PasteKeepsBlocksThatShareAnId) {
     EditorModel::Clip clip = copied({i1, b1});

@@ -130,9 +130,12 @@ TEST_F(Connect, RefusalsLeaveTheDiagramUnchanged) {
     const Diagram before = diagram;
     for (const auto& c : refused) {
         SCOPED_TRACE(c.why);
+        EXPECT_FALSE(diagram.canConnect(c.from, c.to));
         EXPECT_FALSE(diagram.connect(c.from, c.to));
         EXPECT_EQ(diagram, before);
     }
+    EXPECT_TRUE(diagram.canConnect({analog, 0}, {analogOut, 0}));
+    EXPECT_EQ(diagram, before);
     EXPECT_TRUE(diagram.connect({analog, 0}, {analogOut, 0}));
 }
 

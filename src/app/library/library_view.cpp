@@ -6,10 +6,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <array>
 #include <cmath>
@@ -232,6 +234,10 @@ public:
 LibraryView::LibraryView(DiagramBinding diagram, EditorModel& editor, QWidget* parent)
     : QWidget(parent), diagram_(std::move(diagram)), editor_(editor) {
     build();
+    fade_ = new QVariantAnimation(this);
+    fade_->setDuration(fadeMilliseconds);
+    fade_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { showOpacity(value.toDouble()); });
     connect(&editor_, &EditorModel::simulatingChanged, this, [this] { followSimulation(); });
     followSimulation();
 }
@@ -334,14 +340,37 @@ QModelIndex LibraryView::indexOf(BlockKind kind) const {
 void LibraryView::followSimulation() {
     const bool simulating = editor_.simulating();
     setEnabled(!simulating);
-    if (simulating) {
-        auto* dim = new QGraphicsOpacityEffect(this);
-        dim->setOpacity(dimmedOpacity);
-        setGraphicsEffect(dim);  // replaces (and deletes) an earlier one
-    } else {
-        setGraphicsEffect(nullptr);
-    }
     pressedKind_.reset();
+    const double target = simulating ? dimmedOpacity : 1.0;
+    fade_->stop();
+    if (!isVisible()) {
+        showOpacity(target);  // nobody watches: no fade
+        return;
+    }
+    fade_->setStartValue(opacity_);
+    fade_->setEndValue(target);
+    fade_->start();
+}
+
+void LibraryView::showOpacity(double opacity) {
+    opacity_ = opacity;
+    // One effect on the whole palette would not reach the rows: Qt repaints the list's opaque
+    // viewport by itself, past an ancestor's effect. So each part that paints gets its own; rows
+    // added, filtered or restyled later are painted through it too. At full opacity the parts
+    // go without, so scrolling while editing keeps its fast path.
+    QWidget* const parts[] = {search_, list_->viewport(), list_->verticalScrollBar()};
+    for (QWidget* part : parts) {
+        if (opacity >= 1) {
+            part->setGraphicsEffect(nullptr);
+            continue;
+        }
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(part->graphicsEffect());
+        if (effect == nullptr) {
+            effect = new QGraphicsOpacityEffect(part);
+            part->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    }
 }
 
 // --- Adding kinds ---

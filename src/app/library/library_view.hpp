@@ -23,6 +23,7 @@ class QLineEdit;
 class QPainter;
 class QStandardItemModel;
 class QTreeView;
+class QVariantAnimation;
 
 namespace gatterbau {
 
@@ -70,6 +71,8 @@ public:
     // A drag starts once the pointer has moved this far from the press.
     static constexpr double dragDistance = 3;
     static constexpr double dimmedOpacity = 0.55;
+    // How long the change of opacity takes, easing out.
+    static constexpr int fadeMilliseconds = 200;
 
     LibraryView(DiagramBinding diagram, EditorModel& editor, QWidget* parent = nullptr);
 
@@ -85,6 +88,8 @@ public:
 
     QLineEdit& searchField() { return *search_; }
     QTreeView& list() { return *list_; }
+    // The change of opacity when the simulation starts or ends.
+    QVariantAnimation& fade() { return *fade_; }
     // The list's index of a kind's row.
     QModelIndex indexOf(BlockKind kind) const;
 
@@ -95,6 +100,7 @@ private:
     void build();
     void applyFilter();
     void followSimulation();
+    void showOpacity(double opacity);
     void startDrag(BlockKind kind);
     void add(BlockKind kind, QPointF at);
     std::optional<BlockKind> kindAt(QPoint viewportPoint) const;
@@ -104,6 +110,8 @@ private:
     QLineEdit* search_ = nullptr;
     QTreeView* list_ = nullptr;
     QStandardItemModel* model_ = nullptr;
+    QVariantAnimation* fade_ = nullptr;
+    double opacity_ = 1;
     std::optional<BlockKind> pressedKind_;
     QPoint pressPoint_;
 };

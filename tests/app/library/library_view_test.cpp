@@ -2,15 +2,19 @@
 // kind, the palette while simulating, and where the drag preview snaps over the canvas.
 #include <gtest/gtest.h>
 
-#include <QGraphicsOpacityEffect>
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocument>
 #include <QTreeView>
+#include <QVariantAnimation>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -18,6 +22,7 @@
 #include "library/drag_ghost.hpp"
 #include "library/library_view.hpp"
 #include "model/geo.hpp"
+#include "support/colour_test.hpp"
 #include "support/diagram_builder.hpp"
 #include "theme/theme.hpp"
 
@@ -42,6 +47,46 @@ protected:
     QPointF centreOf(const Block& block) {
         const Rect frame = Geo::frame(block);
         return {frame.midX(), frame.midY()};
+    }
+
+    // What the view draws (QWidget::grab) and what reached the window on screen: Qt repaints
+    // some children past an ancestor's effect, so the two can differ.
+    std::array<QImage, 2> shown() {
+        QCoreApplication::processEvents();  // the pending repaints reach the window
+        return {view->grab().toImage(), view->screen()->grabWindow(view->winId()).toImage()};
+    }
+    void endFade() {
+        QVariantAnimation& fade = view->fade();
+        fade.setCurrentTime(fade.duration());
+        ASSERT_EQ(fade.state(), QAbstractAnimation::Stopped);
+    }
+
+    // The luminance of a row title's strongest ink (the pixel farthest from the ground) and of
+    // the ground at the row's free right end.
+    struct Look {
+        double ink = 0;
+        double ground = 0;
+    };
+    static double luminance(const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); }
+    Look titleLook(const QImage& image, const QModelIndex& row) {
+        const QRect r = view->list().visualRect(row);
+        const QPoint at = view->list().viewport()->mapTo(view.get(), r.topLeft());
+        const QRect title(at.x() + 52, at.y(), r.width() - 56, r.height());  // right of the tile
+        return strongest(image, title, image.pixelColor(title.right(), title.center().y()));
+    }
+    static Look strongest(const QImage& image, const QRect& area, const QColor& ground) {
+        Look look{luminance(ground), luminance(ground)};
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const double l = luminance(image.pixelColor(x, y));
+                if (std::abs(l - look.ground) > std::abs(look.ink - look.ground)) look.ink = l;
+            }
+        return look;
+    }
+    // How far the ink moved from where it was while editing towards the ground: 0 not at all,
+    // 1 all the way.
+    static double towardsGround(Look editing, Look now) {
+        return (now.ink - editing.ink) / (editing.ground - editing.ink);
     }
 };
 
@@ -192,14 +237,37 @@ TEST_F(LibraryTest, DoubleClickAddsTheKindAtItsDefaultPositionSelected) {
     EXPECT_EQ(writes, 2);
 }
 
-TEST_F(LibraryTest, WhileSimulatingThePaletteIsDimmedAndAddsNothing) {
+TEST_F(LibraryTest, WhileSimulatingThePaletteFadesToDimAndAddsNothing) {
     open();
+    const QModelIndex row = view->indexOf(BlockKind::input);
+    const QRect field = view->searchField().geometry();
+    const auto editing = shown();
     editor.startSimulation(diagram);
     EXPECT_FALSE(view->isEnabled());
     EXPECT_FALSE(view->searchField().isEnabled());
-    const auto* dim = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
-    ASSERT_NE(dim, nullptr);
-    EXPECT_DOUBLE_EQ(dim->opacity(), LibraryView::dimmedOpacity);
+    view->fade().pause();
+    view->fade().setCurrentTime(LibraryView::fadeMilliseconds / 2);
+    const auto half = shown();
+    endFade();
+    const auto dimmed = shown();
+    for (std::size_t i = 0; i < editing.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "drawn" : "on screen");
+        const Look before = titleLook(editing[i], row);
+        ASSERT_GT(std::abs(before.ground - before.ink), 0.5);
+        // Easing out: half the time has done most, not all, of the change.
+        EXPECT_GT(towardsGround(before, titleLook(half[i], row)), 0.6 * 0.45);
+        EXPECT_LT(towardsGround(before, titleLook(half[i], row)), 0.43);
+        // At opacity 0.55 the ink lies 45 % of the way towards the ground, which stays.
+        const Look after = titleLook(dimmed[i], row);
+        EXPECT_NEAR(towardsGround(before, after), 0.45, 0.05);
+        EXPECT_NEAR(after.ground, before.ground, 0.01);
+        // The search field fades with the rows.
+        const QColor ground = editing[i].pixelColor(field.left() - 3, field.center().y());
+        const Look fieldBefore = strongest(editing[i], field, ground);
+        const Look fieldAfter = strongest(dimmed[i], field, ground);
+        EXPECT_LT(std::abs(fieldAfter.ink - fieldAfter.ground), 0.6 * std::abs(fieldBefore.ink - fieldBefore.ground));
+    }
+
     doubleClick(BlockKind::input);
     view->insert(BlockKind::input);
     editor.canvasViewport = QRectF(0, 0, 800, 600);
@@ -207,11 +275,75 @@ TEST_F(LibraryTest, WhileSimulatingThePaletteIsDimmedAndAddsNothing) {
     EXPECT_EQ(writes, 0);
     EXPECT_TRUE(diagram.blocks.empty());
 
+    // Back to full ink once the simulation ends (the search field may have lost its focus).
+    const QRect list = view->list().geometry();
     editor.stopSimulation();
     EXPECT_TRUE(view->isEnabled());
-    EXPECT_EQ(view->graphicsEffect(), nullptr);
+    endFade();
+    const auto back = shown();
+    for (std::size_t i = 0; i < editing.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "drawn" : "on screen");
+        EXPECT_EQ(back[i].copy(list), editing[i].copy(list));
+    }
     doubleClick(BlockKind::input);
     EXPECT_EQ(diagram.blocks.size(), 1u);
+}
+
+TEST_F(LibraryTest, RowsAddedShownOrRestyledWhileSimulatingAreDimToo) {
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x20, 0x24));
+    dark.setColor(QPalette::Base, QColor(0x26, 0x29, 0x2E));
+    dark.setColor(QPalette::Text, QColor(0xE6, 0xE8, 0xEB));
+    dark.setColor(QPalette::WindowText, QColor(0xE6, 0xE8, 0xEB));
+    struct Case {
+        const char* change;
+        const QPalette& palette;  // before the simulation and after the change
+        // Changes the list while the window simulates; returns the row to look at, which shows
+        // the input kind.
+        std::function<QModelIndex(LibraryView&)> apply;
+    };
+    const Case cases[] = {
+        {"a row added", light,
+         [](LibraryView& v) {
+             QAbstractItemModel& model = *v.list().model();
+             const QModelIndex section = v.indexOf(BlockKind::input).parent();
+             model.insertRow(0, section);
+             const QModelIndex added = model.index(0, 0, section);
+             model.setItemData(added, model.itemData(model.index(1, 0, section)));
+             return added;
+         }},
+        {"rows hidden and shown by the query", light,
+         [](LibraryView& v) {
+             v.setQuery("qqxz");
+             v.setQuery("ein");
+             return v.indexOf(BlockKind::input);
+         }},
+        {"the appearance switched to dark", dark,
+         [&dark](LibraryView& v) {
+             QApplication::setPalette(dark);
+             return v.indexOf(BlockKind::input);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const testing::PaletteGuard guard;
+        QApplication::setPalette(c.palette);
+        open();
+        const auto editing = shown();
+        std::array<Look, 2> before;
+        for (std::size_t i = 0; i < editing.size(); ++i) before[i] = titleLook(editing[i], view->indexOf(BlockKind::input));
+        QApplication::setPalette(light);
+        editor.startSimulation(diagram);
+        endFade();
+        const QModelIndex row = c.apply(*view);
+        const auto dimmed = shown();
+        for (std::size_t i = 0; i < dimmed.size(); ++i) {
+            SCOPED_TRACE(i == 0 ? "drawn" : "on screen");
+            EXPECT_NEAR(towardsGround(before[i], titleLook(dimmed[i], row)), 0.45, 0.05);
+        }
+        editor.stopSimulation();
+    }
 }
 
 TEST_F(LibraryTest, ADropOverTheCanvasAddsAtTheDiagramPointElseNothing) {

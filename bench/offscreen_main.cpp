@@ -7,9 +7,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "fonts/bundled_fonts.hpp"
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!gatterbau::fonts::registerBundledFonts()) return 1;
     // Windows remember settings such as the last device address: never in the user's own files.
     QStandardPaths::setTestModeEnabled(true);
     const QTemporaryDir settings;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "examples/examples.hpp"
+#include "fonts/bundled_fonts.hpp"
 #include "model/document_file.hpp"
 #include "sample_stats.hpp"
 #include "scratch_folder.hpp"
@@ -47,6 +48,7 @@ int child(const char* plan, const char* runtime) {
     char name[] = "Gatterbau";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    if (!gatterbau::fonts::registerBundledFonts()) return 1;
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     const std::int64_t atApp = nowNs();
     gatterbau::InstanceLink::handOff({QString::fromUtf8(plan)});

@@ -8,12 +8,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "fonts/bundled_fonts.hpp"
 #include "support/locale_from_environment.hpp"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's own faces, so painters draw in tests as they do in the program.
+    if (!gatterbau::fonts::registerBundledFonts()) return 1;
     // Windows remember settings such as the last device address: never in the user's own files.
     QStandardPaths::setTestModeEnabled(true);
     const QTemporaryDir settings;

@@ -21,6 +21,7 @@ struct BareStart {
     std::string folder;  // the current directory; the caller's when empty
     std::string out = "/dev/null";
     std::string err = "/dev/null";
+    std::vector<std::string> environment = {};  // further "NAME=value" entries
 };
 
 struct BareEnd {
@@ -34,8 +35,10 @@ inline BareEnd runBare(const std::vector<std::string>& args, const BareStart& st
     const std::string home = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/root");
     const std::string language = "LC_ALL=" + start.locale;
     char path[] = "PATH=/usr/bin:/bin";
-    char* env[] = {const_cast<char*>(home.c_str()), path,
-                   start.locale.empty() ? nullptr : const_cast<char*>(language.c_str()), nullptr};
+    std::vector<char*> env{const_cast<char*>(home.c_str()), path};
+    if (!start.locale.empty()) env.push_back(const_cast<char*>(language.c_str()));
+    for (const auto& entry : start.environment) env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -45,7 +48,7 @@ inline BareEnd runBare(const std::vector<std::string>& args, const BareStart& st
     posix_spawn_file_actions_addopen(&actions, 2, start.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
     pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env);
+    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) return {};
     int status = 0;

@@ -15,6 +15,7 @@
 #include "export/csv.hpp"
 #include "export/pdf.hpp"
 #include "export/picture.hpp"
+#include "fonts/bundled_fonts.hpp"
 #include "model/document_json.hpp"
 #include "transfer/logo_eingabe.hpp"
 #include "transfer/lsc_export.hpp"
@@ -90,6 +91,8 @@ int exportFile(char* argv[], const std::string& input, const std::string& output
     qInstallMessageHandler(silence);
     int appArgc = 1;
     QGuiApplication app(appArgc, argv);
+    // Without its fonts the export would come out without any text, and still succeed.
+    if (!gatterbau::fonts::registerBundledFonts()) return 1;
 
     const std::filesystem::path path(output);
     const std::string extension = gatterbau::lowercased(path.extension().string().substr(path.has_extension() ? 1 : 0));

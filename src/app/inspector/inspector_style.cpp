@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "fonts/bundled_fonts.hpp"
+
 namespace gatterbau::inspector_style {
 
 QIcon icon(const QString& name) {
@@ -38,7 +40,7 @@ void makeSecondary(QWidget* widget) { setTextColour(widget, secondaryText(widget
 
 QFont mono(const QWidget* widget) {
     QFont font = widget->font();
-    font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
+    font.setFamilies({fonts::monoFamily()});
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     return font;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <tuple>
 
+#include "fonts/bundled_fonts.hpp"
+
 namespace gatterbau::paint {
 
 Colors Colors::resolve(Appearance a) {
@@ -53,7 +55,7 @@ FontEntry& entry(Face face, int pixelSize, QFont::Weight weight) {
     thread_local std::map<std::tuple<Face, int, int>, std::unique_ptr<FontEntry>> fonts;
     auto& slot = fonts[{face, pixelSize, static_cast<int>(weight)}];
     if (!slot) {
-        QFont f(face == Face::mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+        QFont f(face == Face::mono ? fonts::monoFamily() : fonts::sansFamily());
         f.setPixelSize(pixelSize);
         f.setWeight(weight);
         f.setHintingPreference(QFont::PreferNoHinting);

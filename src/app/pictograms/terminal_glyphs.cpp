@@ -1,4 +1,5 @@
 // The lamp of output terminals and the switch of input terminals, and the text face.
+#include "fonts/bundled_fonts.hpp"
 #include "pictograms/glyph_parts.hpp"
 #include "pictograms/pictograms.hpp"
 #include "theme/theme.hpp"
@@ -13,7 +14,7 @@ namespace gatterbau {
 namespace glyph {
 
 QFont textFont() {
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    QFont font(fonts::monoFamily());
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(static_cast<int>(BlockGlyph::kTextSize));
     // The face has no semibold; bold is the nearest cut.

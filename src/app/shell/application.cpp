@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "fonts/bundled_fonts.hpp"
 #include "shell/content_view.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/document_controller.hpp"
@@ -46,6 +47,8 @@ QStringList documentArguments(const QStringList& arguments) {
 
 int runEditor(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Standard error, not a dialog: without the fonts a dialog may show no text either.
+    if (!gatterbau::fonts::registerBundledFonts()) return 1;
     QApplication::setOrganizationName(QStringLiteral("Gatterbau"));
     QApplication::setApplicationName(QStringLiteral("Gatterbau"));
     QApplication::setDesktopFileName(QStringLiteral("gatterbau"));

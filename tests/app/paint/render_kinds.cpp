@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "canvas/block_placement.hpp"
+#include "fonts/bundled_fonts.hpp"
 #include "model/catalog.hpp"
 #include "model/document.hpp"
 #include "model/geo.hpp"
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!gatterbau::fonts::registerBundledFonts()) return 1;
     const auto options = parse(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: gatterbau-render-kinds OUT.png [--dark] [--scale S] [--columns N] [--kinds a,b,...] [--wired]\n");

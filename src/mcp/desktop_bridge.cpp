@@ -66,11 +66,25 @@ std::vector<std::string> bareEnvironment() {
     return entries;
 }
 
-// What the desktop program needs to show a window, each passed on only when set.
+// What a window started for the user takes from the session, as a session start would pass it:
+// the display, then what decides language, look and input. Each is passed on only when set.
+constexpr const char* kSessionVariables[] = {
+    "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+    "LANG", "LANGUAGE", "TZ",
+    "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP",
+    "XDG_SESSION_TYPE", "DESKTOP_SESSION", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
+    "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+    "QT_ENABLE_HIGHDPI_SCALING", "GDK_SCALE", "GTK_THEME", "XCURSOR_SIZE", "XCURSOR_THEME",
+    "QT_IM_MODULE", "XMODIFIERS",
+};
+
 std::vector<std::string> displayEnvironment() {
     std::vector<std::string> entries = bareEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
+    for (const char* name : kSessionVariables)
         if (const char* value = std::getenv(name)) entries.push_back(std::string(name) + "=" + value);
+    // Every locale category the user set (LC_ALL, LC_NUMERIC, LC_TIME, ...).
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).starts_with("LC_")) entries.emplace_back(*entry);
     return entries;
 }
 

@@ -159,7 +159,8 @@ protected:
         server = std::make_unique<ServerUnderTest>(
             (bin / "gatterbau-mcp").string(),
             std::vector<std::string>{"HOME=" + home.string(), "PATH=/usr/bin:/bin", "TMPDIR=" + tmp.string(),
-                                     "DISPLAY=:77", "GATTERBAU_FREMD=1"},
+                                     "DISPLAY=:77", "GATTERBAU_FREMD=1", "LANG=de_DE.UTF-8", "LC_NUMERIC=de_AT.UTF-8",
+                                     "XDG_CURRENT_DESKTOP=KDE"},
             inFolder(folder, shell));
     }
     void TearDown() override {
@@ -379,7 +380,10 @@ TEST_F(StubbedApp, OpenedProgramRunsInItsOwnSessionAndIsReapedLater) {
     const pid_t pid = std::stoi(pidLines[0]);
 
     EXPECT_EQ(lines(record / "args"), std::vector<std::string>{file.string()});
-    EXPECT_EQ(environment(), (std::set<std::string>{"DISPLAY=:77", "HOME=" + home.string(), "PATH=/usr/bin:/bin"}));
+    // A window gets the session's language and look as well; nothing else of the server's.
+    EXPECT_EQ(environment(), (std::set<std::string>{"DISPLAY=:77", "HOME=" + home.string(), "PATH=/usr/bin:/bin",
+                                                    "LANG=de_DE.UTF-8", "LC_NUMERIC=de_AT.UTF-8",
+                                                    "XDG_CURRENT_DESKTOP=KDE"}));
     expectBareStart("/dev/null");
     // Fields after the command: state, parent, process group, session.
     const std::string stat = statOf(pid);

@@ -33,6 +33,7 @@ public:
     std::deque<std::vector<std::filesystem::path>> openAnswers;
     std::deque<bool> confirmAnswers;
     std::deque<Unsaved> unsavedAnswers;
+    std::deque<ChangedOnDisk> changedAnswers;
     // A printer answer prints into this PDF file; none cancels the print dialog.
     std::optional<QString> printToFile;
 
@@ -40,6 +41,12 @@ public:
     std::vector<ConfirmCall> confirms;
     std::vector<std::pair<QString, QString>> errors;  // message, reason
     std::vector<QString> unsavedAsked;
+    struct ChangedCall {
+        QString name;
+        QString file;
+        bool canTakeOver = false;
+    };
+    std::vector<ChangedCall> changedAsked;
     int opens = 0;
     int printDialogs = 0;
     int beeps = 0;
@@ -62,6 +69,10 @@ public:
     Unsaved askToSave(QWidget*, const QString& name) override {
         unsavedAsked.push_back(name);
         return take(unsavedAnswers, Unsaved::cancel);
+    }
+    ChangedOnDisk askChangedOnDisk(QWidget*, const QString& name, const QString& file, bool canTakeOver) override {
+        changedAsked.push_back({name, file, canTakeOver});
+        return take(changedAnswers, ChangedOnDisk::cancel);
     }
     bool choosePrinter(QWidget*, QPrinter& printer) override {
         ++printDialogs;

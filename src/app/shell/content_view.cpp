@@ -1,6 +1,7 @@
 #include "shell/content_view.hpp"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QSplitter>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -198,7 +199,9 @@ void ContentView::setUrl(std::optional<std::filesystem::path> url, std::optional
                                       setDiagram(std::move(adopted));
                                       // The window now shows what the file holds.
                                       undo_->setClean();
-                                  }},
+                                  },
+                                  // Undoing back to the last saved state no longer gives the file's plan.
+                                  [this] { undo_->resetClean(); }},
             this);
     }
     if (moved) emit urlChanged();
@@ -274,6 +277,24 @@ bool ContentView::saveAs() {
 }
 
 bool ContentView::saveTo(const std::filesystem::path& file) {
+    // Over the window's own file, what another program wrote since is not dropped unasked.
+    std::error_code ec;
+    if (url_ && diskWatch_ && std::filesystem::equivalent(file, *url_, ec)) {
+        DiskWatch::Reading now = diskWatch_->watch().readNow();
+        if (now.disk != DiskWatch::Disk::asMatched) {
+            const Dialogs::ChangedOnDisk answer =
+                dialogs().askChangedOnDisk(this, QString::fromStdString(name_), QFile::decodeName(url_->c_str()),
+                                           now.disk == DiskWatch::Disk::otherPlan);
+            if (answer == Dialogs::ChangedOnDisk::cancel) return false;
+            if (answer == Dialogs::ChangedOnDisk::takeOver) {
+                // One undo step: undo brings the window's plan back.
+                setDiagram(std::move(*now.plan));
+                undo_->setClean();
+                setUrl(url_, now.stamp);
+                return false;
+            }
+        }
+    }
     try {
         saveDiagram(document_.diagram, file);
     } catch (const DocumentError& error) {

@@ -90,7 +90,9 @@ public:
     LogoSheet* logoSheet() const { return logoSheet_; }
 
     // Saves to the file, or asks for one first; false when nothing was saved. A failure is
-    // shown and leaves the window's plan and the old file as they were.
+    // shown and leaves the window's plan and the old file as they were. When another program
+    // changed the window's file since it was last opened, saved or taken over, the user is asked
+    // first: overwrite, take the file's plan over, or cancel.
     bool save();
     // Always asks for a file.
     bool saveAs();

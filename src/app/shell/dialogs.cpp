@@ -111,6 +111,30 @@ Dialogs::Unsaved QtDialogs::askToSave(QWidget* parent, const QString& name) {
     return Unsaved::cancel;
 }
 
+Dialogs::ChangedOnDisk QtDialogs::askChangedOnDisk(QWidget* parent, const QString& name, const QString& file,
+                                                   bool canTakeOver) {
+    QString informative = QStringLiteral("Die Datei %1 enthält nicht mehr den Plan, den dieses Fenster zuletzt mit "
+                                         "ihr geteilt hat; ein anderes Programm hat sie geändert. Überschreiben "
+                                         "ersetzt deren Plan durch den dieses Fensters.")
+                              .arg(file);
+    if (canTakeOver)
+        informative += QStringLiteral(" Übernehmen zeigt den Plan der Datei; „Widerrufen“ holt den Plan dieses "
+                                      "Fensters zurück.");
+    const auto box = messageBox(parent, QMessageBox::Warning,
+                                QStringLiteral("„%1“ wurde außerhalb von Gatterbau geändert.").arg(name), informative);
+    QPushButton* overwrite = box->addButton(QStringLiteral("Überschreiben"), QMessageBox::DestructiveRole);
+    QPushButton* takeOver =
+        canTakeOver ? box->addButton(QStringLiteral("Plan der Datei übernehmen"), QMessageBox::AcceptRole) : nullptr;
+    QPushButton* cancel = box->addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    // Nothing is lost by the default answer.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->exec();
+    if (box->clickedButton() == overwrite) return ChangedOnDisk::overwrite;
+    if (takeOver && box->clickedButton() == takeOver) return ChangedOnDisk::takeOver;
+    return ChangedOnDisk::cancel;
+}
+
 bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowModality(Qt::WindowModal);

@@ -36,6 +36,11 @@ public:
     enum class Unsaved { save, discard, cancel };
     // What to do with the unsaved changes of the document `name` before its window closes.
     virtual Unsaved askToSave(QWidget* parent, const QString& name) = 0;
+    enum class ChangedOnDisk { overwrite, takeOver, cancel };
+    // The file `file` of document `name` holds another plan than the window last shared with it:
+    // overwrite it, take its plan over (offered only when `canTakeOver`), or cancel the save.
+    virtual ChangedOnDisk askChangedOnDisk(QWidget* parent, const QString& name, const QString& file,
+                                           bool canTakeOver) = 0;
     // The print dialog on `printer`; false when cancelled.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     virtual void beep() = 0;
@@ -57,6 +62,8 @@ public:
     bool confirm(QWidget* parent, const QString& message, const QString& informative, const QString& accept,
                  const QString& cancel) override;
     Unsaved askToSave(QWidget* parent, const QString& name) override;
+    ChangedOnDisk askChangedOnDisk(QWidget* parent, const QString& name, const QString& file,
+                                   bool canTakeOver) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     void beep() override;
 };

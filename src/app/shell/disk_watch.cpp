@@ -46,32 +46,56 @@ FileAccess FileAccess::system() {
 
 DiskWatch::DiskWatch(std::filesystem::path file, FileAccess access) : file_(std::move(file)), access_(std::move(access)) {}
 
-void DiskWatch::setReference(Diagram onDisk, std::optional<FileStamp> stamp) {
-    onDisk_ = std::move(onDisk);
+void DiskWatch::setReference(Diagram matched, std::optional<FileStamp> stamp) {
+    onDisk_ = matched;
+    matched_ = std::move(matched);
     diskDate_ = stamp;
 }
 
 std::optional<Diagram> DiskWatch::pass(const Diagram& window, bool simulating) {
     const std::optional<FileStamp> stamp = access_.stamp(file_);
     // A running simulation owns the plan; the change is seen by the first pass after it.
-    if (simulating || stamp == diskDate_) return std::nullopt;
-    const std::optional<std::string> bytes = access_.read(file_);
-    if (!bytes) return std::nullopt;
-    Diagram decoded;
-    try {
-        decoded = decodeDiagram(*bytes);
-    } catch (const DocumentError&) {
-        // Perhaps still being written: nothing is recorded, so the next pass reads again.
-        return std::nullopt;
+    if (simulating) return std::nullopt;
+    if (stamp != diskDate_) {
+        const std::optional<std::string> bytes = access_.read(file_);
+        if (!bytes) return std::nullopt;
+        try {
+            onDisk_ = decodeDiagram(*bytes);
+        } catch (const DocumentError&) {
+            // Perhaps still being written: nothing is recorded, so the next pass reads again.
+            return std::nullopt;
+        }
+        // Without a date there was no reading to compare with: this one only becomes the reference.
+        if (!diskDate_) matched_ = onDisk_;
+        diskDate_ = stamp;
     }
-    std::optional<Diagram> adopt;
-    // Without a date there was no reading to compare with: this one only becomes the reference.
-    // With one, edits in the window that the file does not have win over the file.
-    const bool edited = onDisk_ && !sameContent(window, *onDisk_);
-    if (diskDate_ && !edited && !sameContent(decoded, window)) adopt = decoded;
-    onDisk_ = std::move(decoded);
-    diskDate_ = stamp;
-    return adopt;
+    if (!onDisk_ || !matched_) return std::nullopt;
+    // Edits of the window's own win over the file, until they are undone or the two agree.
+    const bool edited = !sameContent(window, *matched_);
+    if (edited && !sameContent(window, *onDisk_)) return std::nullopt;
+    if (!edited && sameContent(*onDisk_, *matched_)) return std::nullopt;
+    matched_ = onDisk_;
+    return onDisk_;
+}
+
+bool DiskWatch::fileMovedOn(const Diagram& window) const {
+    return onDisk_ && matched_ && !sameContent(*onDisk_, *matched_) && !sameContent(window, *matched_);
+}
+
+DiskWatch::Reading DiskWatch::readNow() const {
+    Reading reading;
+    reading.stamp = access_.stamp(file_);
+    // A file that is gone is simply written again.
+    if (!reading.stamp) return reading;
+    const std::optional<std::string> bytes = access_.read(file_);
+    if (!bytes) return {Disk::noPlan, std::nullopt, reading.stamp};
+    try {
+        Diagram plan = decodeDiagram(*bytes);
+        if (matched_ && sameContent(plan, *matched_)) return reading;
+        return {Disk::otherPlan, std::move(plan), reading.stamp};
+    } catch (const DocumentError&) {
+        return {Disk::noPlan, std::nullopt, reading.stamp};
+    }
 }
 
 DiskWatchTask::DiskWatchTask(DiskWatch watch, Window window, QObject* parent)
@@ -88,6 +112,8 @@ DiskWatchTask::DiskWatchTask(DiskWatch watch, Window window, QObject* parent)
 void DiskWatchTask::runPass() {
     if (std::optional<Diagram> adopted = watch_.pass(window_.diagram(), window_.simulating()))
         window_.adopt(std::move(*adopted));
+    else if (window_.fileMovedOn && watch_.fileMovedOn(window_.diagram()))
+        window_.fileMovedOn();
 }
 
 }  // namespace gatterbau

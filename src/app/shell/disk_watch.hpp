@@ -1,7 +1,9 @@
 #pragma once
 // A window follows its document file: once a second it looks at the file's modification date,
 // reads and decodes the file only when the date changed, and takes the file's plan over unless
-// the window holds edits the file does not have or a simulation runs.
+// the window holds edits of its own or a simulation runs. Edits of its own are measured against
+// the plan last matched: the one the window and the file shared when it was opened, saved or
+// last took the file over. Once those edits are undone, the file's newest plan is taken over.
 
 #include <cstdint>
 #include <filesystem>
@@ -43,20 +45,41 @@ class DiskWatch {
 public:
     explicit DiskWatch(std::filesystem::path file, FileAccess access = FileAccess::system());
 
-    // The reading the window was opened (or last saved) with: the next pass compares the file's
-    // stamp with `stamp` and, when it differs, the window's plan with `onDisk`.
-    void setReference(Diagram onDisk, std::optional<FileStamp> stamp);
+    // The plan the window and the file share now (opened or saved with `stamp`): the plan last
+    // matched, and the reading the next pass compares the file's stamp with.
+    void setReference(Diagram matched, std::optional<FileStamp> stamp);
 
     // One pass: the plan the window should take over, if any. Records a successful reading.
+    // A plan equal to the window's is returned too when the file and the window came to agree
+    // by the window's own edits: the window then again shows what the file holds.
     std::optional<Diagram> pass(const Diagram& window, bool simulating);
+
+    // Whether the file, as last read, holds a plan other than the one last matched while the
+    // window holds edits of its own: neither side is the other's saved state any more.
+    bool fileMovedOn(const Diagram& window) const;
+
+    // The file as it is now, read for a save over it.
+    enum class Disk {
+        asMatched,  // missing, or holding the plan last matched (perhaps with a new date)
+        otherPlan,  // a plan other than the one last matched
+        noPlan,     // there, but unreadable or no plan
+    };
+    struct Reading {
+        Disk disk = Disk::asMatched;
+        std::optional<Diagram> plan;  // with otherPlan
+        std::optional<FileStamp> stamp;
+    };
+    Reading readNow() const;
 
     const std::filesystem::path& file() const { return file_; }
     const std::optional<Diagram>& onDisk() const { return onDisk_; }
+    const std::optional<Diagram>& matched() const { return matched_; }
     const std::optional<FileStamp>& diskDate() const { return diskDate_; }
 
 private:
     std::filesystem::path file_;
     FileAccess access_;
+    std::optional<Diagram> matched_;
     std::optional<Diagram> onDisk_;
     std::optional<FileStamp> diskDate_;
 };
@@ -70,8 +93,10 @@ public:
     struct Window {
         std::function<const Diagram&()> diagram;
         std::function<bool()> simulating;
-        // Takes a plan over as one change of the document.
+        // Takes a plan over as one change of the document; the window then shows its file.
         std::function<void(Diagram)> adopt;
+        // The file moved on while the window holds edits: no state of the window is the file's.
+        std::function<void()> fileMovedOn;
     };
 
     DiskWatchTask(DiskWatch watch, Window window, QObject* parent = nullptr);

@@ -72,9 +72,15 @@ const Case kCases[] = {
     {"changed after opening, before the first pass, and again: both taken over",
      true,
      {{2, 'B', 'A', false, 'B', 1}, {2, 'B', 'B', false, 0, 0}, {3, 'C', 'B', false, 'C', 1}}},
-    {"edited window keeps its edits; the file becomes the reference",
+    {"edited window keeps its edits, also when the file goes back to the plan last matched",
      true,
-     {{2, 'B', 'E', false, 0, 1}, {3, 'C', 'E', false, 0, 1}, {4, 'A', 'C', false, 'A', 1}}},
+     {{2, 'B', 'E', false, 0, 1}, {3, 'C', 'E', false, 0, 1}, {4, 'A', 'C', false, 0, 1}}},
+    {"edits undone: the file's newest plan is taken over without a new date",
+     true,
+     {{2, 'B', 'E', false, 0, 1}, {2, 'B', 'E', false, 0, 0}, {2, 'B', 'A', false, 'B', 0}}},
+    {"window edited into the file's plan: the two agree again",
+     true,
+     {{2, 'B', 'E', false, 0, 1}, {2, 'B', 'B', false, 'B', 0}, {3, 'C', 'B', false, 'C', 1}}},
     {"text that is no plan is read again each pass until it is one",
      true,
      {{2, 'j', 'A', false, 0, 1}, {2, 'j', 'A', false, 0, 1}, {2, 'B', 'A', false, 'B', 1}, {2, 'B', 'B', false, 0, 0}}},
@@ -143,7 +149,7 @@ TEST(DiskWatchTask, PassesEverySecondStartingAfterConstruction) {
     DiskWatch watch("/plans/a.gatterbau", file.access());
     watch.setReference(shown, FileStamp{1});
     DiskWatchTask task(std::move(watch),
-                       {[&]() -> const Diagram& { return shown; }, [] { return false; }, [&](Diagram) { ++adopted; }});
+                       {[&]() -> const Diagram& { return shown; }, [] { return false; }, [&](Diagram) { ++adopted; }, {}});
     auto* timer = task.findChild<QTimer*>();
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 1000);

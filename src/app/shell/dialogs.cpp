@@ -118,7 +118,7 @@ Dialogs::ChangedOnDisk QtDialogs::askChangedOnDisk(QWidget* parent, const QStrin
                                          "ersetzt deren Plan durch den dieses Fensters.")
                               .arg(file);
     if (canTakeOver)
-        informative += QStringLiteral(" Übernehmen zeigt den Plan der Datei; „Widerrufen“ holt den Plan dieses "
+        informative += QStringLiteral(" Übernehmen zeigt den Plan der Datei; „Rückgängig“ holt den Plan dieses "
                                       "Fensters zurück.");
     const auto box = messageBox(parent, QMessageBox::Warning,
                                 QStringLiteral("„%1“ wurde außerhalb von Gatterbau geändert.").arg(name), informative);

@@ -22,7 +22,7 @@ void setIfChanged(QLabel* label, const QString& text) {
 }  // namespace
 
 LiveSection::LiveSection(const Block& block, const Simulator& sim, QWidget* parent)
-    : QGroupBox(QStringLiteral("Live"), parent), form_(new QFormLayout(this)) {
+    : QGroupBox(QStringLiteral("Live"), parent), form_(inspector_style::form(this)) {
     build(block.kind);
     refresh(block, sim);
 }

@@ -140,10 +140,13 @@ void BlockInspector::buildHeader(QVBoxLayout* column, const Block& block) {
     label_->setObjectName(QStringLiteral("blockLabel"));
     label_->setFont(style::sized(this, -1, QFont::Normal, true));
     style::makeSecondary(label_);
+    // Centred by stretches, not by alignment: an aligned layout gets one line's height, and a
+    // title wrapped over two lines would lose the second.
+    names->addStretch(1);
     names->addWidget(title);
     names->addWidget(label_);
+    names->addStretch(1);
     top->addLayout(names, 1);
-    top->setAlignment(names, Qt::AlignVCenter);
     lines->addLayout(top);
     auto* help = style::plainLabel(QString::fromStdString(row.help), header);
     help->setWordWrap(true);

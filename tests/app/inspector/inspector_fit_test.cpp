@@ -1,6 +1,6 @@
 // The inspector fits its column: at the column's narrowest and preferred widths no block kind's
 // content is wider than the visible area, editing or simulating, so nothing is cut at the
-// trailing edge and no horizontal scroll bar appears.
+// trailing edge, no horizontal scroll bar appears, and wrapped text keeps all its lines.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -78,6 +78,10 @@ protected:
             const int left = child->mapTo(viewport, QPoint(0, 0)).x();
             EXPECT_GE(left, 0) << child->metaObject()->className();
             EXPECT_LE(left + child->width(), viewport->width()) << child->metaObject()->className();
+            // Text wrapped to the width also gets the height its lines need.
+            if (child->hasHeightForWidth() && !child->layout()) {
+                EXPECT_GE(child->height(), child->heightForWidth(child->width())) << child->metaObject()->className();
+            }
         }
     }
 };

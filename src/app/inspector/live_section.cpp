@@ -52,6 +52,8 @@ void LiveSection::build(BlockKind kind) {
         form_->addRow(QString::fromStdString(pin.name), outputs_.back());
     }
     live_ = valueLabel();
+    // Several values in one text ("MN … h  OT … h") go over two lines in a narrow column.
+    live_->setWordWrap(true);
     form_->addRow(QStringLiteral("Istwert"), live_);
     if (kind == BlockKind::piController) {
         chart_ = new TrendChart(this);

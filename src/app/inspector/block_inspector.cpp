@@ -134,17 +134,19 @@ void BlockInspector::buildHeader(QVBoxLayout* column, const Block& block) {
     top->addWidget(preview_, 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(3);
-    auto* title = style::plainLabel(QString::fromStdString(row.title), header);
+    auto* title = new style::WrappingLabel(QString::fromStdString(row.title), header);
     title->setFont(style::sized(this, 0, QFont::DemiBold));
-    title->setWordWrap(true);
     label_ = style::plainLabel(QString::fromStdString(block.label()), header);
     label_->setObjectName(QStringLiteral("blockLabel"));
     label_->setFont(style::sized(this, -1, QFont::Normal, true));
     style::makeSecondary(label_);
+    // Centred by stretches, not by alignment: an aligned layout gets one line's height, and a
+    // title wrapped over two lines would lose the second.
+    names->addStretch(1);
     names->addWidget(title);
     names->addWidget(label_);
+    names->addStretch(1);
     top->addLayout(names, 1);
-    top->setAlignment(names, Qt::AlignVCenter);
     lines->addLayout(top);
     auto* help = style::plainLabel(QString::fromStdString(row.help), header);
     help->setWordWrap(true);
@@ -156,7 +158,7 @@ void BlockInspector::buildHeader(QVBoxLayout* column, const Block& block) {
 
 void BlockInspector::buildGeneral(QVBoxLayout* column, const Block& block) {
     general_ = new QGroupBox(QStringLiteral("Allgemein"), column->parentWidget());
-    auto* form = new QFormLayout(general_);
+    QFormLayout* form = style::form(general_);
     const std::vector<std::string> entries = terminalEntries(block.kind);
     if (!entries.empty()) {
         terminal_ = new QComboBox(general_);
@@ -186,20 +188,30 @@ void BlockInspector::buildGeneral(QVBoxLayout* column, const Block& block) {
 }
 
 void BlockInspector::buildMessage(QVBoxLayout* column, const Block& block) {
-    messageSection_ = new QGroupBox(QStringLiteral("Meldetext (max. 6 Zeilen × 16 Zeichen)"), column->parentWidget());
-    auto* lines = new QVBoxLayout(messageSection_);
-    message_ = new QPlainTextEdit(messageSection_);
+    // The title stands over a box without one, where a box's own title would stand: it states the
+    // display's size and is too long for the column's narrowest width, and only a label wraps.
+    messageSection_ = new QWidget(column->parentWidget());
+    auto* section = new QVBoxLayout(messageSection_);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(2);
+    messageTitle_ = style::plainLabel(QStringLiteral("Meldetext (max. 6 Zeilen × 16 Zeichen)"), messageSection_);
+    messageTitle_->setWordWrap(true);
+    section->addWidget(messageTitle_);
+    auto* box = new QGroupBox(messageSection_);
+    section->addWidget(box);
+    auto* lines = new QVBoxLayout(box);
+    message_ = new QPlainTextEdit(box);
     message_->setFont(style::sized(this, 0, QFont::Normal, true));
     message_->setMinimumHeight(110);
     lines->addWidget(message_);
     auto* hint = style::plainLabel(
         QStringLiteral("Platzhalter: {B001} Istwert, {I1}/{Q1} EIN/AUS, {AI1} Analogwert, {TIME}, {DATE}"),
-        messageSection_);
+        box);
     hint->setWordWrap(true);
     hint->setFont(style::sized(this, -2));
     style::makeSecondary(hint);
     lines->addWidget(hint);
-    tooLong_ = style::plainLabel(QString(), messageSection_);
+    tooLong_ = style::plainLabel(QString(), box);
     tooLong_->setWordWrap(true);
     lines->addWidget(tooLong_);
     showMessage(block);

@@ -52,7 +52,9 @@ public:
     QLineEdit* nameField() const { return name_; }
     QPlainTextEdit* messageEditor() const { return message_; }
     QGroupBox* generalSection() const { return general_; }
-    QGroupBox* messageSection() const { return messageSection_; }
+    // The message text's title and its box.
+    QWidget* messageSection() const { return messageSection_; }
+    QLabel* messageTitle() const { return messageTitle_; }
     ParamSections* paramSections() const { return params_; }
     LiveSection* liveSection() const { return live_; }
 
@@ -74,7 +76,8 @@ private:
     QGroupBox* general_ = nullptr;
     QComboBox* terminal_ = nullptr;
     QLineEdit* name_ = nullptr;
-    QGroupBox* messageSection_ = nullptr;
+    QWidget* messageSection_ = nullptr;
+    QLabel* messageTitle_ = nullptr;
     QPlainTextEdit* message_ = nullptr;
     QLabel* tooLong_ = nullptr;
     std::optional<std::string> shownMessage_;  // the message text as last shown or written

@@ -7,11 +7,12 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QWidget>
 
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPalette;
-class QWidget;
 
 namespace gatterbau::inspector_style {
 
@@ -33,5 +34,30 @@ QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 // A line edit for stored text of any length: the default cap of 32767 characters would cut a
 // longer text at the first keystroke.
 QLineEdit* textField(QWidget* parent);
+// The form of a section: labels on the leading side, and a field goes under its label when the
+// two do not fit side by side, so that no row asks for more than the column's width.
+QFormLayout* form(QWidget* section);
+
+// Plain text that wraps to its width between words and, where one word alone is wider than a
+// line, inside that word: block titles are long German compounds ("Analogwertdifferenzschalter")
+// that a QLabel would not break.
+class WrappingLabel final : public QWidget {
+public:
+    explicit WrappingLabel(const QString& text, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString text_;
+};
 
 }  // namespace gatterbau::inspector_style

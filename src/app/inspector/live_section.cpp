@@ -22,7 +22,7 @@ void setIfChanged(QLabel* label, const QString& text) {
 }  // namespace
 
 LiveSection::LiveSection(const Block& block, const Simulator& sim, QWidget* parent)
-    : QGroupBox(QStringLiteral("Live"), parent), form_(new QFormLayout(this)) {
+    : QGroupBox(QStringLiteral("Live"), parent), form_(inspector_style::form(this)) {
     build(block.kind);
     refresh(block, sim);
 }
@@ -52,6 +52,8 @@ void LiveSection::build(BlockKind kind) {
         form_->addRow(QString::fromStdString(pin.name), outputs_.back());
     }
     live_ = valueLabel();
+    // Several values in one text ("MN … h  OT … h") go over two lines in a narrow column.
+    live_->setWordWrap(true);
     form_->addRow(QStringLiteral("Istwert"), live_);
     if (kind == BlockKind::piController) {
         chart_ = new TrendChart(this);

@@ -40,6 +40,19 @@ int entryFor(double stored, const std::vector<std::int64_t>& numbers) {
     return found == numbers.end() ? -1 : static_cast<int>(found - numbers.begin());
 }
 
+// A picker asks for its longest entry's width where the column has room; in a narrow one it may
+// take less, down to this, cutting the entry rather than widening the column.
+constexpr int kNarrowestPicker = 180;
+
+class Picker final : public QComboBox {
+public:
+    QSize minimumSizeHint() const override {
+        QSize size = QComboBox::minimumSizeHint();
+        size.setWidth(std::min(size.width(), kNarrowestPicker));
+        return size;
+    }
+};
+
 // The control sits on the trailing side of its row, as in a settings form.
 QWidget* trailing(QWidget* editor) {
     auto* row = new QWidget;
@@ -49,14 +62,6 @@ QWidget* trailing(QWidget* editor) {
     layout->addStretch(1);
     layout->addWidget(editor);
     return row;
-}
-
-QFormLayout* formIn(QGroupBox* box) {
-    auto* form = new QFormLayout(box);
-    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
-    return form;
 }
 
 // A chain link of our own for themes without link icons; filled: knocked out of a disc.
@@ -108,7 +113,7 @@ ParamSections::ParamSections(BlockBinding block, const Diagram& diagram, QWidget
         buildWeeklyTimer(layout);
     } else if (const auto& params = info(current->kind).params; !params.empty()) {
         auto* box = new QGroupBox(QStringLiteral("Parameter"), this);
-        QFormLayout* form = formIn(box);
+        QFormLayout* form = style::form(box);
         for (const ParamSpec& spec : params) addRow(form, spec);
         layout->addWidget(box);
     }
@@ -226,14 +231,14 @@ void ParamSections::buildWeeklyTimer(QLayout* sections) {
     for (std::int64_t cam = 1; cam <= 3; ++cam) {
         const std::string n = numberText(cam);
         auto* box = new QGroupBox(QStringLiteral("Nocken %1").arg(qtext(n)), this);
-        QFormLayout* form = formIn(box);
+        QFormLayout* form = style::form(box);
         addRow(form, spec("d" + n, ""));
         addRow(form, spec("on" + n, "Ein"));
         addRow(form, spec("off" + n, "Aus"));
         sections->addWidget(box);
     }
     auto* box = new QGroupBox(this);
-    addRow(formIn(box), spec("pulse", "Impulsausgabe"));
+    addRow(style::form(box), spec("pulse", "Impulsausgabe"));
     sections->addWidget(box);
 }
 
@@ -259,7 +264,7 @@ QWidget* ParamSections::referencable(const ParamSpec& spec, QWidget* field) {
 }
 
 QWidget* ParamSections::choicePicker(const ParamSpec& spec) {
-    auto* box = new QComboBox;
+    auto* box = new Picker;
     std::vector<std::int64_t> numbers;
     for (const std::string& option : spec.type.options) {
         numbers.push_back(static_cast<std::int64_t>(numbers.size()));
@@ -278,7 +283,7 @@ QWidget* ParamSections::choicePicker(const ParamSpec& spec) {
 }
 
 QWidget* ParamSections::blockPicker(const ParamSpec& spec) {
-    auto* box = new QComboBox;
+    auto* box = new Picker;
     auto listed = std::make_shared<std::vector<MenuEntry>>();
     ValueBinding value = binding(spec.key);
     refreshers_.push_back([this, box, value, listed] {

@@ -80,7 +80,7 @@ ProgramInspector::ProgramInspector(DiagramBinding diagram, QWidget* parent)
     auto* column = new QVBoxLayout(content);
 
     auto* program = new QGroupBox(QStringLiteral("Programm"), content);
-    auto* programForm = new QFormLayout(program);
+    auto* programForm = style::form(program);
     title_ = style::textField(program);
     title_->setObjectName(QStringLiteral("title"));
     author_ = style::textField(program);
@@ -101,7 +101,7 @@ ProgramInspector::ProgramInspector(DiagramBinding diagram, QWidget* parent)
     column->addWidget(program);
 
     auto* resources = new QGroupBox(QStringLiteral("Ressourcen (LOGO! 8)"), content);
-    resourceForm_ = new QFormLayout(resources);
+    resourceForm_ = style::form(resources);
     functionBlocks_ = style::plainLabel(QString(), resources);
     functionBlocks_->setObjectName(QStringLiteral("functionBlocks"));
     resourceForm_->addRow(QStringLiteral("Funktionsblöcke"), functionBlocks_);

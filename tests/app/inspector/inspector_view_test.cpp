@@ -272,7 +272,7 @@ TEST_F(InspectorTest, NameAndMessageWriteOnEveryKeystroke) {
 
     select({message});
     ASSERT_NE(blockInspector().messageSection(), nullptr);
-    EXPECT_EQ(blockInspector().messageSection()->title(), QStringLiteral("Meldetext (max. 6 Zeilen × 16 Zeichen)"));
+    EXPECT_EQ(blockInspector().messageTitle()->text(), QStringLiteral("Meldetext (max. 6 Zeilen × 16 Zeichen)"));
     QPlainTextEdit* editor = blockInspector().messageEditor();
     EXPECT_EQ(editor->toPlainText().toStdString(), kDefaultMessageText);
     EXPECT_EQ(writes, 4);

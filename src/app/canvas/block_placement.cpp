@@ -83,4 +83,16 @@ void applyForce(EditorModel& editor, const Uuid& block, const ForceAction& actio
     editor.force(PinRef(block, 0), action.value);
 }
 
+paint::WireScene wireScene(const Diagram& diagram, EditorModel& editor) {
+    const QSizeF drag = editor.dragOffset();
+    return paint::WireScene{diagram,
+                            editor.routes(diagram),
+                            editor.simCore(),
+                            &editor.selection(),
+                            Size{drag.width(), drag.height()},
+                            editor.selectedWire(),
+                            editor.hoverPin(),
+                            editor.pendingWire()};
+}
+
 }  // namespace gatterbau::canvas

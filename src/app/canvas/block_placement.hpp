@@ -14,6 +14,7 @@
 #include "editor/editor_model.hpp"
 #include "model/document.hpp"
 #include "paint/block_view.hpp"
+#include "paint/wire_layer.hpp"
 #include "sim/simulator.hpp"
 
 namespace gatterbau::canvas {
@@ -38,6 +39,11 @@ struct BlockPlacement {
 };
 // Everything the canvas needs to draw one block, read off the window's editor model.
 BlockPlacement placeBlock(const Block& block, const EditorModel& editor);
+
+// What the wire layer draws from, read off the window's editor model: its cached routes,
+// simulator, selection, hover pin and pending wire. A fresh editor model gives the plain
+// picture of the exports.
+paint::WireScene wireScene(const Diagram& diagram, EditorModel& editor);
 
 // Which context menu a secondary click on a block opens.
 enum class ContextMenu : std::uint8_t {

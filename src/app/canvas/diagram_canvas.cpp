@@ -186,7 +186,7 @@ void DiagramCanvas::paintContent(QPainter& p) {
     p.save();
     p.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     p.scale(editor_.zoom(), editor_.zoom());
-    paint::paintWires(p, diagram, editor_);
+    paint::paintWires(p, canvas::wireScene(diagram, editor_), paint::Colors::current());
     paintBlocks(p, diagram, visibleArea());
     paintMarquee(p);
     p.restore();

@@ -22,6 +22,7 @@
 
 #include "editor/route_worker.hpp"
 #include "model/document.hpp"
+#include "paint/pin_marks.hpp"
 #include "router/router.hpp"
 #include "sim/calendar.hpp"
 #include "sim/simulator.hpp"
@@ -29,20 +30,6 @@
 class QTimer;
 
 namespace gatterbau {
-
-// A pin found under the pointer: which one, and whether it is an output.
-struct PinHit {
-    PinRef pin;
-    bool output = false;
-};
-
-// The wire being drawn, in diagram coordinates: from the anchor of `from` to the pointer.
-struct PendingWire {
-    PinRef from;
-    bool fromOutput = false;
-    QPointF start;
-    QPointF end;
-};
 
 // A block kind dragged out of the library; `location` is in window coordinates.
 struct LibraryDrag {

@@ -353,18 +353,4 @@ void paintWires(QPainter& p, const WireScene& s, const Colors& c) {
     p.restore();
 }
 
-void paintWires(QPainter& p, const Diagram& diagram, EditorModel& editor) {
-    const Router::Result& routes = editor.routes(diagram);
-    const QSizeF drag = editor.dragOffset();
-    const WireScene scene{diagram,
-                          routes,
-                          editor.simCore(),
-                          &editor.selection(),
-                          Size{drag.width(), drag.height()},
-                          editor.selectedWire(),
-                          editor.hoverPin(),
-                          editor.pendingWire()};
-    paintWires(p, scene, Colors::current());
-}
-
 }  // namespace gatterbau::paint

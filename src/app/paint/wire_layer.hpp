@@ -9,10 +9,10 @@
 #include <set>
 #include <span>
 
-#include "editor/editor_model.hpp"
 #include "model/document.hpp"
 #include "model/geo.hpp"
 #include "paint/paint_style.hpp"
+#include "paint/pin_marks.hpp"
 #include "router/router.hpp"
 #include "sim/simulator.hpp"
 
@@ -20,7 +20,8 @@ class QPainter;
 
 namespace gatterbau::paint {
 
-// What the wire layer draws from, read off the editor model (or made up by an export or a test).
+// What the wire layer draws from: read off the window's editor model by the canvas, or made up
+// by an export or a test.
 struct WireScene {
     const Diagram& diagram;
     const Router::Result& routes;       // drag-aware, as the editor model caches them
@@ -32,9 +33,6 @@ struct WireScene {
     std::optional<PendingWire> pendingWire;
 };
 
-// The window's wire layer: routes from the editor model's cache, its simulator, selection,
-// hover pin and pending wire. A fresh editor model gives the plain picture of the exports.
-void paintWires(QPainter& painter, const Diagram& diagram, EditorModel& editor);
 void paintWires(QPainter& painter, const WireScene& scene, const Colors& colors);
 
 // The stubs of one block's pins from their anchors to the block, with negation bubbles, for the

@@ -155,5 +155,21 @@ TEST(BlockPlacement, ForceMenuWhileSimulating) {
     EXPECT_EQ(editor.frame(), frame + 3);
 }
 
+// A fresh editor model hands the wire layer the plain picture of the exports: the plan's routes
+// and nothing of a simulation, a selection, a drag or a wire being drawn.
+TEST(WireScene, FreshEditorModelGivesThePlainPicture) {
+    EditorModel editor;
+    const Diagram plan = testing::inputToOutput();
+    const paint::WireScene scene = canvas::wireScene(plan, editor);
+    EXPECT_EQ(&scene.diagram, &plan);
+    EXPECT_EQ(scene.routes.paths.size(), plan.wires.size());
+    EXPECT_EQ(scene.sim, nullptr);
+    ASSERT_NE(scene.selection, nullptr);
+    EXPECT_TRUE(scene.selection->empty());
+    EXPECT_EQ(scene.dragOffset.width, 0);
+    EXPECT_EQ(scene.dragOffset.height, 0);
+    EXPECT_FALSE(scene.selectedWire || scene.hoverPin || scene.pendingWire);
+}
+
 }  // namespace
 }  // namespace gatterbau

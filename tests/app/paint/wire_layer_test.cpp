@@ -217,12 +217,5 @@ TEST_F(WireLayerTest, PendingWireSnapsOnlyToAPinOfTheOtherDirection) {
     EXPECT_EQ(count(snappedLeg, kTestAccent, 60), 0);
 }
 
-TEST_F(WireLayerTest, FreshEditorModelDrawsThePlainPicture) {
-    EditorModel editor;
-    render(QRectF(-20, -40, 300, 140), [&](QPainter& p) { paint::paintWires(p, diagram(), editor); });
-    EXPECT_TRUE(near(at(124, 12), colors.wire, 12));
-    EXPECT_EQ(count(QRectF(-20, -40, 300, 140), kTestAccent, 60), 0);
-}
-
 }  // namespace
 }  // namespace gatterbau::testing

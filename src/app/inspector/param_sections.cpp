@@ -83,13 +83,16 @@ QIcon drawnLinkIcon(bool filled, const QPalette& palette) {
     return QIcon(pixmap);
 }
 
-// The link face: the theme's icon where it has one, else our own drawing.
+// The link face: the theme's icon where it has one, else our own drawing; either follows the
+// appearance.
 void showLinkFace(QToolButton* button, bool linked) {
-    QIcon icon = QIcon::fromTheme(linked ? QStringLiteral("emblem-symbolic-link") : QStringLiteral("insert-link"));
-    if (icon.isNull()) icon = drawnLinkIcon(linked, button->palette());
     button->setProperty("linked", linked);
-    button->setIcon(icon);
     button->setIconSize(QSize(16, 16));
+    style::follow(button, "icon", [button, linked] {
+        QIcon icon = style::icon(linked ? QStringLiteral("emblem-symbolic-link") : QStringLiteral("insert-link"));
+        if (icon.isNull()) icon = drawnLinkIcon(linked, button->palette());
+        button->setIcon(icon);
+    });
 }
 
 constexpr const char* kLinkTip = "Parameter auf den Istwert eines anderen Blocks referenzieren";
@@ -335,7 +338,7 @@ void ParamSections::showReference(Reference& reference, const Block& block) {
     reference.label->setVisible(linked);
     if (linked) {
         reference.label->setText(referenceText(found->second));
-        style::setTextColour(reference.label, Theme::analog());
+        style::setTextColour(reference.label, Theme::analog);
     }
     if (reference.entries != candidates_) fillMenu(reference);
     reference.button->setVisible(!candidates_.empty());

@@ -163,7 +163,7 @@ QLabel* hinweisText(const QString& text, QWidget* parent) {
 QToolButton* pfeil(const QString& icon, const QString& text, const QString& hilfe, QWidget* parent) {
     auto* knopf = new QToolButton(parent);
     knopf->setText(text);
-    knopf->setIcon(inspector_style::icon(icon));
+    inspector_style::showIcon(knopf, icon);
     knopf->setToolTip(hilfe);
     knopf->setAutoRaise(true);
     knopf->setFocusPolicy(Qt::NoFocus);

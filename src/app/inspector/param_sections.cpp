@@ -88,9 +88,10 @@ QIcon drawnLinkIcon(bool filled, const QPalette& palette) {
 void showLinkFace(QToolButton* button, bool linked) {
     button->setProperty("linked", linked);
     button->setIconSize(QSize(16, 16));
-    style::follow(button, "icon", [button, linked] {
+    // Watched on its row: a widget with a style sheet hears of no palette change.
+    style::follow(button->parentWidget(), "linkFace", [button, linked] {
         QIcon icon = style::icon(linked ? QStringLiteral("emblem-symbolic-link") : QStringLiteral("insert-link"));
-        if (icon.isNull()) icon = drawnLinkIcon(linked, button->palette());
+        if (icon.isNull()) icon = drawnLinkIcon(linked, button->parentWidget()->palette());
         button->setIcon(icon);
     });
 }

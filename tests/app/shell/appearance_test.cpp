@@ -48,18 +48,22 @@ Look lookOf(QWidget& window, QWidget& part) {
     return look;
 }
 
-class AppearanceTest : public ::testing::Test, protected testing::Shell {
+// Run once with the system's icon folder (icons from the program's fallback set, as on a
+// desktop) and once without any (the link buttons draw their own face).
+class AppearanceTest : public ::testing::TestWithParam<bool>, protected testing::Shell {
 protected:
-    // The offscreen platform names no icon theme and no folder: the system's folder and a theme
-    // without these icons, so they come from the program's fallback set as on a desktop.
+    // The offscreen platform names no icon theme and no folder; a theme without these icons
+    // makes them come from the fallback set.
     void SetUp() override {
-        QIcon::setThemeSearchPaths(savedPaths_ + QStringList{QStringLiteral("/usr/share/icons")});
+        QIcon::setThemeSearchPaths(GetParam() ? savedPaths_ + QStringList{QStringLiteral("/usr/share/icons")}
+                                              : savedPaths_);
         QIcon::setThemeName(QStringLiteral("hicolor"));
     }
     void TearDown() override {
         QIcon::setThemeName(savedTheme_);
         QIcon::setThemeSearchPaths(savedPaths_);
     }
+    static bool themedIcons() { return GetParam(); }
 
 private:
     const QString savedTheme_ = QIcon::themeName();
@@ -69,7 +73,7 @@ private:
 
 // Each view, light, then dark, then light again: its ink is darker than its ground in light and
 // lighter in dark, by a margin that reads.
-TEST_F(AppearanceTest, TextsAndIconsFollowASwitchWhileEditingAndSimulating) {
+TEST_P(AppearanceTest, TextsAndIconsFollowASwitchWhileEditingAndSimulating) {
     ContentView& window = shown(Examples::pi());
     const Diagram plan = window.binding().get();
     const auto select = [&](const char* label) {
@@ -106,6 +110,7 @@ TEST_F(AppearanceTest, TextsAndIconsFollowASwitchWhileEditingAndSimulating) {
     struct View {
         const char* name;
         std::function<QWidget*()> find;
+        bool themedIcon = false;  // shows nothing without an icon set
     };
     struct Case {
         const char* state;
@@ -119,10 +124,10 @@ TEST_F(AppearanceTest, TextsAndIconsFollowASwitchWhileEditingAndSimulating) {
           {"help text", [&] { return blockPart("help"); }},
           {"link button", linkButton},
           {"toolbar icon", toolbarIcon}}},
-        {"editing, nothing selected", [&] { window.editor().setSelection({}); }, {{"hint icon", hintIcon}}},
+        {"editing, nothing selected", [&] { window.editor().setSelection({}); }, {{"hint icon", hintIcon, true}}},
         {"simulating",
          [&] { window.editor().startSimulation(window.binding().get()); },
-         {{"hint icon", hintIcon}, {"toolbar icon", toolbarIcon}, {"simulation time caption", simCaption}}},
+         {{"hint icon", hintIcon, true}, {"toolbar icon", toolbarIcon}, {"simulation time caption", simCaption}}},
         {"simulating, the PI controller selected",
          [&] { select("B001"); },
          {{"block number", [&] { return blockPart("blockLabel"); }}, {"help text", [&] { return blockPart("help"); }}}},
@@ -139,6 +144,7 @@ TEST_F(AppearanceTest, TextsAndIconsFollowASwitchWhileEditingAndSimulating) {
             QApplication::setPalette(*palette);
             QCoreApplication::processEvents();
             for (const View& view : c.views) {
+                if (view.themedIcon && !themedIcons()) continue;
                 SCOPED_TRACE(view.name);
                 QWidget* part = view.find();
                 ASSERT_NE(part, nullptr);
@@ -150,6 +156,11 @@ TEST_F(AppearanceTest, TextsAndIconsFollowASwitchWhileEditingAndSimulating) {
     }
     window.editor().stopSimulation();
 }
+
+INSTANTIATE_TEST_SUITE_P(IconFolders, AppearanceTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "BreezeFallback" : "NoIconSet";
+                         });
 
 }  // namespace
 }  // namespace gatterbau

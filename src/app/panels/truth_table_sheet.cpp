@@ -217,6 +217,7 @@ WahrheitstabelleSheet::WahrheitstabelleSheet(Diagram diagram, std::string name, 
     titel->setFont(panel_style::font(titel, panel_style::title2Size, QFont::DemiBold));
     kopfSpalte->addWidget(titel);
     untertitel_ = hinweisText(QString(), kopf);
+    untertitel_->setObjectName(QStringLiteral("untertitel"));
     kopfSpalte->addWidget(untertitel_);
     spalte->addWidget(kopf);
     spalte->addWidget(panel_style::separator(Qt::Horizontal, this));

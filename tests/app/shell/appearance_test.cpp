@@ -18,6 +18,7 @@
 #include "inspector/inspector_view.hpp"
 #include "inspector/program_inspector.hpp"
 #include "panels/sim_panel.hpp"
+#include "panels/truth_table_sheet.hpp"
 #include "shell/content_view.hpp"
 #include "shell/window_toolbar.hpp"
 #include "support/colour_test.hpp"
@@ -26,13 +27,14 @@ namespace gatterbau {
 namespace {
 
 // The lightness of a part's ground (its most frequent colour) and of its pixel that stands out
-// most from that ground, as the window shows them.
+// most from that ground, as its window shows them.
 struct Look {
     double ground = 0;
     double ink = 0;
 };
 
-Look lookOf(QWidget& window, QWidget& part) {
+Look lookOf(QWidget& part) {
+    QWidget& window = *part.window();
     const QImage image = window.grab(QRect(part.mapTo(&window, QPoint(0, 0)), part.size())).toImage();
     std::map<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
@@ -125,8 +127,17 @@ TEST_P(AppearanceTest, TextsAndIconsFollowASwitchWhileEditingAndSimulating) {
           {"link button", linkButton},
           {"toolbar icon", toolbarIcon}}},
         {"editing, nothing selected", [&] { window.editor().setSelection({}); }, {{"hint icon", hintIcon, true}}},
+        {"the truth-table sheet open",
+         [&] { window.editor().setShowTruthTable(true); },
+         {{"sheet subtitle", [&]() -> QWidget* {
+               WahrheitstabelleSheet* sheet = window.truthTableSheet();
+               return sheet ? sheet->findChild<QLabel*>(QStringLiteral("untertitel")) : nullptr;
+           }}}},
         {"simulating",
-         [&] { window.editor().startSimulation(window.binding().get()); },
+         [&] {
+             window.editor().setShowTruthTable(false);
+             window.editor().startSimulation(window.binding().get());
+         },
          {{"hint icon", hintIcon, true}, {"toolbar icon", toolbarIcon}, {"simulation time caption", simCaption}}},
         {"simulating, the PI controller selected",
          [&] { select("B001"); },
@@ -149,7 +160,7 @@ TEST_P(AppearanceTest, TextsAndIconsFollowASwitchWhileEditingAndSimulating) {
                 QWidget* part = view.find();
                 ASSERT_NE(part, nullptr);
                 ASSERT_TRUE(part->isVisible());
-                const Look look = lookOf(window, *part);
+                const Look look = lookOf(*part);
                 EXPECT_GT((isDark ? 1 : -1) * (look.ink - look.ground), 0.25) << look.ink << " on " << look.ground;
             }
         }

@@ -17,13 +17,16 @@ inline bool colourNear(const QColor& a, const QColor& b, int tolerance) {
 }
 
 // A dark palette as a desktop's dark scheme gives one (Breeze Dark's main colours).
+// Disabled texts stay as Qt derives them from button and window.
 inline QPalette darkPalette() {
     QPalette dark(QColor(0x31, 0x36, 0x3B), QColor(0x2A, 0x2E, 0x32));
     dark.setColor(QPalette::Base, QColor(0x1B, 0x1E, 0x20));
-    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        dark.setColor(role, QColor(0xFC, 0xFC, 0xFC));
-    dark.setColor(QPalette::PlaceholderText, QColor(0xA1, 0xA9, 0xB1));
-    dark.setColor(QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            dark.setColor(group, role, QColor(0xFC, 0xFC, 0xFC));
+        dark.setColor(group, QPalette::PlaceholderText, QColor(0xA1, 0xA9, 0xB1));
+        dark.setColor(group, QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9));
+    }
     return dark;
 }
 

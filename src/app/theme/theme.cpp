@@ -43,7 +43,10 @@ Appearance Theme::current() {
 }
 
 void Theme::useIconsForAppearance() {
-    const QString wanted = current() == Appearance::dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze");
+    // The palette's, not current(): an export's light scope must not change the windows' icons.
+    if (qobject_cast<const QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+    const Appearance appearance = appearanceOf(QGuiApplication::palette().color(QPalette::Active, QPalette::Window));
+    const QString wanted = appearance == Appearance::dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze");
     if (QIcon::fallbackThemeName() == wanted) return;
     QIcon::setFallbackThemeName(wanted);
     // Qt keeps what it found under the old name until its icon themes are read afresh; setting

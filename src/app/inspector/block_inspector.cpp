@@ -149,6 +149,7 @@ void BlockInspector::buildHeader(QVBoxLayout* column, const Block& block) {
     top->addLayout(names, 1);
     lines->addLayout(top);
     auto* help = style::plainLabel(QString::fromStdString(row.help), header);
+    help->setObjectName(QStringLiteral("help"));
     help->setWordWrap(true);
     help->setFont(style::sized(this, -1));
     style::makeSecondary(help);

@@ -1,7 +1,12 @@
 #include "inspector/inspector_style.hpp"
 
+<<<<<<< HEAD
 #include <QEvent>
 #include <QFormLayout>
+=======
+#include <QAbstractButton>
+#include <QEvent>
+>>>>>>> theme
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,7 +22,50 @@
 
 namespace gatterbau::inspector_style {
 
+namespace {
+
+// Runs one widget's `apply` on the changes that can alter what it works out from the palette.
+class Follower final : public QObject {
+public:
+    Follower(QWidget* widget, std::function<void()> apply) : QObject(widget), apply_(std::move(apply)) {
+        widget->installEventFilter(this);
+    }
+    void setApply(std::function<void()> apply) { apply_ = std::move(apply); }
+    void run() {
+        // Setting a colour inside `apply` sends the next palette change.
+        if (running_) return;
+        running_ = true;
+        Theme::useIconsForAppearance();
+        apply_();
+        running_ = false;
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::PaletteChange || type == QEvent::StyleChange || type == QEvent::ThemeChange) run();
+        return false;
+    }
+
+private:
+    std::function<void()> apply_;
+    bool running_ = false;
+};
+
+}  // namespace
+
+void follow(QWidget* widget, const char* key, std::function<void()> apply) {
+    const QString name = QStringLiteral("follow:") + QLatin1String(key);
+    auto* follower = widget->findChild<Follower*>(name, Qt::FindDirectChildrenOnly);
+    if (follower == nullptr) {
+        follower = new Follower(widget, std::move(apply));
+        follower->setObjectName(name);
+    } else {
+        follower->setApply(std::move(apply));
+    }
+    follower->run();
+}
+
 QIcon icon(const QString& name) {
+    Theme::useIconsForAppearance();
     QIcon found = QIcon::fromTheme(name);
     if (found.isNull()) found = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
     return found;
@@ -34,13 +82,33 @@ QPixmap tintedIcon(const QIcon& icon, QSize size, const QColor& colour, qreal de
 
 QColor secondaryText(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
 
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
+void showIcon(QLabel* label, const QString& name, int side, Tone tone) {
+    follow(label, "icon", [label, name, side, tone = std::move(tone)] {
+        const QIcon found = icon(name);
+        label->setPixmap(tone ? tintedIcon(found, QSize(side, side), tone(label->palette()), label->devicePixelRatioF())
+                              : found.pixmap(QSize(side, side), label->devicePixelRatioF()));
+    });
 }
 
-void makeSecondary(QWidget* widget) { setTextColour(widget, secondaryText(widget->palette())); }
+void showIcon(QAbstractButton* button, const QString& name) {
+    follow(button, "icon", [button, name] { button->setIcon(icon(name)); });
+}
+
+void setTextColour(QWidget* widget, Tone tone) {
+    follow(widget, "text", [widget, tone = std::move(tone)] {
+        // Only the text colour is the widget's own; every other role stays inherited, so `tone`
+        // reads the palette in force.
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, tone(palette));
+        widget->setPalette(palette);
+    });
+}
+
+void setTextColour(QWidget* widget, DynColor colour) {
+    setTextColour(widget, [colour](const QPalette&) { return colour(); });
+}
+
+void makeSecondary(QWidget* widget) { setTextColour(widget, secondaryText); }
 
 QFont mono(const QWidget* widget) {
     QFont font = widget->font();

@@ -9,21 +9,45 @@
 #include <QString>
 #include <QWidget>
 
+<<<<<<< HEAD
 class QFormLayout;
+=======
+#include <functional>
+
+#include "theme/theme.hpp"
+
+class QAbstractButton;
+>>>>>>> theme
 class QLabel;
 class QLineEdit;
 class QPalette;
 
 namespace gatterbau::inspector_style {
 
-// A themed icon by its freedesktop name, or its symbolic variant when the theme has only that.
+// A colour worked out from the palette a widget inherits.
+using Tone = std::function<QColor(const QPalette&)>;
+
+// Runs `apply` now and again after every change of the widget's palette, style or theme: what
+// it works out from the palette or the icon set follows a switch of the system appearance in an
+// open window. A later call with the same `key` replaces the earlier `apply`.
+void follow(QWidget* widget, const char* key, std::function<void()> apply);
+
+// A themed icon by its freedesktop name, or its symbolic variant when the theme has only that,
+// from the icon set for the appearance now.
 QIcon icon(const QString& name);
+// Shows `icon(name)` on a label at `side` pixels, tinted in `tone` when given, and again in the
+// new set after a switch of the appearance.
+void showIcon(QLabel* label, const QString& name, int side, Tone tone = {});
+// Gives a button `icon(name)`, and again in the new set after a switch of the appearance.
+void showIcon(QAbstractButton* button, const QString& name);
 // `icon` at `size` drawn in one colour: white on a filled button, grey for a hint.
 QPixmap tintedIcon(const QIcon& icon, QSize size, const QColor& colour, qreal devicePixelRatio);
 // The palette's grey for secondary text: hints, labels, help texts.
 QColor secondaryText(const QPalette& palette);
-void setTextColour(QWidget* widget, const QColor& colour);
-// The secondary grey as the widget's text colour.
+// The widget's text colour, worked out again after every palette change.
+void setTextColour(QWidget* widget, Tone tone);
+void setTextColour(QWidget* widget, DynColor colour);
+// The secondary grey as the widget's text colour, following the palette.
 void makeSecondary(QWidget* widget);
 // The widget's font in DejaVu Sans Mono, the face the diagram draws with: digits of equal width.
 QFont mono(const QWidget* widget);

@@ -92,9 +92,8 @@ void InspectorView::showPlaceholder(std::size_t count) {
         auto* column = new QVBoxLayout(placeholder);
         column->addStretch(1);
         auto* icon = new QLabel(placeholder);
-        icon->setPixmap(style::icon(QStringLiteral("edit-select-all")).pixmap(40, 40));
+        style::showIcon(icon, QStringLiteral("edit-select-all"), 40);
         icon->setAlignment(Qt::AlignCenter);
-        style::makeSecondary(icon);
         column->addWidget(icon);
         auto* title = style::plainLabel(QString(), placeholder);
         title->setFont(style::sized(this, 4, QFont::Bold));

@@ -88,13 +88,17 @@ QIcon drawnLinkIcon(bool filled, const QPalette& palette) {
     return QIcon(pixmap);
 }
 
-// The link face: the theme's icon where it has one, else our own drawing.
+// The link face: the theme's icon where it has one, else our own drawing; either follows the
+// appearance.
 void showLinkFace(QToolButton* button, bool linked) {
-    QIcon icon = QIcon::fromTheme(linked ? QStringLiteral("emblem-symbolic-link") : QStringLiteral("insert-link"));
-    if (icon.isNull()) icon = drawnLinkIcon(linked, button->palette());
     button->setProperty("linked", linked);
-    button->setIcon(icon);
     button->setIconSize(QSize(16, 16));
+    // Watched on its row: a widget with a style sheet hears of no palette change.
+    style::follow(button->parentWidget(), "linkFace", [button, linked] {
+        QIcon icon = style::icon(linked ? QStringLiteral("emblem-symbolic-link") : QStringLiteral("insert-link"));
+        if (icon.isNull()) icon = drawnLinkIcon(linked, button->parentWidget()->palette());
+        button->setIcon(icon);
+    });
 }
 
 constexpr const char* kLinkTip = "Parameter auf den Istwert eines anderen Blocks referenzieren";
@@ -340,7 +344,7 @@ void ParamSections::showReference(Reference& reference, const Block& block) {
     reference.label->setVisible(linked);
     if (linked) {
         reference.label->setText(referenceText(found->second));
-        style::setTextColour(reference.label, Theme::analog());
+        style::setTextColour(reference.label, Theme::analog);
     }
     if (reference.entries != candidates_) fillMenu(reference);
     reference.button->setVisible(!candidates_.empty());

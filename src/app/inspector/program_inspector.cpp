@@ -127,8 +127,9 @@ ProgramInspector::ProgramInspector(DiagramBinding diagram, QWidget* parent)
     for (const Hint& hint : kHints) {
         auto* row = new QHBoxLayout;
         auto* icon = new QLabel(hints);
+        icon->setObjectName(QStringLiteral("hintIcon"));
         const int side = fontMetrics().height();
-        icon->setPixmap(style::icon(QString::fromLatin1(hint.icon)).pixmap(side, side));
+        style::showIcon(icon, QString::fromLatin1(hint.icon), side);
         icon->setFixedWidth(side + 2);
         auto* text = style::plainLabel(QString::fromUtf8(hint.text), hints);
         text->setWordWrap(true);
@@ -157,14 +158,16 @@ void ProgramInspector::refresh() {
     wires_->setText(QString::fromStdString(numberText(static_cast<std::int64_t>(diagram.wires.size()))));
 
     const std::vector<UsageEntry> used = usage(diagram);
-    const QColor secondary = style::secondaryText(palette());
     for (std::size_t i = 0; i < usageRows_.size(); ++i) {
         const auto entry = std::find_if(used.begin(), used.end(),
                                         [&](const UsageEntry& e) { return e.name == kResources[i].name; });
         resourceForm_->setRowVisible(usageRows_[i].value, entry != used.end());
         if (entry == used.end()) continue;
         usageRows_[i].value->setText(countText(entry->count, entry->limit));
-        style::setTextColour(usageRows_[i].value, entry->count > entry->limit ? kOverLimit() : secondary);
+        if (entry->count > entry->limit)
+            style::setTextColour(usageRows_[i].value, kOverLimit);
+        else
+            style::makeSecondary(usageRows_[i].value);
     }
 }
 

@@ -144,7 +144,7 @@ public:
         edit_ = smallField(Qt::AlignCenter, this);
         edit_->setFixedHeight(17);
         column->addWidget(edit_, 0, Qt::AlignHCenter);
-        auto* hertz = panel_style::captionLine(QStringLiteral("Hz"), panel_style::secondary(palette()), 0, this);
+        auto* hertz = panel_style::captionLine(QStringLiteral("Hz"), inspector_style::secondaryText, 0, this);
         column->addWidget(hertz, 0, Qt::AlignHCenter);
         connect(edit_, &QLineEdit::editingFinished, this, [this] { commit(); });
     }
@@ -241,8 +241,8 @@ public:
         if (!caption_ || text != captionText_ || comment != captionIsComment_) {
             captionText_ = text;
             captionIsComment_ = comment;
-            const QColor colour = comment ? panel_style::secondary(palette()) : panel_style::tertiary(palette());
-            caption_ = replaceLine(caption_, column_, panel_style::captionLine(text, colour, commentWidth, this),
+            const inspector_style::Tone tone = comment ? inspector_style::secondaryText : panel_style::tertiary;
+            caption_ = replaceLine(caption_, column_, panel_style::captionLine(text, tone, commentWidth, this),
                                    Qt::AlignHCenter);
         }
 
@@ -424,7 +424,7 @@ public:
         if (caption_ && switchType == switchType_) return;
         switchType_ = switchType;
         const QString text = switchType ? QStringLiteral("Softkey") : QStringLiteral("Taster");
-        caption_ = replaceLine(caption_, column_, panel_style::captionLine(text, panel_style::tertiary(palette()), 0, this),
+        caption_ = replaceLine(caption_, column_, panel_style::captionLine(text, panel_style::tertiary, 0, this),
                                Qt::AlignHCenter);
     }
 
@@ -490,7 +490,7 @@ public:
         column_->addWidget(slider_);
 
         bottom_ = new QHBoxLayout;
-        voltage_ = panel_style::captionLine(QString(), panel_style::secondary(palette()), 0, this);
+        voltage_ = panel_style::captionLine(QString(), inspector_style::secondaryText, 0, this);
         voltage_->setObjectName(QStringLiteral("voltage"));
         bottom_->addWidget(voltage_);
         bottom_->addStretch(1);
@@ -510,7 +510,7 @@ public:
         if (comment_ && comment == commentText_) return;
         commentText_ = comment;
         comment_ = replaceLine(comment_, bottom_,
-                               panel_style::captionLine(comment, panel_style::secondary(palette()), 90, this),
+                               panel_style::captionLine(comment, inspector_style::secondaryText, 90, this),
                                Qt::AlignVCenter);
     }
 

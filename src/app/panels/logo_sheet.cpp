@@ -50,10 +50,9 @@ QFont headline(const QWidget* w) { return panel_style::font(w, panel_style::head
 QFont body(const QWidget* w) { return panel_style::font(w, panel_style::headlineSize); }
 
 // A themed icon in one colour, as a label.
-QLabel* symbol(const QString& name, const QColor& farbe, int groesse, QWidget* parent) {
+QLabel* symbol(const QString& name, inspector_style::Tone farbe, int groesse, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(inspector_style::tintedIcon(inspector_style::icon(name), QSize(groesse, groesse), farbe,
-                                                 parent->devicePixelRatioF()));
+    inspector_style::showIcon(label, name, groesse, std::move(farbe));
     label->setFixedSize(groesse, groesse);
     return label;
 }
@@ -87,10 +86,9 @@ protected:
 QWidget* warnZeile(const QString& text, QWidget* parent) {
     auto* zeile = new QWidget(parent);
     auto* layout = panel_style::boxLayout<QHBoxLayout>(zeile, 0, 6);
-    const QColor orange = kOrange;
     layout->addWidget(new Warnzeichen(zeile), 0, Qt::AlignTop);
     QLabel* label = textLabel(text, panel_style::callout(zeile), zeile);
-    inspector_style::setTextColour(label, orange);
+    inspector_style::setTextColour(label, kOrange);
     layout->addWidget(label, 1);
     return zeile;
 }
@@ -100,10 +98,10 @@ class InfoKasten final : public QWidget {
 public:
     InfoKasten(const QString& text, QWidget* parent) : QWidget(parent) {
         auto* layout = panel_style::boxLayout<QHBoxLayout>(this, 12, 6);
-        const QColor grau = panel_style::secondary(palette());
-        layout->addWidget(symbol(QStringLiteral("help-about"), grau, 14, this), 0, Qt::AlignTop);
+        layout->addWidget(symbol(QStringLiteral("help-about"), inspector_style::secondaryText, 14, this), 0,
+                          Qt::AlignTop);
         QLabel* label = textLabel(text, panel_style::callout(this), this);
-        inspector_style::setTextColour(label, grau);
+        inspector_style::makeSecondary(label);
         layout->addWidget(label, 1);
     }
 

@@ -91,7 +91,7 @@ private:
 // all tiles of a row stand at one height.
 QLabel* commentLine(const std::string& comment, int maxWidth, QWidget* parent) {
     return panel_style::captionLine(comment.empty() ? QStringLiteral(" ") : paint::oneLine(comment),
-                                    panel_style::secondary(parent->palette()), maxWidth, parent);
+                                    inspector_style::secondaryText, maxWidth, parent);
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ ConnectionView::ConnectionView(OnlineModel& online, QWidget* parent) : QWidget(p
     auto* note = inspector_style::plainLabel(QStringLiteral("LOGO! 8.FS4 oder neuer, Modbus in LOGO!Soft freigegeben"), this);
     note->setFont(panel_style::caption2(note));
     note->setWordWrap(true);
-    inspector_style::setTextColour(note, panel_style::tertiary(note->palette()));
+    inspector_style::setTextColour(note, panel_style::tertiary);
     column->addWidget(note);
 
     // Every keystroke is the model's host, as it stores the address for the next window.
@@ -241,25 +241,26 @@ void ConnectionView::showState() {
     const bool busy = fall == Fall::verbinde || fall == Fall::online;
     connect_->setText(busy ? QStringLiteral("Trennen") : QStringLiteral("Verbinden"));
     // "Verbinden" is the prominent action: the accent colour, as a default button has it.
-    QPalette look = palette();
-    if (!busy) {
-        look.setColor(QPalette::Button, look.color(QPalette::Highlight));
-        look.setColor(QPalette::ButtonText, look.color(QPalette::HighlightedText));
-    }
-    connect_->setPalette(look);
+    inspector_style::follow(connect_, "look", [this, busy] {
+        QPalette look = palette();
+        if (!busy) {
+            look.setColor(QPalette::Button, look.color(QPalette::Highlight));
+            look.setColor(QPalette::ButtonText, look.color(QPalette::HighlightedText));
+        }
+        connect_->setPalette(look);
+    });
     virtual_->setText(running ? QStringLiteral("Neu starten") : QStringLiteral("Simulierte LOGO!"));
 
     QString symbol = linkIcon(online_);
-    QColor colour = panel_style::secondary(palette());
+    inspector_style::Tone tone = inspector_style::secondaryText;
     if (fall == Fall::online) {
-        colour = kOnlineGreen;
+        tone = [](const QPalette&) { return kOnlineGreen(); };
     } else if (fall == Fall::fehler) {
         symbol = QStringLiteral("dialog-warning");
-        colour = kErrorOrange;
+        tone = [](const QPalette&) { return kErrorOrange(); };
     }
-    icon_->setPixmap(inspector_style::tintedIcon(inspector_style::icon(symbol), QSize(kIconSize, kIconSize), colour,
-                                                 devicePixelRatioF()));
-    inspector_style::setTextColour(status_, colour);
+    inspector_style::showIcon(icon_, symbol, kIconSize, tone);
+    inspector_style::setTextColour(status_, tone);
     panel_style::setTextIfChanged(status_, status(online_));
 }
 
@@ -359,7 +360,7 @@ public:
         column->addWidget(panel_style::tileName(operandText(operand), this), 0, Qt::AlignLeft);
         figure_ = inspector_style::plainLabel(QStringLiteral("0"), this);
         figure_->setFont(panel_style::figure(figure_));
-        inspector_style::setTextColour(figure_, Theme::analog());
+        inspector_style::setTextColour(figure_, Theme::analog);
         column->addWidget(figure_, 0, Qt::AlignLeft);
         if (operand.kind == LogoOperand::Case::ai && online.virtuell()) {
             slider_ = new QSlider(Qt::Horizontal, this);

@@ -92,7 +92,7 @@ std::vector<QToolButton*> segmentedPicker(QWidget* picker, const QString& access
         auto* button = new QToolButton(picker);
         button->setText(segments[i].text);
         if (!segments[i].iconName.isEmpty()) {
-            button->setIcon(inspector_style::icon(segments[i].iconName));
+            inspector_style::showIcon(button, segments[i].iconName);
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
         button->setCheckable(true);
@@ -111,7 +111,7 @@ QLabel* sectionTitle(const QString& text, QWidget* parent) {
     QFont f = caption2(label, QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     label->setFont(f);
-    inspector_style::setTextColour(label, secondary(label->palette()));
+    inspector_style::makeSecondary(label);
     return label;
 }
 
@@ -127,10 +127,10 @@ QString forMeasuring(const QString& text, qsizetype limit) {
     return text.left(text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
 }
 
-QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWidget* parent) {
+QLabel* captionLine(const QString& text, inspector_style::Tone tone, int maxWidth, QWidget* parent) {
     QLabel* label = inspector_style::plainLabel(QString(), parent);
     label->setFont(caption2(label));
-    inspector_style::setTextColour(label, colour);
+    inspector_style::setTextColour(label, std::move(tone));
     if (maxWidth > 0) {
         label->setMaximumWidth(maxWidth);
         QString measured = forMeasuring(text);

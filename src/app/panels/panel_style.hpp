@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "inspector/inspector_style.hpp"
+
 class QFrame;
 class QIcon;
 class QLabel;
@@ -85,9 +87,9 @@ QLabel* tileName(const QString& text, QWidget* parent);
 // was cut is `cut.size() < text.size()`.
 QString forMeasuring(const QString& text, qsizetype limit = 256);
 
-// One line of caption-2 text in `colour`, plain text, cut with an ellipsis beyond `maxWidth`
+// One line of caption-2 text in `tone`, plain text, cut with an ellipsis beyond `maxWidth`
 // (no limit when 0).
-QLabel* captionLine(const QString& text, const QColor& colour, int maxWidth, QWidget* parent);
+QLabel* captionLine(const QString& text, inspector_style::Tone tone, int maxWidth, QWidget* parent);
 
 // A count as plain decimal digits, whatever the locale ("1234", never "1.234").
 QString wholeNumber(std::int64_t value);

@@ -103,12 +103,12 @@ TransportView::TransportView(EditorModel& editor, std::function<const Diagram&()
 
     auto* time = new QVBoxLayout;
     time->setSpacing(kTimeSpacing);
-    timeCaption_ = panel_style::captionLine(QStringLiteral("Simulationszeit"), panel_style::secondary(palette()), 0, this);
+    timeCaption_ = panel_style::captionLine(QStringLiteral("Simulationszeit"), inspector_style::secondaryText, 0, this);
     time->addWidget(timeCaption_);
     elapsed_ = inspector_style::plainLabel(QString(), this);
     elapsed_->setFont(panel_style::figure(elapsed_));
     time->addWidget(elapsed_);
-    cycles_ = panel_style::captionLine(QString(), panel_style::secondary(palette()), 0, this);
+    cycles_ = panel_style::captionLine(QString(), inspector_style::secondaryText, 0, this);
     time->addWidget(cycles_);
     column->addLayout(time);
 
@@ -293,7 +293,6 @@ void TransportView::refreshPower(bool off) {
 }
 
 void TransportView::paintIcons() {
-    for (QLabel* label : {timeCaption_, cycles_}) inspector_style::setTextColour(label, panel_style::secondary(palette()));
     const QColor ink = palette().color(QPalette::ButtonText);
     step_->setIcon(tinted(kStep, kIcon, ink, this));
     restart_->setIcon(tinted(kRestart, kIcon, ink, this));

@@ -163,7 +163,7 @@ QLabel* hinweisText(const QString& text, QWidget* parent) {
 QToolButton* pfeil(const QString& icon, const QString& text, const QString& hilfe, QWidget* parent) {
     auto* knopf = new QToolButton(parent);
     knopf->setText(text);
-    knopf->setIcon(inspector_style::icon(icon));
+    inspector_style::showIcon(knopf, icon);
     knopf->setToolTip(hilfe);
     knopf->setAutoRaise(true);
     knopf->setFocusPolicy(Qt::NoFocus);
@@ -217,6 +217,7 @@ WahrheitstabelleSheet::WahrheitstabelleSheet(Diagram diagram, std::string name, 
     titel->setFont(panel_style::font(titel, panel_style::title2Size, QFont::DemiBold));
     kopfSpalte->addWidget(titel);
     untertitel_ = hinweisText(QString(), kopf);
+    untertitel_->setObjectName(QStringLiteral("untertitel"));
     kopfSpalte->addWidget(untertitel_);
     spalte->addWidget(kopf);
     spalte->addWidget(panel_style::separator(Qt::Horizontal, this));

@@ -135,7 +135,7 @@ void LeerAnsicht::changeEvent(QEvent* event) {
 void LeerAnsicht::tint() {
     const QColor grau = panel_style::secondary(palette());
     icon_->setPixmap(inspector_style::tintedIcon(inspector_style::icon(iconName_), QSize(44, 44), grau, devicePixelRatioF()));
-    inspector_style::setTextColour(description_, grau);
+    inspector_style::makeSecondary(description_);
 }
 
 // --- TabellenAnsicht ---

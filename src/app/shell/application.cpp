@@ -54,8 +54,7 @@ int runEditor(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("gatterbau"));
     // Icons the desktop's own theme lacks (or all of them, without a desktop) come from Breeze,
     // in its variant for the palette's appearance.
-    QIcon::setFallbackThemeName(gatterbau::Theme::current() == gatterbau::Appearance::dark ? QStringLiteral("breeze-dark")
-                                                                                           : QStringLiteral("breeze"));
+    gatterbau::Theme::useIconsForAppearance();
     registerIcon();
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("gatterbau"), QIcon(QStringLiteral(":/gatterbau/gatterbau.svg"))));
     QTranslator translator;

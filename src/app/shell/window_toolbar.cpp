@@ -142,8 +142,8 @@ WindowToolbar::WindowToolbar(ContentView& window) : QToolBar(&window), window_(w
 void WindowToolbar::updateSimulation() {
     const bool simulating = window_.editor().simulating();
     simulation_->setText(simulating ? QStringLiteral("Simulation beenden") : QStringLiteral("Simulation"));
-    simulation_->setIcon(inspector_style::icon(simulating ? QStringLiteral("media-playback-stop")
-                                                          : QStringLiteral("media-playback-start")));
+    inspector_style::showIcon(simulation_, simulating ? QStringLiteral("media-playback-stop")
+                                                          : QStringLiteral("media-playback-start"));
     static_cast<ProminentButton*>(simulation_)->setStop(simulating);
     simulation_->updateGeometry();
 }
@@ -173,7 +173,7 @@ void WindowToolbar::addTruthTableButton() {
     auto* button = addTrailing(new QToolButton(this));
     button->setText(QStringLiteral("Wahrheitstabelle"));
     button->setToolTip(QStringLiteral("Wahrheitstabelle aller Eingangskombinationen, nach Zeit (Strg+Umschalt+T)"));
-    button->setIcon(inspector_style::icon(QStringLiteral("table")));
+    inspector_style::showIcon(button, QStringLiteral("table"));
     EditorModel& editor = window_.editor();
     connect(button, &QToolButton::clicked, this, [&editor] { editor.setShowTruthTable(true); });
 }
@@ -189,7 +189,7 @@ void WindowToolbar::addOnlineButton() {
 }
 
 void WindowToolbar::updateOnline() {
-    online_->setIcon(inspector_style::icon(ConnectionView::linkIcon(window_.online())));
+    inspector_style::showIcon(online_, ConnectionView::linkIcon(window_.online()));
 }
 
 void WindowToolbar::addZoomGroup() {
@@ -198,7 +198,7 @@ void WindowToolbar::addZoomGroup() {
         auto* button = addTrailing(new QToolButton(this));
         button->setText(label);
         button->setToolTip(label);
-        button->setIcon(inspector_style::icon(iconName));
+        inspector_style::showIcon(button, iconName);
         return button;
     };
     connect(zoomButton(QStringLiteral("Verkleinern"), QStringLiteral("zoom-out")), &QToolButton::clicked, this,
@@ -221,7 +221,7 @@ void WindowToolbar::addExportMenu() {
     auto* button = addTrailing(new QToolButton(this));
     button->setText(QStringLiteral("Export"));
     button->setToolTip(QStringLiteral("Export"));
-    button->setIcon(inspector_style::icon(QStringLiteral("document-export")));
+    inspector_style::showIcon(button, QStringLiteral("document-export"));
     button->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(button);
     struct Item {
@@ -257,7 +257,7 @@ void WindowToolbar::addInspectorToggle() {
     auto* button = addTrailing(new QToolButton(this));
     button->setText(QStringLiteral("Inspektor"));
     button->setToolTip(QStringLiteral("Inspektor ein-/ausblenden"));
-    button->setIcon(inspector_style::icon(QStringLiteral("sidebar-expand-right")));
+    inspector_style::showIcon(button, QStringLiteral("sidebar-expand-right"));
     button->setCheckable(true);
     button->setChecked(editor.showInspector());
     connect(button, &QToolButton::clicked, this, [&editor] { editor.setShowInspector(!editor.showInspector()); });

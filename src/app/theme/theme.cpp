@@ -1,6 +1,7 @@
 #include "theme/theme.hpp"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPalette>
 #include <QThread>
 
@@ -39,6 +40,18 @@ Appearance Theme::current() {
     if (app == nullptr || qobject_cast<const QGuiApplication*>(app) == nullptr) return Appearance::light;
     if (QThread::currentThread() != app->thread()) return Appearance::light;
     return appearanceOf(QGuiApplication::palette().color(QPalette::Active, QPalette::Window));
+}
+
+void Theme::useIconsForAppearance() {
+    // The palette's, not current(): an export's light scope must not change the windows' icons.
+    if (qobject_cast<const QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+    const Appearance appearance = appearanceOf(QGuiApplication::palette().color(QPalette::Active, QPalette::Window));
+    const QString wanted = appearance == Appearance::dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze");
+    if (QIcon::fallbackThemeName() == wanted) return;
+    QIcon::setFallbackThemeName(wanted);
+    // Qt keeps what it found under the old name until its icon themes are read afresh; setting
+    // the search paths again is what makes it look again.
+    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths());
 }
 
 Theme::LightScope::LightScope() { ++lightScopeDepth; }

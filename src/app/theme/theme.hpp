@@ -63,6 +63,10 @@ public:
     // The appearance a palette stands for: dark when its window colour is dark.
     static Appearance appearanceOf(const QColor& windowColour);
 
+    // Makes the fallback icon set the one for the application palette: Breeze, or Breeze Dark
+    // on a dark one. Icons already made load from the new set when next drawn.
+    static void useIconsForAppearance();
+
     // Forces the light appearance on this thread while it lives (PNG, PDF and printing).
     // Scopes nest.
     class LightScope {

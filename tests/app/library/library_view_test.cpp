@@ -52,8 +52,13 @@ protected:
     // What the view draws (QWidget::grab) and what reached the window on screen: Qt repaints
     // some children past an ancestor's effect, so the two can differ.
     std::array<QImage, 2> shown() {
-        QCoreApplication::processEvents();  // the pending repaints reach the window
-        return {view->grab().toImage(), view->screen()->grabWindow(view->winId()).toImage()};
+        // The pending repaints reach the window; the platform may hold a flush back for a frame.
+        const auto drawn = [this] { return view->grab().toImage(); };
+        const auto onScreen = [this] { return view->screen()->grabWindow(view->winId()).toImage(); };
+        QCoreApplication::processEvents();
+        // The tests compare the two; one that never agrees fails there.
+        [[maybe_unused]] const bool flushed = QTest::qWaitFor([&] { return onScreen() == drawn(); }, 250);
+        return {drawn(), onScreen()};
     }
     void endFade() {
         QVariantAnimation& fade = view->fade();
@@ -296,6 +301,7 @@ TEST_F(LibraryTest, RowsAddedShownOrRestyledWhileSimulatingAreDimToo) {
     dark.setColor(QPalette::Base, QColor(0x26, 0x29, 0x2E));
     dark.setColor(QPalette::Text, QColor(0xE6, 0xE8, 0xEB));
     dark.setColor(QPalette::WindowText, QColor(0xE6, 0xE8, 0xEB));
+    const QPalette darkScheme = testing::darkPalette();
     struct Case {
         const char* change;
         const QPalette& palette;  // before the simulation and after the change
@@ -322,6 +328,20 @@ TEST_F(LibraryTest, RowsAddedShownOrRestyledWhileSimulatingAreDimToo) {
         {"the appearance switched to dark", dark,
          [&dark](LibraryView& v) {
              QApplication::setPalette(dark);
+             return v.indexOf(BlockKind::input);
+         }},
+        {"a desktop theme switched to its dark scheme: palette, then theme change", darkScheme,
+         [&darkScheme](LibraryView& v) {
+             QApplication::setPalette(darkScheme);
+             QEvent changed(QEvent::ThemeChange);
+             QCoreApplication::sendEvent(v.window(), &changed);
+             return v.indexOf(BlockKind::input);
+         }},
+        {"to dark and back to light", light,
+         [&](LibraryView& v) {
+             QApplication::setPalette(darkScheme);
+             QCoreApplication::processEvents();
+             QApplication::setPalette(light);
              return v.indexOf(BlockKind::input);
          }},
     };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPalette>
 
 #include <thread>
@@ -91,6 +92,21 @@ TEST_F(ThemeTest, LightScopeForcesLightUntilTheLastScopeEnds) {
         EXPECT_EQ(Theme::current(), Appearance::light);
     }
     EXPECT_EQ(Theme::current(), Appearance::dark);
+}
+
+// Breeze Dark on a dark palette, also while an export draws light; Breeze on a light one.
+TEST_F(ThemeTest, TheFallbackIconSetFollowsThePaletteNotAnExportsLightScope) {
+    const QString saved = QIcon::fallbackThemeName();
+    useWindowColour(Qt::black);
+    {
+        Theme::LightScope exporting;
+        Theme::useIconsForAppearance();
+        EXPECT_EQ(QIcon::fallbackThemeName(), "breeze-dark");
+    }
+    useWindowColour(Qt::white);
+    Theme::useIconsForAppearance();
+    EXPECT_EQ(QIcon::fallbackThemeName(), "breeze");
+    QIcon::setFallbackThemeName(saved);
 }
 
 TEST_F(ThemeTest, OtherThreadsDrawLightAndTheirScopesStayThere) {

@@ -1,12 +1,8 @@
 #include "inspector/inspector_style.hpp"
 
-<<<<<<< HEAD
-#include <QEvent>
-#include <QFormLayout>
-=======
 #include <QAbstractButton>
 #include <QEvent>
->>>>>>> theme
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>

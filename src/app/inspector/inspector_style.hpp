@@ -9,15 +9,12 @@
 #include <QString>
 #include <QWidget>
 
-<<<<<<< HEAD
-class QFormLayout;
-=======
 #include <functional>
 
 #include "theme/theme.hpp"
 
 class QAbstractButton;
->>>>>>> theme
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPalette;

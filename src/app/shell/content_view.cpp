@@ -128,6 +128,9 @@ ContentView::ContentView(GatterbauDocument document, std::optional<std::filesyst
 }
 
 ContentView::~ContentView() {
+    // The undo stack, a child, is deleted after the members and announces its clearing: no
+    // listener may then call into a window no longer whole.
+    undo_->disconnect();
     editor_.stopSimulation();
     online_.trennen(false);
 }

@@ -111,12 +111,14 @@ TEST_F(ClipboardTest, PasteRenumbersFunctionBlocksOffsetsAndSelectsTheCopies) {
     EXPECT_EQ(diagram.wires[2].to, PinRef(pastedB2.id, 0));
     EXPECT_NE(diagram.wires[1].id, clip.wires[0].id);
 
-    // A second paste is another copy with further numbers.
+    // A second paste is another copy with further numbers; it moves the blocks, so the first
+    // copy's id is kept by value.
+    const Uuid firstB1 = pastedB1.id;
     model.paste(clip, diagram, 32);
     ASSERT_EQ(diagram.blocks.size(), 9u);
     EXPECT_EQ(diagram.blocks[7].label(), "B008");
     EXPECT_EQ(diagram.blocks[8].label(), "B009");
-    EXPECT_NE(diagram.blocks[7].id, pastedB1.id);
+    EXPECT_NE(diagram.blocks[7].id, firstB1);
     EXPECT_EQ(diagram.wires.size(), 5u);
 }
 

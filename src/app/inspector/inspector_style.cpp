@@ -31,7 +31,6 @@ public:
         // Setting a colour inside `apply` sends the next palette change.
         if (running_) return;
         running_ = true;
-        Theme::useIconsForAppearance();
         apply_();
         running_ = false;
     }

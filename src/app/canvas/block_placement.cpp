@@ -92,7 +92,8 @@ paint::WireScene wireScene(const Diagram& diagram, EditorModel& editor) {
                             Size{drag.width(), drag.height()},
                             editor.selectedWire(),
                             editor.hoverPin(),
-                            editor.pendingWire()};
+                            editor.pendingWire(),
+                            {}};
 }
 
 }  // namespace gatterbau::canvas

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -64,16 +65,16 @@ DiagramCanvas::DiagramCanvas(DiagramBinding diagram, EditorModel& editor, QWidge
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
 
-    const auto repaint = [this] { viewport()->update(); };
     for (auto signal : {&EditorModel::selectionChanged, &EditorModel::selectedWireChanged,
                         &EditorModel::dragOffsetChanged, &EditorModel::pendingWireChanged,
                         &EditorModel::marqueeChanged, &EditorModel::hoverPinChanged, &EditorModel::simulatingChanged,
-                        &EditorModel::frameChanged, &EditorModel::libraryDragChanged, &EditorModel::routesChanged})
-        connect(&editor_, signal, this, repaint);
+                        &EditorModel::libraryDragChanged, &EditorModel::routesChanged})
+        connect(&editor_, signal, this, &DiagramCanvas::repaintAll);
+    connect(&editor_, &EditorModel::frameChanged, this, &DiagramCanvas::frameChanged);
     connect(&editor_, &EditorModel::zoomChanged, this, [this] {
         updateScrollRange();
         reportGeometry();
-        viewport()->update();
+        repaintAll();
     });
     diagramChanged();
 }
@@ -102,7 +103,39 @@ void DiagramCanvas::diagramChanged() {
         extent_ = next;
         updateScrollRange();
     }
+    repaintAll();
+}
+
+void DiagramCanvas::repaintAll() {
     viewport()->update();
+    if (editor_.simulating())
+        shown_ = canvas::liveLooks(diagram_.get(), editor_.simCore());
+    else
+        shown_.reset();
+}
+
+void DiagramCanvas::frameChanged() {
+    if (!editor_.simulating() || !shown_) return repaintAll();
+    const Diagram& diagram = diagram_.get();
+    canvas::LiveLooks now = canvas::liveLooks(diagram, editor_.simCore());
+    const std::optional<std::vector<QRectF>> areas =
+        canvas::changedAreas(diagram, editor_.routes(diagram), editor_, *shown_, now);
+    if (!areas) return repaintAll();
+    shown_ = std::move(now);
+    const QRect view = viewport()->rect();
+    QRegion region;
+    for (const QRectF& area : *areas) region += toViewport(area) & view;
+    if (!region.isEmpty()) viewport()->update(region);
+}
+
+QRect DiagramCanvas::toViewport(const QRectF& area) const {
+    const double zoom = editor_.zoom();
+    const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF shown(area.topLeft() * zoom - scrolled, area.size() * zoom);
+    // Far off or not finite: nothing of it is on screen.
+    const QRectF bound(-1e6, -1e6, 2e6, 2e6);
+    if (!(shown & bound).isValid()) return {};
+    return (shown & bound).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 void DiagramCanvas::write(Diagram diagram) {
@@ -168,7 +201,7 @@ void DiagramCanvas::moveEvent(QMoveEvent* event) {
 
 void DiagramCanvas::scrollContentsBy(int, int) {
     reportGeometry();
-    viewport()->update();
+    repaintAll();
 }
 
 void DiagramCanvas::showEvent(QShowEvent* event) {
@@ -180,20 +213,31 @@ void DiagramCanvas::showEvent(QShowEvent* event) {
 
 // --- Painting ---
 
-void DiagramCanvas::paintContent(QPainter& p) {
+void DiagramCanvas::paintContent(QPainter& p, const QRegion& region) {
     const Diagram& diagram = diagram_.get();
-    paintGridLayer(p);
+    paintGridLayer(p, region);
+    // The region in diagram points, a point larger each way for antialiasing.
+    std::vector<QRectF> areas;
+    const double zoom = editor_.zoom();
+    const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (const QRect& r : region)
+        areas.push_back(QRectF((QPointF(r.topLeft()) + scrolled) / zoom, QSizeF(r.size()) / zoom).adjusted(-1, -1, 1, 1));
+    const auto shows = [&areas](const QRectF& area) {
+        return std::any_of(areas.begin(), areas.end(), [&](const QRectF& a) { return a.intersects(area); });
+    };
     p.save();
-    p.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    p.scale(editor_.zoom(), editor_.zoom());
-    paint::paintWires(p, canvas::wireScene(diagram, editor_), paint::Colors::current());
-    paintBlocks(p, diagram, visibleArea());
+    p.translate(-scrolled);
+    p.scale(zoom, zoom);
+    paint::WireScene scene = canvas::wireScene(diagram, editor_);
+    scene.shows = shows;
+    paint::paintWires(p, scene, paint::Colors::current());
+    paintBlocks(p, diagram, shows);
     paintMarquee(p);
     p.restore();
     paintLibraryDrag(p);
 }
 
-void DiagramCanvas::paintGridLayer(QPainter& p) {
+void DiagramCanvas::paintGridLayer(QPainter& p, const QRegion& region) {
     const double ratio = viewport()->devicePixelRatioF();
     const GridKey key{viewport()->size(), ratio,
                       QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()),
@@ -209,12 +253,15 @@ void DiagramCanvas::paintGridLayer(QPainter& p) {
         gridKey_ = key;
         ++gridRasters_;
     }
-    p.drawPixmap(0, 0, grid_);
+    // Only the region's rectangles are copied: a frame repaints a few small places.
+    for (const QRect& r : region)
+        p.drawPixmap(QRectF(r), grid_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
 }
 
-void DiagramCanvas::paintBlocks(QPainter& p, const Diagram& diagram, const QRectF& visible) {
+void DiagramCanvas::paintBlocks(QPainter& p, const Diagram& diagram, const std::function<bool(const QRectF&)>& shows) {
     const paint::Colors colors = paint::Colors::current();
-    const QRectF reach = visible.adjusted(-kPaintReach, -kPaintReach, kPaintReach, kPaintReach);
+    // Far enough to the right for any caption or footer.
+    constexpr double kLongTextReach = 1e7;
     for (const Block& block : diagram.blocks) {
         const canvas::BlockPlacement placed = canvas::placeBlock(block, editor_);
         const Size size = Geo::size(block.kind);
@@ -222,9 +269,8 @@ void DiagramCanvas::paintBlocks(QPainter& p, const Diagram& diagram, const QRect
         // A function block's caption and footer (summary or live text), and a terminal's live
         // text, run on to the right as far as their text does, well past the frame.
         const bool longText = !info(block.kind).isConnector() || placed.flags.live;
-        const bool seen = frame.bottom() > reach.top() && frame.top() < reach.bottom() &&
-                          frame.left() < reach.right() && (longText || frame.right() > reach.left());
-        if (seen) paint::paintBlock(p, block, placed.flags, placed.topLeft, colors);
+        const QRectF reach = frame.adjusted(-kPaintReach, -kPaintReach, longText ? kLongTextReach : kPaintReach, kPaintReach);
+        if (shows(reach)) paint::paintBlock(p, block, placed.flags, placed.topLeft, colors);
     }
 }
 
@@ -259,7 +305,7 @@ bool DiagramCanvas::viewportEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::Paint: {
         QPainter p(viewport());
-        paintContent(p);
+        paintContent(p, static_cast<QPaintEvent*>(event)->region());
         return true;
     }
     case QEvent::Leave:

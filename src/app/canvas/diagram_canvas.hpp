@@ -6,6 +6,7 @@
 // the running gesture and its paint caches. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <QAbstractScrollArea>
@@ -16,6 +17,7 @@
 
 #include "canvas/block_menu.hpp"
 #include "canvas/gesture_controller.hpp"
+#include "canvas/live_frame.hpp"
 #include "editor/editor_model.hpp"
 #include "model/document.hpp"
 #include "theme/theme.hpp"
@@ -78,8 +80,9 @@ public:
     // the force entries while simulating; null where there is no menu. The caller owns it.
     QMenu* contextMenuAt(QPointF diagramPoint);
 
-    // Draws what the viewport shows; the viewport's paint event calls it.
-    void paintContent(QPainter& painter);
+    // Draws what the viewport shows within `region` (viewport coordinates); the viewport's paint
+    // event calls it with its region. What does not meet the region is left out.
+    void paintContent(QPainter& painter, const QRegion& region);
     // How often the grid was rasterised: only scrolling, zooming, resizing and a new extent
     // or appearance do it.
     std::int64_t gridRasterCount() const { return gridRasters_; }
@@ -112,8 +115,14 @@ private:
     void setZoom(double zoom);
     void updateScrollRange();
     void reportGeometry();
-    void paintGridLayer(QPainter& painter);
-    void paintBlocks(QPainter& painter, const Diagram& diagram, const QRectF& visible);
+    // Repaints the whole viewport, the live looks taken afresh.
+    void repaintAll();
+    // A new simulated frame: repaints only where the look of a block or wire changed.
+    void frameChanged();
+    // The viewport rectangle that shows a diagram area, with a pixel to spare.
+    QRect toViewport(const QRectF& area) const;
+    void paintGridLayer(QPainter& painter, const QRegion& region);
+    void paintBlocks(QPainter& painter, const Diagram& diagram, const std::function<bool(const QRectF&)>& shows);
     void paintMarquee(QPainter& painter);
     // The snapped preview of a kind dragged from the library, at the zoom.
     void paintLibraryDrag(QPainter& painter);
@@ -137,6 +146,8 @@ private:
     QPixmap grid_;
     std::optional<GridKey> gridKey_;
     std::int64_t gridRasters_ = 0;
+    // The looks of the last frame repainted while simulating.
+    std::optional<canvas::LiveLooks> shown_;
 };
 
 }  // namespace gatterbau

@@ -72,7 +72,7 @@ void paintDiagram(QPainter& painter, const Diagram& diagram, const gatterbau::Ro
     painter.fillRect(picture, Qt::white);
     painter.setClipRect(picture, Qt::IntersectClip);
     painter.translate(-extent.topLeft());
-    const gatterbau::paint::WireScene plain{diagram, routes, nullptr, nullptr, {}, std::nullopt, std::nullopt, std::nullopt};
+    const gatterbau::paint::WireScene plain{diagram, routes, nullptr, nullptr, {}, std::nullopt, std::nullopt, std::nullopt, {}};
     gatterbau::paint::paintWires(painter, plain, colors);
     gatterbau::paint::BlockViewFlags flags;
     flags.chrome = true;

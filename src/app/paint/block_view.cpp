@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -169,12 +170,16 @@ void paintCaption(QPainter& p, const Block& block, const KindInfo& row, QSizeF s
                      oneLine(block.comment));
 }
 
+double footerMidY(QSizeF s) { return s.height() + kFooterBelow - kTextLine / 2; }
+
+const QFont& liveFont() { return font(Face::mono, 9, QFont::DemiBold); }
+const QFontMetricsF& liveMetrics() { return metrics(Face::mono, 9, QFont::DemiBold); }
+
 void paintFooter(QPainter& p, const Block& block, const BlockViewFlags& f, QSizeF s, const Colors& c) {
-    const double midY = s.height() + kFooterBelow - kTextLine / 2;
+    const double midY = footerMidY(s);
     if (f.live && f.simulating) {
         p.setPen(c.signal);
-        drawTextLeft(p, font(Face::mono, 9, QFont::DemiBold), metrics(Face::mono, 9, QFont::DemiBold), 0, midY,
-                     oneLine(*f.live));
+        drawTextLeft(p, liveFont(), liveMetrics(), 0, midY, oneLine(*f.live));
         return;
     }
     const auto summary = ParamSummary::short_(block);
@@ -183,12 +188,16 @@ void paintFooter(QPainter& p, const Block& block, const BlockViewFlags& f, QSize
     drawTextLeft(p, font(Face::mono, 9), metrics(Face::mono, 9), 0, midY, oneLine(*summary));
 }
 
-void enlargeWhenSelected(QPainter& p, const BlockViewFlags& f, QSizeF s) {
-    if (!f.selected) return;
+// The enlargement of a selected block about the centre of its frame.
+QTransform enlargement(const BlockViewFlags& f, QSizeF s) {
+    if (!f.selected) return {};
     const QPointF centre(s.width() / 2, s.height() / 2);
-    p.translate(centre);
-    p.scale(kSelectedScale, kSelectedScale);
-    p.translate(-centre);
+    return QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform::fromScale(kSelectedScale, kSelectedScale) *
+           QTransform::fromTranslate(centre.x(), centre.y());
+}
+
+void enlargeWhenSelected(QPainter& p, const BlockViewFlags& f, QSizeF s) {
+    if (f.selected) p.setTransform(enlargement(f, s), true);
 }
 
 // The block itself without caption and footer, its frame at the painter's origin.
@@ -327,6 +336,16 @@ QPainterPath tagPath(const QRectF& r, bool pointRight) {
     }
     path.closeSubpath();
     return path;
+}
+
+std::optional<QRectF> liveTextRect(const Block& block, const BlockViewFlags& f, QPointF topLeft) {
+    if (!f.live || !f.simulating || !f.chrome) return std::nullopt;
+    const Size size = Geo::size(block.kind);
+    const QSizeF s(size.width, size.height);
+    const QFontMetricsF& fm = liveMetrics();
+    // The line box, two points wider each way for antialiasing and overhanging glyphs.
+    const QRectF line(-2, footerMidY(s) - fm.height() / 2 - 2, fm.horizontalAdvance(oneLine(*f.live)) + 4, fm.height() + 4);
+    return enlargement(f, s).mapRect(line).translated(topLeft);
 }
 
 void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f, QPointF topLeft, const Colors& c) {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <optional>
@@ -41,6 +42,7 @@ const QFont& font(Face face, int pixelSize, QFont::Weight weight = QFont::Normal
 const QFontMetricsF& metrics(Face face, int pixelSize, QFont::Weight weight = QFont::Normal);
 
 inline QPointF toQt(Point p) { return {p.x, p.y}; }
+inline QRectF toQt(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 // A text from a document as one line of plain text: line breaks and tabs become spaces.
 QString oneLine(std::string_view utf8);

@@ -21,6 +21,14 @@ constexpr double kStubWidth = 1.2;
 constexpr double kBubble = 6;
 constexpr double kJunction = 6;
 constexpr double kHoverRing = 9;
+// Half the halo's width, and a pixel for antialiasing and rounding to device pixels.
+constexpr double kWireReach = 3 + 1.5;
+// The analog label: left edge and middle relative to the route's start.
+constexpr double kLabelDx = 4;
+constexpr double kLabelDy = -7;
+
+const QFont& labelFont() { return font(Face::mono, 9, QFont::Bold); }
+const QFontMetricsF& labelMetrics() { return metrics(Face::mono, 9, QFont::Bold); }
 
 bool analogPin(const std::vector<PinSpec>& pins, std::int64_t index) {
     const PinSpec* pin = safeAt(pins, index);
@@ -38,7 +46,7 @@ QColor pinColor(const std::vector<PinSpec>& pins, std::size_t index, std::span<c
 // Fills `line` with the points of a route, reusing its storage.
 void setPolyline(QPolygonF& line, const std::vector<Point>& points) {
     line.resize(static_cast<qsizetype>(points.size()));
-    std::transform(points.begin(), points.end(), line.begin(), toQt);
+    std::transform(points.begin(), points.end(), line.begin(), [](Point p) { return toQt(p); });
 }
 
 QPen roundPen(const QColor& colour, double width) {
@@ -161,8 +169,6 @@ void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<
     const QColor halo = withAlpha(c.accent, 0.35);
     const QColor idleAnalog = withAlpha(c.analog, 0.75);
     const QColor glow = withAlpha(c.signal, 0.22);
-    const QFont& labelFont = font(Face::mono, 9, QFont::Bold);
-    const QFontMetricsF& labelMetrics = metrics(Face::mono, 9, QFont::Bold);
 
     QPolygonF line;
     // Lit wires: their glows are filled at once, then their lines drawn above them.
@@ -175,6 +181,13 @@ void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<
         if (path == s.routes.paths.end() || path->second.size() < 2) continue;
         const bool analog = analogPin(info(source->second.block->kind).outputs, wire.from.pin);
         const double value = s.sim != nullptr ? s.sim->output(wire.from) : 0;
+        QString label;
+        if (s.sim != nullptr && analog) label = analogLabel(value);
+        if (s.shows) {
+            QRectF reach = wireBounds(path->second);
+            if (!label.isEmpty()) reach |= analogLabelRect(path->second.front(), label);
+            if (!s.shows(reach)) continue;
+        }
 
         setPolyline(line, path->second);
 
@@ -186,9 +199,8 @@ void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<
                 strokes.draw(p, line, c.wire, 1.4);
         } else if (analog) {
             strokes.draw(p, line, c.analog, 1.6);
-            const QString text = QString::fromStdString(Format::num(value, 0));
             p.setPen(c.analog);
-            drawTextLeft(p, labelFont, labelMetrics, line[0].x() + 4, line[0].y() - 7, text);
+            drawTextLeft(p, labelFont(), labelMetrics(), line[0].x() + kLabelDx, line[0].y() + kLabelDy, label);
         } else if (value > 0) {
             strokes.addTranslucent(p, glows, line, glow, 5);
             lit.push_back(line);
@@ -336,12 +348,17 @@ void paintWires(QPainter& p, const WireScene& s, const Colors& c) {
 
     p.setPen(Qt::NoPen);
     for (const Point& j : s.routes.junctions) {
+        if (s.shows && !s.shows(QRectF(j.x - kJunction, j.y - kJunction, 2 * kJunction, 2 * kJunction))) continue;
         p.setBrush(junctionColor(j, s.diagram, s.routes, s.sim, c));
         p.drawEllipse(QPointF(j.x, j.y), kJunction / 2, kJunction / 2);
     }
 
+    // Stubs and bubbles reach a stub plus a bubble beyond the frame.
+    constexpr double stubReach = Geo::stub + kBubble + 2;
     for (const Block& block : s.diagram.blocks) {
         const QPointF shift = dragShift(s, block.id);
+        if (s.shows && !s.shows(toQt(Geo::frame(block)).translated(shift).adjusted(-stubReach, -stubReach, stubReach, stubReach)))
+            continue;
         if (s.sim != nullptr)
             drawStubs(p, strokes, block, shift, s.sim->ins(block.id), s.sim->outs(block.id), c);
         else
@@ -352,5 +369,25 @@ void paintWires(QPainter& p, const WireScene& s, const Colors& c) {
     paintPendingWire(p, s, placed, c);
     p.restore();
 }
+
+QRectF wireBounds(const std::vector<Point>& route) {
+    if (route.empty()) return {};
+    double left = route.front().x, right = left, top = route.front().y, bottom = top;
+    for (const Point& point : route) {
+        left = std::min(left, point.x);
+        right = std::max(right, point.x);
+        top = std::min(top, point.y);
+        bottom = std::max(bottom, point.y);
+    }
+    return QRectF(left, top, right - left, bottom - top).adjusted(-kWireReach, -kWireReach, kWireReach, kWireReach);
+}
+
+QRectF analogLabelRect(Point start, const QString& text) {
+    const QFontMetricsF& fm = labelMetrics();
+    const double midY = start.y + kLabelDy;
+    return {start.x + kLabelDx - 2, midY - fm.height() / 2 - 2, fm.horizontalAdvance(text) + 4, fm.height() + 4};
+}
+
+QString analogLabel(double value) { return QString::fromStdString(Format::num(value, 0)); }
 
 }  // namespace gatterbau::paint

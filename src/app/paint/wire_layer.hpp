@@ -4,10 +4,14 @@
 // bubbles, the ring around the hovered pin and the wire being drawn. Diagram coordinates.
 
 #include <QColor>
+#include <QRectF>
+#include <QString>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
+#include <vector>
 
 #include "model/document.hpp"
 #include "model/geo.hpp"
@@ -31,9 +35,20 @@ struct WireScene {
     std::optional<Uuid> selectedWire;
     std::optional<PinHit> hoverPin;
     std::optional<PendingWire> pendingWire;
+    // Whether a diagram area is to be drawn; wires, junctions and stubs it rejects are left
+    // out before drawing. None draws everything.
+    std::function<bool(const QRectF&)> shows;
 };
 
 void paintWires(QPainter& painter, const WireScene& scene, const Colors& colors);
+
+// Everything the layer draws along a route: the route grown by the selected wire's halo and
+// antialiasing.
+QRectF wireBounds(const std::vector<Point>& route);
+// Where the value label of an analog wire whose route starts at `start` lies.
+QRectF analogLabelRect(Point start, const QString& text);
+// The analog label's text for a value.
+QString analogLabel(double value);
 
 // The stubs of one block's pins from their anchors to the block, with negation bubbles, for the
 // block drawn moved by `shift` (a drag). `inputs` and `outputs` are the simulated pin values

@@ -249,17 +249,20 @@ std::optional<TransportView::RunOn> TransportView::runOn(double amount, int unit
 
 void TransportView::refresh() {
     const Simulator* sim = editor_.simCore();
-    panel_style::setTextIfChanged(elapsed_, elapsed(sim ? sim->time() : 0));
+    panel_style::setLiveText(elapsed_, elapsed(sim ? sim->time() : 0));
 
     const std::int64_t count = sim ? sim->cycles() : 0;
     if (shownCycles_ != count) {
         shownCycles_ = count;
-        cycles_->setText(panel_style::wholeNumber(count) + QStringLiteral(" Zyklen"));
+        panel_style::setLiveText(cycles_, panel_style::wholeNumber(count) + QStringLiteral(" Zyklen"));
     }
 
     // The clock text changes once a second; splitting the date costs a zone lookup.
     if (!sim) {
-        if (shownClockOf_ || !shownClockSecond_) clock_->setText(QString());
+        if (shownClockOf_ || !shownClockSecond_) {
+            clock_->setText(QString());
+            panel_style::holdSize(clock_);
+        }
         shownClockOf_ = nullptr;
         shownClockSecond_ = -1;
     } else {
@@ -269,6 +272,7 @@ void TransportView::refresh() {
             shownClockOf_ = sim;
             shownClockSecond_ = second;
             clock_->setText(clockText(sim->clock(), sim->calendar()));
+            panel_style::holdSize(clock_);
         }
     }
 
@@ -307,6 +311,10 @@ void TransportView::paintIcons() {
 
 void TransportView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    // Texts held at their size take the size of a new font or style.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        for (QWidget* held : {static_cast<QWidget*>(elapsed_), static_cast<QWidget*>(cycles_), static_cast<QWidget*>(clock_)})
+            panel_style::holdSize(held);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) paintIcons();
 }
 

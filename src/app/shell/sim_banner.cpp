@@ -3,6 +3,8 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QTimer>
 
@@ -28,6 +30,11 @@ constexpr double kBreathLow = 0.35;
 constexpr int kPulseMilliseconds = 33;
 // The material: the window colour, slightly see-through.
 constexpr double kMaterialOpacity = 0.88;
+// The shadow: black at 31/255, blurred by 16 points, 3 points down; the widget reaches that
+// far around the capsule.
+constexpr int kShadowBlur = 16;
+constexpr int kShadowDown = 3;
+const QMargins kShadowReach(kShadowBlur, kShadowBlur - kShadowDown, kShadowBlur, kShadowBlur + kShadowDown);
 
 const QString kHint = QStringLiteral("Eingänge anklicken zum Schalten");
 
@@ -61,15 +68,9 @@ bool CanvasOverlay::eventFilter(QObject* watched, QEvent* event) {
 }
 
 SimBanner::SimBanner(EditorModel& editor, QWidget* canvas) : CanvasOverlay(canvas), editor_(editor) {
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 31));
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 3);
-    setGraphicsEffect(shadow);
-
     pulse_ = new QTimer(this);
     pulse_->setInterval(kPulseMilliseconds);
-    connect(pulse_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(pulse_, &QTimer::timeout, this, [this] { update(dot().toAlignedRect().adjusted(-1, -1, 1, 1)); });
     connect(&editor_, &EditorModel::simulatingChanged, this, &SimBanner::updateShown);
     connect(&editor_, &EditorModel::runningChanged, this, &SimBanner::updateStatus);
     connect(&editor_, &EditorModel::frameChanged, this, &SimBanner::updateStatus);
@@ -99,13 +100,19 @@ void SimBanner::updateStatus() {
     QString status = sim && sim->powerOff()
                          ? QStringLiteral("Netz aus")
                          : (editor_.running() ? QStringLiteral("Simulation läuft") : QStringLiteral("Simulation pausiert"));
+    // The dot's colour follows running; the status text the simulator. Other frames leave the
+    // banner alone: its pulse repaints the dot.
+    const bool changed = status != status_ || editor_.running() != shownRunning_;
+    shownRunning_ = editor_.running();
     if (status != status_) {
         status_ = std::move(status);
         const QFontMetrics statusMetrics(statusFont(this));
         const int height = std::max({statusMetrics.height(), fontMetrics().height(), kDot}) + 2 * kPadY;
-        resize(kPadX + kDot + kSpacing + statusMetrics.horizontalAdvance(status_) + kSpacing +
-                   fontMetrics().horizontalAdvance(kHint) + kPadX,
-               height);
+        capsuleSize_ = QSize(kPadX + kDot + kSpacing + statusMetrics.horizontalAdvance(status_) + kSpacing +
+                                 fontMetrics().horizontalAdvance(kHint) + kPadX,
+                             height);
+        resize(capsuleSize_.grownBy(kShadowReach));
+        picture_ = QImage();
         place();
     }
     if (editor_.running()) {
@@ -116,7 +123,7 @@ void SimBanner::updateStatus() {
     } else {
         pulse_->stop();
     }
-    update();
+    if (changed) update();
 }
 
 double SimBanner::dotOpacity() const {
@@ -127,35 +134,75 @@ double SimBanner::dotOpacity() const {
     return 1.0 - (1.0 - kBreathLow) * QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(there);
 }
 
+QRect SimBanner::capsule() const { return geometry().marginsRemoved(kShadowReach); }
+
 void SimBanner::place() {
-    if (const QWidget* canvas = parentWidget()) move((canvas->width() - width()) / 2, kTop);
+    if (const QWidget* canvas = parentWidget())
+        move((canvas->width() - capsuleSize_.width()) / 2 - kShadowReach.left(), kTop - kShadowReach.top());
+}
+
+QRectF SimBanner::dot() const {
+    return {double(kShadowReach.left() + kPadX), kShadowReach.top() + (capsuleSize_.height() - kDot) / 2.0, double(kDot),
+            double(kDot)};
+}
+
+void SimBanner::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) picture_ = QImage();
+}
+
+const QImage& SimBanner::picture() {
+    const double ratio = devicePixelRatioF();
+    if (!picture_.isNull() && picture_.devicePixelRatio() == ratio) return picture_;
+    // The capsule with its texts, as the shadow's source.
+    QImage source(capsuleSize_ * ratio, QImage::Format_ARGB32_Premultiplied);
+    source.setDevicePixelRatio(ratio);
+    source.fill(Qt::transparent);
+    {
+        QPainter p(&source);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF capsule = QRectF(QPointF(0, 0), capsuleSize_).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = capsule.height() / 2;
+        p.setPen(QPen(withAlpha(Qt::white, 0.25), 1));
+        p.setBrush(withAlpha(palette().color(QPalette::Window), kMaterialOpacity));
+        p.drawRoundedRect(capsule, radius, radius);
+
+        const int height = capsuleSize_.height();
+        double x = kPadX + kDot + kSpacing;
+        p.setFont(statusFont(this));
+        p.setPen(palette().color(QPalette::WindowText));
+        const int statusWidth = p.fontMetrics().horizontalAdvance(status_);
+        p.drawText(QRectF(x, 0, statusWidth + 1, height), Qt::AlignVCenter | Qt::AlignLeft, status_);
+        x += statusWidth + kSpacing;
+        p.setFont(font());
+        p.setPen(inspector_style::secondaryText(palette()));
+        p.drawText(QRectF(x, 0, capsuleSize_.width() - x, height), Qt::AlignVCenter | Qt::AlignLeft, kHint);
+    }
+    // Qt's own drop shadow, drawn once through a scene instead of on every repaint.
+    QGraphicsScene scene;
+    auto* item = scene.addPixmap(QPixmap::fromImage(source));
+    auto* shadow = new QGraphicsDropShadowEffect;
+    shadow->setColor(QColor(0, 0, 0, 31));
+    shadow->setBlurRadius(kShadowBlur);
+    shadow->setOffset(0, kShadowDown);
+    item->setGraphicsEffect(shadow);
+    picture_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture_.setDevicePixelRatio(ratio);
+    picture_.fill(Qt::transparent);
+    QPainter p(&picture_);
+    const QRectF whole(QPointF(0, 0), QSizeF(size()));
+    scene.render(&p, whole, whole.translated(-kShadowReach.left(), -kShadowReach.top()));
+    return picture_;
 }
 
 void SimBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.drawImage(0, 0, picture());
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = capsule.height() / 2;
-    p.setPen(QPen(withAlpha(Qt::white, 0.25), 1));
-    p.setBrush(withAlpha(palette().color(QPalette::Window), kMaterialOpacity));
-    p.drawRoundedRect(capsule, radius, radius);
-
-    const QColor secondary = inspector_style::secondaryText(palette());
-    double x = kPadX;
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(editor_.running() ? QColor(Theme::signal()) : secondary, dotOpacity()));
-    p.drawEllipse(QRectF(x, (height() - kDot) / 2.0, kDot, kDot));
-    x += kDot + kSpacing;
-
-    p.setFont(statusFont(this));
-    p.setPen(palette().color(QPalette::WindowText));
-    const int statusWidth = p.fontMetrics().horizontalAdvance(status_);
-    p.drawText(QRectF(x, 0, statusWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, status_);
-    x += statusWidth + kSpacing;
-
-    p.setFont(font());
-    p.setPen(secondary);
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, kHint);
+    const QColor colour = editor_.running() ? QColor(Theme::signal()) : inspector_style::secondaryText(palette());
+    p.setBrush(withAlpha(colour, dotOpacity()));
+    p.drawEllipse(dot());
 }
 
 EmptyPlaceholder::EmptyPlaceholder(QWidget* canvas) : CanvasOverlay(canvas) {

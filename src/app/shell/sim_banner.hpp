@@ -3,6 +3,8 @@
 // hint in its centre while the plan has no blocks. Neither takes a click.
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -25,7 +27,9 @@ protected:
 
 // "Simulation läuft" / "Simulation pausiert" / "Netz aus" with the dot, and the hint
 // "Eingänge anklicken zum Schalten"; centred 10 points below the top of `canvas`, whose child it
-// is, and shown exactly while the editor model simulates.
+// is, and shown exactly while the editor model simulates. The widget holds the capsule with its
+// soft shadow around it; capsule, texts and shadow are drawn once into a picture, so that the
+// breathing dot repaints only itself.
 class SimBanner final : public CanvasOverlay {
     Q_OBJECT
 
@@ -34,9 +38,12 @@ public:
 
     // The status text as shown now.
     QString statusText() const;
+    // The capsule, in the canvas's coordinates.
+    QRect capsule() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void place() override;
@@ -45,9 +52,16 @@ private:
     void updateStatus();
     // The dot's opacity now: breathing while running, else steady.
     double dotOpacity() const;
+    // The dot, in the widget's coordinates.
+    QRectF dot() const;
+    // The capsule with texts and shadow, drawn again when its size, texts or palette changed.
+    const QImage& picture();
 
     EditorModel& editor_;
     QString status_;
+    bool shownRunning_ = false;
+    QSize capsuleSize_;
+    QImage picture_;  // null: to be drawn
     QTimer* pulse_ = nullptr;  // repaints the breathing dot; runs only while running
     QElapsedTimer pulseClock_;
 };

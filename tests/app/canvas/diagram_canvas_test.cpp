@@ -49,7 +49,7 @@ protected:
     QImage paint() {
         QImage image(surface()->size(), QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
-        canvas().paintContent(p);
+        canvas().paintContent(p, QRegion(surface()->rect()));
         return image;
     }
     static QStringList labels(const QMenu& menu) {

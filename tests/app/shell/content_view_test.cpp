@@ -98,7 +98,7 @@ TEST(ContentView, KindsDraggedFromTheLibraryDropOntoTheCanvas) {
     const auto paint = [&] {
         QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
-        window.canvas().paintContent(p);
+        window.canvas().paintContent(p, QRegion(viewport->rect()));
         return image;
     };
     // Zoom 1, not scrolled: viewport point (200, 150) is diagram point (200, 150); the 48 x 40

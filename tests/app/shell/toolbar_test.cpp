@@ -83,14 +83,14 @@ TEST_F(ToolbarTest, SimulationButtonStartsAndStopsWithTheBanner) {
     EXPECT_EQ(button.text(), "Simulation beenden");
     EXPECT_EQ(fill(), Theme::signal.in(Appearance::light));
     ASSERT_TRUE(banner.isVisible());
-    EXPECT_EQ(banner.y(), 10);
-    EXPECT_NEAR(banner.geometry().center().x(), window.canvas().width() / 2, 1);
-    EXPECT_GT(banner.width(), 200);
+    EXPECT_EQ(banner.capsule().y(), 10);
+    EXPECT_NEAR(banner.capsule().center().x(), window.canvas().width() / 2, 1);
+    EXPECT_GT(banner.capsule().width(), 200);
     // Clicks over the capsule reach the canvas beneath.
     EXPECT_EQ(window.canvas().childAt(banner.geometry().center()), window.canvas().viewport());
 
     window.canvas().resize(window.canvas().width() - 100, window.canvas().height());
-    EXPECT_NEAR(banner.geometry().center().x(), window.canvas().width() / 2, 1);
+    EXPECT_NEAR(banner.capsule().center().x(), window.canvas().width() / 2, 1);
 
     button.click();
     EXPECT_FALSE(window.editor().simulating());

@@ -93,7 +93,7 @@ paint::WireScene wireScene(const Diagram& diagram, EditorModel& editor) {
                             editor.selectedWire(),
                             editor.hoverPin(),
                             editor.pendingWire(),
-                            {}};
+                            std::nullopt};
 }
 
 }  // namespace gatterbau::canvas

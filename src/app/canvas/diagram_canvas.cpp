@@ -215,29 +215,32 @@ void DiagramCanvas::showEvent(QShowEvent* event) {
 
 void DiagramCanvas::paintContent(QPainter& p, const QRegion& region) {
     const Diagram& diagram = diagram_.get();
-    paintGridLayer(p, region);
-    // The region in diagram points, a point larger each way for antialiasing.
-    std::vector<QRectF> areas;
     const double zoom = editor_.zoom();
     const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    for (const QRect& r : region)
-        areas.push_back(QRectF((QPointF(r.topLeft()) + scrolled) / zoom, QSizeF(r.size()) / zoom).adjusted(-1, -1, 1, 1));
-    const auto shows = [&areas](const QRectF& area) {
-        return std::any_of(areas.begin(), areas.end(), [&](const QRectF& a) { return a.intersects(area); });
-    };
-    p.save();
-    p.translate(-scrolled);
-    p.scale(zoom, zoom);
-    paint::WireScene scene = canvas::wireScene(diagram, editor_);
-    scene.shows = shows;
-    paint::paintWires(p, scene, paint::Colors::current());
-    paintBlocks(p, diagram, shows);
-    paintMarquee(p);
-    p.restore();
+    const paint::WireScene scene = canvas::wireScene(diagram, editor_);
+    const paint::Colors colors = paint::Colors::current();
+    // Rectangle by rectangle, each its own clip: Qt's raster engine cuts a shape to a plain
+    // rectangle before rasterising it, but to a region only span by span, all of the shape's
+    // spans made first (and handed to its thread pool when they are many).
+    for (const QRect& r : region) {
+        p.save();
+        p.setClipRect(r);
+        paintGridLayer(p, r);
+        // The rectangle in diagram points, a point larger each way for antialiasing.
+        const QRectF area = QRectF((QPointF(r.topLeft()) + scrolled) / zoom, QSizeF(r.size()) / zoom).adjusted(-1, -1, 1, 1);
+        p.translate(-scrolled);
+        p.scale(zoom, zoom);
+        paint::WireScene within = scene;
+        within.area = area;
+        paint::paintWires(p, within, colors);
+        paintBlocks(p, diagram, area, colors);
+        paintMarquee(p);
+        p.restore();
+    }
     paintLibraryDrag(p);
 }
 
-void DiagramCanvas::paintGridLayer(QPainter& p, const QRegion& region) {
+void DiagramCanvas::paintGridLayer(QPainter& p, const QRect& r) {
     const double ratio = viewport()->devicePixelRatioF();
     const GridKey key{viewport()->size(), ratio,
                       QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()),
@@ -253,13 +256,12 @@ void DiagramCanvas::paintGridLayer(QPainter& p, const QRegion& region) {
         gridKey_ = key;
         ++gridRasters_;
     }
-    // Only the region's rectangles are copied: a frame repaints a few small places.
-    for (const QRect& r : region)
-        p.drawPixmap(QRectF(r), grid_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+    // Only the rectangle is copied: a frame repaints a few small places.
+    p.drawPixmap(QRectF(r), grid_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
 }
 
-void DiagramCanvas::paintBlocks(QPainter& p, const Diagram& diagram, const std::function<bool(const QRectF&)>& shows) {
-    const paint::Colors colors = paint::Colors::current();
+void DiagramCanvas::paintBlocks(QPainter& p, const Diagram& diagram, const QRectF& area,
+                                const paint::Colors& colors) {
     // Far enough to the right for any caption or footer.
     constexpr double kLongTextReach = 1e7;
     for (const Block& block : diagram.blocks) {
@@ -270,7 +272,7 @@ void DiagramCanvas::paintBlocks(QPainter& p, const Diagram& diagram, const std::
         // text, run on to the right as far as their text does, well past the frame.
         const bool longText = !info(block.kind).isConnector() || placed.flags.live;
         const QRectF reach = frame.adjusted(-kPaintReach, -kPaintReach, longText ? kLongTextReach : kPaintReach, kPaintReach);
-        if (shows(reach)) paint::paintBlock(p, block, placed.flags, placed.topLeft, colors);
+        if (area.intersects(reach)) paint::paintBlock(p, block, placed.flags, placed.topLeft, colors);
     }
 }
 

@@ -6,7 +6,6 @@
 // the running gesture and its paint caches. Main thread only.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include <QAbstractScrollArea>
@@ -20,6 +19,7 @@
 #include "canvas/live_frame.hpp"
 #include "editor/editor_model.hpp"
 #include "model/document.hpp"
+#include "paint/paint_style.hpp"
 #include "theme/theme.hpp"
 
 class QMenu;
@@ -121,8 +121,9 @@ private:
     void frameChanged();
     // The viewport rectangle that shows a diagram area, with a pixel to spare.
     QRect toViewport(const QRectF& area) const;
-    void paintGridLayer(QPainter& painter, const QRegion& region);
-    void paintBlocks(QPainter& painter, const Diagram& diagram, const std::function<bool(const QRectF&)>& shows);
+    void paintGridLayer(QPainter& painter, const QRect& rect);
+    void paintBlocks(QPainter& painter, const Diagram& diagram, const QRectF& area,
+                     const paint::Colors& colors);
     void paintMarquee(QPainter& painter);
     // The snapped preview of a kind dragged from the library, at the zoom.
     void paintLibraryDrag(QPainter& painter);

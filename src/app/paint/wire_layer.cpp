@@ -59,7 +59,22 @@ QPen roundPen(const QColor& colour, double width) {
 // devices (PDF, printing) and slanted segments are stroked with round caps and joins.
 class Strokes {
 public:
-    explicit Strokes(const QPainter& p) : scale_(rasterScale(p).value_or(0)) {}
+    // `area`: where drawing shows; rectangles are cut to it, a few device pixels beyond it so
+    // that antialiasing at the cut never reaches into it.
+    explicit Strokes(const QPainter& p, const std::optional<QRectF>& area = std::nullopt)
+        : scale_(rasterScale(p).value_or(0)) {
+        if (area && scale_ > 0) {
+            const double margin = kCutMargin / scale_;
+            cut_ = area->adjusted(-margin, -margin, margin, margin);
+        }
+    }
+
+    // Whether a rectangle is drawn at all, and cut to the area.
+    bool cut(QRectF& r) const {
+        if (!cut_) return true;
+        r = r & *cut_;
+        return !r.isEmpty();
+    }
 
     // `caps` false ends the line flat at its end points (pin stubs).
     void draw(QPainter& p, const QPolygonF& line, const QColor& colour, double width, bool caps = true) {
@@ -81,8 +96,9 @@ public:
                 else
                     r.adjust(0, half, 0, -half);
             }
-            rects_.push_back(r);
+            if (cut(r)) rects_.push_back(r);
         }
+        if (rects_.empty()) return;
         p.setPen(Qt::NoPen);
         p.setBrush(colour);
         if (colour.alpha() == 255) {
@@ -123,12 +139,13 @@ public:
                 r.adjust(-half, 0, half, 0);
             else
                 r.adjust(0, -half, 0, half);
-            if (!r.isEmpty()) rects.push_back(r);
+            if (!r.isEmpty() && cut(r)) rects.push_back(r);
         }
     }
 
 private:
     static constexpr double kMaxRectWidth = 3;  // device pixels
+    static constexpr double kCutMargin = 3;     // device pixels
 
     static bool orthogonal(const QPolygonF& line) {
         for (qsizetype i = 1; i < line.size(); ++i)
@@ -137,6 +154,7 @@ private:
     }
 
     double scale_ = 0;  // 0: always stroke
+    std::optional<QRectF> cut_;
     std::vector<QRectF> rects_;
 };
 
@@ -183,10 +201,10 @@ void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<
         const double value = s.sim != nullptr ? s.sim->output(wire.from) : 0;
         QString label;
         if (s.sim != nullptr && analog) label = analogLabel(value);
-        if (s.shows) {
+        if (s.area) {
             QRectF reach = wireBounds(path->second);
             if (!label.isEmpty()) reach |= analogLabelRect(path->second.front(), label);
-            if (!s.shows(reach)) continue;
+            if (!s.area->intersects(reach)) continue;
         }
 
         setPolyline(line, path->second);
@@ -342,13 +360,14 @@ void paintWires(QPainter& p, const WireScene& s, const Colors& c) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const auto placed = placeBlocks(s);
-    Strokes strokes(p);
+    Strokes strokes(p, s.area);
 
     paintWireStrokes(p, s, placed, strokes, c);
 
     p.setPen(Qt::NoPen);
     for (const Point& j : s.routes.junctions) {
-        if (s.shows && !s.shows(QRectF(j.x - kJunction, j.y - kJunction, 2 * kJunction, 2 * kJunction))) continue;
+        if (s.area && !s.area->intersects(QRectF(j.x - kJunction, j.y - kJunction, 2 * kJunction, 2 * kJunction)))
+            continue;
         p.setBrush(junctionColor(j, s.diagram, s.routes, s.sim, c));
         p.drawEllipse(QPointF(j.x, j.y), kJunction / 2, kJunction / 2);
     }
@@ -357,7 +376,8 @@ void paintWires(QPainter& p, const WireScene& s, const Colors& c) {
     constexpr double stubReach = Geo::stub + kBubble + 2;
     for (const Block& block : s.diagram.blocks) {
         const QPointF shift = dragShift(s, block.id);
-        if (s.shows && !s.shows(toQt(Geo::frame(block)).translated(shift).adjusted(-stubReach, -stubReach, stubReach, stubReach)))
+        if (s.area &&
+            !s.area->intersects(toQt(Geo::frame(block)).translated(shift).adjusted(-stubReach, -stubReach, stubReach, stubReach)))
             continue;
         if (s.sim != nullptr)
             drawStubs(p, strokes, block, shift, s.sim->ins(block.id), s.sim->outs(block.id), c);

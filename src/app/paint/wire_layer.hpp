@@ -7,7 +7,6 @@
 #include <QRectF>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -35,9 +34,10 @@ struct WireScene {
     std::optional<Uuid> selectedWire;
     std::optional<PinHit> hoverPin;
     std::optional<PendingWire> pendingWire;
-    // Whether a diagram area is to be drawn; wires, junctions and stubs it rejects are left
-    // out before drawing. None draws everything.
-    std::function<bool(const QRectF&)> shows;
+    // The diagram area to draw: wires, junctions and stubs that miss it are left out, and the
+    // rectangles that draw thin lines and glows are cut to it (with a margin) before drawing, as
+    // the raster engine makes a shape's spans before clipping them. None draws everything.
+    std::optional<QRectF> area;
 };
 
 void paintWires(QPainter& painter, const WireScene& scene, const Colors& colors);

@@ -25,12 +25,12 @@
 #include "sample_stats.hpp"
 #include "scratch_folder.hpp"
 #include "shell/content_view.hpp"
-#include "shell/dialogs.hpp"
 #include "shell/document_controller.hpp"
 #include "shell/gatterbau_document.hpp"
 #include "shell/instance_link.hpp"
 #include "support/bare_program.hpp"
 #include "util/file_io.hpp"
+#include "widgets/dialogs.hpp"
 
 namespace {
 

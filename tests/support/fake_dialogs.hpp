@@ -10,7 +10,7 @@
 #include <QPrinter>
 #include <QString>
 
-#include "shell/dialogs.hpp"
+#include "widgets/dialogs.hpp"
 
 namespace gatterbau {
 

@@ -16,13 +16,13 @@
 #include <functional>
 #include <utility>
 
-#include "inspector/inspector_style.hpp"
 #include "inspector/live_section.hpp"
 #include "inspector/param_sections.hpp"
 #include "model/geo.hpp"
 #include "paint/block_view.hpp"
 #include "util/number_text.hpp"
 #include "util/utf8.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

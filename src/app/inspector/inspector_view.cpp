@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "inspector/block_inspector.hpp"
-#include "inspector/inspector_style.hpp"
 #include "inspector/program_inspector.hpp"
 #include "util/number_text.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

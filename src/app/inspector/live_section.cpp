@@ -3,10 +3,10 @@
 #include <QFormLayout>
 #include <QLabel>
 
-#include "inspector/inspector_style.hpp"
 #include "inspector/trend_chart.hpp"
 #include "model/catalog.hpp"
 #include "model/format.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

@@ -17,11 +17,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "inspector/inspector_style.hpp"
 #include "model/format.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

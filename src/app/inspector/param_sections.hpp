@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "inspector/block_binding.hpp"
-#include "inspector/field_editors.hpp"
 #include "model/document.hpp"
+#include "widgets/field_editors.hpp"
 
 class QFormLayout;
 class QLabel;

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <utility>
 
-#include "inspector/inspector_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

@@ -8,11 +8,11 @@
 #include <cfloat>
 #include <cmath>
 
-#include "inspector/inspector_style.hpp"
 #include "paint/paint_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

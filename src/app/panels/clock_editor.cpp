@@ -10,8 +10,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "inspector/inspector_style.hpp"
 #include "panels/panel_style.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

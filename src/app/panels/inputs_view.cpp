@@ -17,13 +17,13 @@
 #include <string>
 
 #include "export/terminal_list.hpp"
-#include "inspector/field_editors.hpp"
-#include "inspector/inspector_style.hpp"
 #include "paint/paint_style.hpp"
 #include "panels/panel_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
+#include "widgets/field_editors.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

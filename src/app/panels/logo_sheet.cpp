@@ -14,10 +14,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "inspector/inspector_style.hpp"
 #include "panels/panel_style.hpp"
-#include "shell/dialogs.hpp"
 #include "theme/theme.hpp"
+#include "widgets/dialogs.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

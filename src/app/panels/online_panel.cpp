@@ -17,11 +17,11 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "inspector/inspector_style.hpp"
 #include "paint/paint_style.hpp"
 #include "panels/panel_style.hpp"
 #include "pictograms/pictograms.hpp"
 #include "theme/theme.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

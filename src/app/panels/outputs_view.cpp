@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 #include "export/terminal_list.hpp"
-#include "inspector/field_editors.hpp"
 #include "model/format.hpp"
 #include "paint/paint_style.hpp"
 #include "panels/panel_style.hpp"
 #include "pictograms/pictograms.hpp"
 #include "theme/theme.hpp"
+#include "widgets/field_editors.hpp"
 
 namespace gatterbau {
 

@@ -19,9 +19,9 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-#include "inspector/inspector_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau::panel_style {
 

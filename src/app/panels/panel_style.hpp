@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "inspector/inspector_style.hpp"
+#include "widgets/inspector_style.hpp"
 
 class QFrame;
 class QIcon;

@@ -19,14 +19,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "inspector/field_editors.hpp"
-#include "inspector/inspector_style.hpp"
 #include "model/format.hpp"
 #include "panels/clock_editor.hpp"
 #include "panels/panel_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
+#include "widgets/field_editors.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

@@ -16,13 +16,13 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "inspector/inspector_style.hpp"
 #include "model/format.hpp"
 #include "panels/panel_style.hpp"
 #include "panels/truth_table_job.hpp"
 #include "panels/truth_table_view.hpp"
-#include "shell/dialogs.hpp"
 #include "util/number_text.hpp"
+#include "widgets/dialogs.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

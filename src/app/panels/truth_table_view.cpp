@@ -13,11 +13,11 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "inspector/inspector_style.hpp"
 #include "paint/paint_style.hpp"
 #include "panels/panel_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

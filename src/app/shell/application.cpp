@@ -9,10 +9,10 @@
 
 #include "fonts/bundled_fonts.hpp"
 #include "shell/content_view.hpp"
-#include "shell/dialogs.hpp"
 #include "shell/document_controller.hpp"
 #include "shell/instance_link.hpp"
 #include "theme/theme.hpp"
+#include "widgets/dialogs.hpp"
 
 // The icon is compiled into a static library: its resource must be registered by name.
 static void registerIcon() { Q_INIT_RESOURCE(gatterbau); }

@@ -17,12 +17,12 @@
 #include "panels/panel_style.hpp"
 #include "panels/sim_panel.hpp"
 #include "shell/app_commands.hpp"
-#include "shell/dialogs.hpp"
 #include "shell/disk_watch.hpp"
 #include "shell/document_controller.hpp"
 #include "shell/sim_banner.hpp"
 #include "shell/window_toolbar.hpp"
 #include "util/number_text.hpp"
+#include "widgets/dialogs.hpp"
 
 namespace gatterbau {
 

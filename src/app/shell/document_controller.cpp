@@ -7,7 +7,7 @@
 
 #include "model/document_json.hpp"
 #include "shell/content_view.hpp"
-#include "shell/dialogs.hpp"
+#include "widgets/dialogs.hpp"
 
 namespace gatterbau {
 

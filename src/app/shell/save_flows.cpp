@@ -13,13 +13,13 @@
 #include "export/csv.hpp"
 #include "export/pdf.hpp"
 #include "export/picture.hpp"
-#include "shell/dialogs.hpp"
 #include "transfer/java_serial.hpp"
 #include "transfer/lsc_datei.hpp"
 #include "transfer/lsc_export.hpp"
 #include "util/bytes.hpp"
 #include "util/file_io.hpp"
 #include "util/number_text.hpp"
+#include "widgets/dialogs.hpp"
 
 namespace Exporter {
 

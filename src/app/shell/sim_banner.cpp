@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "inspector/inspector_style.hpp"
 #include "theme/theme.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

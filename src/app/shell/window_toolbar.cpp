@@ -8,13 +8,13 @@
 
 #include <algorithm>
 
-#include "inspector/inspector_style.hpp"
 #include "panels/online_panel.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/content_view.hpp"
 #include "shell/save_flows.hpp"
 #include "shell/zoom.hpp"
 #include "theme/theme.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

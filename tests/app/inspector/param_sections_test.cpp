@@ -16,10 +16,10 @@
 #include <limits>
 #include <string>
 
-#include "inspector/field_editors.hpp"
 #include "inspector/param_sections.hpp"
-#include "support/qstring_print.hpp"
 #include "support/diagram_builder.hpp"
+#include "support/qstring_print.hpp"
+#include "widgets/field_editors.hpp"
 
 namespace gatterbau {
 namespace {

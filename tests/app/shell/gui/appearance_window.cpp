@@ -10,10 +10,10 @@
 
 #include "fonts/bundled_fonts.hpp"
 #include "shell/content_view.hpp"
-#include "shell/dialogs.hpp"
 #include "shell/document_controller.hpp"
 #include "support/colour_test.hpp"
 #include "theme/theme.hpp"
+#include "widgets/dialogs.hpp"
 
 namespace {
 

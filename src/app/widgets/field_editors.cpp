@@ -1,4 +1,4 @@
-#include "inspector/field_editors.hpp"
+#include "widgets/field_editors.hpp"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -21,10 +21,10 @@
 #include <string>
 #include <tuple>
 
-#include "inspector/inspector_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
+#include "widgets/inspector_style.hpp"
 
 namespace gatterbau {
 

@@ -1,4 +1,4 @@
-#include "shell/dialogs.hpp"
+#include "widgets/dialogs.hpp"
 
 #include <QApplication>
 #include <QFile>

@@ -17,8 +17,8 @@
 #include <limits>
 #include <optional>
 
-#include "inspector/field_editors.hpp"
 #include "support/qstring_print.hpp"
+#include "widgets/field_editors.hpp"
 
 namespace gatterbau {
 namespace {

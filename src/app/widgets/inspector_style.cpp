@@ -1,4 +1,4 @@
-#include "inspector/inspector_style.hpp"
+#include "widgets/inspector_style.hpp"
 
 #include <QAbstractButton>
 #include <QEvent>

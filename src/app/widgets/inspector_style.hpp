@@ -1,5 +1,6 @@
 #pragma once
-// Looks the inspector's contents share.
+// The inspector's look, which the simulation panel, the sheets and the window's bars take up
+// too: icons and greys that follow the appearance, sizes and faces, plain labels and forms.
 
 #include <QColor>
 #include <QFont>

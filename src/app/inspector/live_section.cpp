@@ -63,10 +63,11 @@ void LiveSection::build(BlockKind kind) {
 
 void LiveSection::refresh(const Block& block, const Simulator& sim) {
     if (block.kind != kind_) build(block.kind);
+    // Pin values change with the frames: held at their size, they cost the form no layout pass.
     for (std::size_t i = 0; i < inputs_.size(); ++i)
-        setIfChanged(inputs_[i], pinText(sim.input(PinRef(block.id, static_cast<std::int64_t>(i)))));
+        inspector_style::setLiveText(inputs_[i], pinText(sim.input(PinRef(block.id, static_cast<std::int64_t>(i)))));
     for (std::size_t i = 0; i < outputs_.size(); ++i)
-        setIfChanged(outputs_[i], pinText(sim.output(PinRef(block.id, static_cast<std::int64_t>(i)))));
+        inspector_style::setLiveText(outputs_[i], pinText(sim.output(PinRef(block.id, static_cast<std::int64_t>(i)))));
 
     const std::optional<std::string> live = sim.live(block);
     setIfChanged(live_, live ? QString::fromStdString(*live) : QString());

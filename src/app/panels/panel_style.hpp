@@ -107,11 +107,5 @@ void paintCached(QPainter& target, QSize size, const QString& key, const std::fu
 // unchanged setText still costs a layout pass.
 void setTextIfChanged(QLabel* label, const QString& text);
 
-// For texts that change with every simulated frame: the widget is held at its size hint as a
-// fixed size, so that a new text of the same size costs its parents no layout pass (Qt skips
-// it for fixed-size widgets); only a text of another size lays out again.
-void holdSize(QWidget* widget);
-// Sets such a text when it changed, and holds the label's size.
-void setLiveText(QLabel* label, const QString& text);
 
 }  // namespace gatterbau::panel_style

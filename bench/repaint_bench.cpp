@@ -19,6 +19,7 @@
 #include "shell/content_view.hpp"
 #include "shell/document_controller.hpp"
 #include "support/fake_dialogs.hpp"
+#include "support/running_light.hpp"
 
 namespace {
 
@@ -80,18 +81,8 @@ void simulate(benchmark::State& state, Diagram plan) {
                                     window.canvas().viewport()->height();
 }
 
-Diagram runningLightRunning() {
-    Diagram plan = Examples::runningLight();
-    for (Block& block : plan.blocks)
-        if (block.kind == BlockKind::input && block.number == 1) {
-            block.kind = BlockKind::high;
-            block.number = 0;
-        }
-    return plan;
-}
-
 void BM_ExampleFiveIdle(benchmark::State& state) { simulate(state, Examples::runningLight()); }
-void BM_RunningLight(benchmark::State& state) { simulate(state, runningLightRunning()); }
+void BM_RunningLight(benchmark::State& state) { simulate(state, testing::runningLightRunning()); }
 void BM_Dense300(benchmark::State& state) {
     simulate(state, loadDiagram(std::filesystem::path(GATTERBAU_SOURCE_DIR) / "bench/data/dicht-300.gatterbau"));
 }

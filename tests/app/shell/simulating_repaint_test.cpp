@@ -24,6 +24,7 @@
 #include "shell_fixture.hpp"
 #include "support/colour_test.hpp"
 #include "support/diagram_builder.hpp"
+#include "support/running_light.hpp"
 
 namespace gatterbau {
 namespace {
@@ -52,16 +53,6 @@ private:
 };
 
 // Example 5 with its running light running: switch I1 replaced by a constant high.
-Diagram runningLightRunning() {
-    Diagram plan = Examples::runningLight();
-    for (Block& block : plan.blocks)
-        if (block.kind == BlockKind::input && block.number == 1) {
-            block.kind = BlockKind::high;
-            block.number = 0;
-        }
-    return plan;
-}
-
 class SimulatingRepaintTest : public ::testing::Test, protected testing::Shell {
 protected:
     // A block's frame in the canvas viewport's coordinates.
@@ -167,7 +158,7 @@ TEST_F(SimulatingRepaintTest, BackingStoreEqualsAFreshRenderingAfterPartialRepai
             SCOPED_TRACE(palette == &dark ? "dark" : "light");
             SCOPED_TRACE(zoom);
             QApplication::setPalette(*palette);
-            ContentView& window = shown(runningLightRunning());
+            ContentView& window = shown(testing::runningLightRunning());
             EditorModel& editor = window.editor();
             editor.setZoom(zoom);
             editor.startSimulation(window.diagram());

@@ -52,7 +52,6 @@ private:
     QWidget* widget_;
 };
 
-// Example 5 with its running light running: switch I1 replaced by a constant high.
 class SimulatingRepaintTest : public ::testing::Test, protected testing::Shell {
 protected:
     // A block's frame in the canvas viewport's coordinates.

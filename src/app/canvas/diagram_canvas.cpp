@@ -272,7 +272,7 @@ void DiagramCanvas::paintBlocks(QPainter& p, const Diagram& diagram, const QRect
         // text, run on to the right as far as their text does, well past the frame.
         const bool longText = !info(block.kind).isConnector() || placed.flags.live;
         const QRectF reach = frame.adjusted(-kPaintReach, -kPaintReach, longText ? kLongTextReach : kPaintReach, kPaintReach);
-        if (area.intersects(reach)) paint::paintBlock(p, block, placed.flags, placed.topLeft, colors);
+        if (area.intersects(reach)) paint::paintBlock(p, block, placed.flags, placed.topLeft, colors, area);
     }
 }
 

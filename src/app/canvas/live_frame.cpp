@@ -68,8 +68,11 @@ std::optional<std::vector<QRectF>> changedAreas(const Diagram& diagram, const Ro
         const Block& block = diagram.blocks[i];
         const BlockPlacement placed = placeBlock(block, editor);
         const Size size = Geo::size(block.kind);
-        areas.push_back(QRectF(placed.topLeft, QSizeF(size.width, size.height))
-                            .adjusted(-kFigureReach, -kFigureReach, kFigureReach, kFigureReach));
+        // A timer counting changes its live text alone: the figure stays.
+        const bool figureChanged = before.blocks[i].lit != after.blocks[i].lit || before.blocks[i].pins != after.blocks[i].pins;
+        if (figureChanged)
+            areas.push_back(QRectF(placed.topLeft, QSizeF(size.width, size.height))
+                                .adjusted(-kFigureReach, -kFigureReach, kFigureReach, kFigureReach));
         // The live text runs on to the right as far as it does, before and after.
         for (const BlockLook* look : {&before.blocks[i], &after.blocks[i]}) {
             paint::BlockViewFlags flags = placed.flags;

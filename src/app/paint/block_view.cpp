@@ -309,6 +309,31 @@ bool blitFigure(QPainter& p, const Block& block, const KindInfo& row, const Bloc
     return true;
 }
 
+// The width of a one-line text in the live font. The font is monospaced: plain ASCII is counted
+// instead of measured, as a simulating canvas asks for every changed live text in every frame.
+double liveTextWidth(const QString& text) {
+    const QFontMetricsF& fm = liveMetrics();
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7F; });
+    static const double advance = fm.horizontalAdvance(QLatin1Char('0'));
+    static const bool fixedPitch = fm.horizontalAdvance(QLatin1Char('M')) == advance &&
+                                   fm.horizontalAdvance(QLatin1Char('i')) == advance &&
+                                   fm.horizontalAdvance(QLatin1Char(' ')) == advance;
+    if (!ascii || !fixedPitch) return fm.horizontalAdvance(text);
+    return advance * static_cast<double>(text.size());
+}
+
+// The line box of a text line centred on `midY`, two points larger each way for antialiasing and
+// overhanging glyphs, `width` long from the left edge.
+QRectF textLine(double midY, double height, double width) { return {-2, midY - height / 2 - 2, width + 4, height + 4}; }
+
+// Room for a caption or footer line of any length.
+constexpr double kAnyWidth = 1e7;
+
+// Whether `area` meets `local` (block coordinates) placed at `topLeft` and enlarged as drawn.
+bool meets(const std::optional<QRectF>& area, const BlockViewFlags& f, QSizeF s, QPointF topLeft, const QRectF& local) {
+    return !area || area->intersects(enlargement(f, s).mapRect(local).translated(topLeft));
+}
+
 }  // namespace
 
 int terminalLabelSize(std::string_view label) { return characterCount(label) <= 4 ? 11 : 9; }
@@ -342,17 +367,17 @@ std::optional<QRectF> liveTextRect(const Block& block, const BlockViewFlags& f, 
     if (!f.live || !f.simulating || !f.chrome) return std::nullopt;
     const Size size = Geo::size(block.kind);
     const QSizeF s(size.width, size.height);
-    const QFontMetricsF& fm = liveMetrics();
-    // The line box, two points wider each way for antialiasing and overhanging glyphs.
-    const QRectF line(-2, footerMidY(s) - fm.height() / 2 - 2, fm.horizontalAdvance(oneLine(*f.live)) + 4, fm.height() + 4);
+    const QRectF line = textLine(footerMidY(s), liveMetrics().height(), liveTextWidth(oneLine(*f.live)));
     return enlargement(f, s).mapRect(line).translated(topLeft);
 }
 
-void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f, QPointF topLeft, const Colors& c) {
+void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f, QPointF topLeft, const Colors& c,
+                const std::optional<QRectF>& area) {
     const KindInfo& row = info(block.kind);
     const Size size = Geo::size(block.kind);
     const QSizeF s(size.width, size.height);
-    if (!blitFigure(p, block, row, f, s, topLeft, c)) {
+    const QRectF figure = QRectF(QPointF(0, 0), s).adjusted(-kFigureMargin, -kFigureMargin, kFigureMargin, kFigureMargin);
+    if (meets(area, f, s, topLeft, figure) && !blitFigure(p, block, row, f, s, topLeft, c)) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
@@ -361,12 +386,16 @@ void paintBlock(QPainter& p, const Block& block, const BlockViewFlags& f, QPoint
         p.restore();
     }
     if (f.chrome) {
+        const double textHeight = std::max(metrics(Face::sans, 9).height(), metrics(Face::mono, 9, QFont::Bold).height());
+        const bool caption = meets(area, f, s, topLeft, textLine(kCaptionTop + kTextLine / 2, textHeight, kAnyWidth));
+        const bool footer = meets(area, f, s, topLeft, textLine(footerMidY(s), textHeight, kAnyWidth));
+        if (!caption && !footer) return;
         p.save();
         p.setRenderHint(QPainter::TextAntialiasing);
         p.translate(topLeft);
         enlargeWhenSelected(p, f, s);
-        paintCaption(p, block, row, s, c);
-        paintFooter(p, block, f, s, c);
+        if (caption) paintCaption(p, block, row, s, c);
+        if (footer) paintFooter(p, block, f, s, c);
         p.restore();
     }
 }

@@ -31,9 +31,10 @@ struct BlockViewFlags {
 // How much a selected block is enlarged, about the centre of its frame.
 inline constexpr double kSelectedScale = 1.035;
 
-// Draws the block with the top-left corner of its frame at `topLeft`.
+// Draws the block with the top-left corner of its frame at `topLeft`. With an `area` (in the
+// painter's coordinates), figure, caption and footer that miss it are left out.
 void paintBlock(QPainter& painter, const Block& block, const BlockViewFlags& flags, QPointF topLeft,
-                const Colors& colors);
+                const Colors& colors, const std::optional<QRectF>& area = std::nullopt);
 
 // Where the live text under the block (`flags.live` while simulating) lies, in the painter's
 // coordinates of `paintBlock`; none without one. A simulating canvas repaints this much when

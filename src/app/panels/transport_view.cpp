@@ -110,6 +110,12 @@ TransportView::TransportView(EditorModel& editor, std::function<const Diagram&()
     time->addWidget(elapsed_);
     cycles_ = panel_style::captionLine(QString(), inspector_style::secondaryText, 0, this);
     time->addWidget(cycles_);
+    // Both change with every frame: filled with the panel's ground, they repaint alone, not the
+    // panel beneath them.
+    for (QLabel* live : {elapsed_, cycles_}) {
+        live->setAutoFillBackground(true);
+        live->setBackgroundRole(QPalette::Window);
+    }
     column->addLayout(time);
 
     column->addWidget(buildClock(), 0, Qt::AlignLeft);

@@ -139,13 +139,23 @@ public:
                 r.adjust(-half, 0, half, 0);
             else
                 r.adjust(0, -half, 0, half);
-            if (!r.isEmpty() && cut(r)) rects.push_back(r);
+            if (r.isEmpty() || !cut(r)) continue;
+            // Qt's raster engine fills a translucent rectangle row by row and hands more than
+            // 95 rows at once to its thread pool, whose wake-ups cost more than the fill: tall
+            // ones go in strips. Neighbours share one edge value, so they meet without a seam.
+            const double strip = kMaxStripRows / scale_;
+            while (r.height() > strip) {
+                rects.emplace_back(r.left(), r.top(), r.width(), strip);
+                r.setTop(r.top() + strip);
+            }
+            rects.push_back(r);
         }
     }
 
 private:
     static constexpr double kMaxRectWidth = 3;  // device pixels
     static constexpr double kCutMargin = 3;     // device pixels
+    static constexpr double kMaxStripRows = 64; // device pixels
 
     static bool orthogonal(const QPolygonF& line) {
         for (qsizetype i = 1; i < line.size(); ++i)

@@ -7,6 +7,7 @@
 #include "model/catalog.hpp"
 #include "model/format.hpp"
 #include "widgets/inspector_style.hpp"
+#include "widgets/live_text.hpp"
 
 namespace gatterbau {
 
@@ -14,10 +15,6 @@ namespace {
 
 // A value rounded to a whole number; one that no integer holds shows the core's "?".
 QString pinText(double value) { return QString::fromStdString(Format::num(value, 0)); }
-
-void setIfChanged(QLabel* label, const QString& text) {
-    if (label->text() != text) label->setText(text);
-}
 
 }  // namespace
 
@@ -51,9 +48,9 @@ void LiveSection::build(BlockKind kind) {
         outputs_.push_back(valueLabel());
         form_->addRow(QString::fromStdString(pin.name), outputs_.back());
     }
-    live_ = valueLabel();
     // Several values in one text ("MN … h  OT … h") go over two lines in a narrow column.
-    live_->setWordWrap(true);
+    live_ = new WrappedLiveText(this);
+    live_->setFont(mono);
     form_->addRow(QStringLiteral("Istwert"), live_);
     if (kind == BlockKind::piController) {
         chart_ = new TrendChart(this);
@@ -65,12 +62,12 @@ void LiveSection::refresh(const Block& block, const Simulator& sim) {
     if (block.kind != kind_) build(block.kind);
     // Pin values change with the frames: held at their size, they cost the form no layout pass.
     for (std::size_t i = 0; i < inputs_.size(); ++i)
-        inspector_style::setLiveText(inputs_[i], pinText(sim.input(PinRef(block.id, static_cast<std::int64_t>(i)))));
+        setLiveText(inputs_[i], pinText(sim.input(PinRef(block.id, static_cast<std::int64_t>(i)))));
     for (std::size_t i = 0; i < outputs_.size(); ++i)
-        inspector_style::setLiveText(outputs_[i], pinText(sim.output(PinRef(block.id, static_cast<std::int64_t>(i)))));
+        setLiveText(outputs_[i], pinText(sim.output(PinRef(block.id, static_cast<std::int64_t>(i)))));
 
     const std::optional<std::string> live = sim.live(block);
-    setIfChanged(live_, live ? QString::fromStdString(*live) : QString());
+    live_->setText(live ? QString::fromStdString(*live) : QString());
     form_->setRowVisible(live_, live.has_value());
 
     if (chart_ != nullptr) {

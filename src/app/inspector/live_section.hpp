@@ -14,6 +14,7 @@ class QLabel;
 namespace gatterbau {
 
 class TrendChart;
+class WrappedLiveText;
 
 class LiveSection final : public QGroupBox {
     Q_OBJECT
@@ -41,7 +42,7 @@ private:
     BlockKind kind_ = BlockKind::input;
     std::vector<QLabel*> inputs_;
     std::vector<QLabel*> outputs_;
-    QLabel* live_ = nullptr;
+    WrappedLiveText* live_ = nullptr;
     TrendChart* chart_ = nullptr;
 };
 

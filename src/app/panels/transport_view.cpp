@@ -27,6 +27,7 @@
 #include "util/numeric.hpp"
 #include "widgets/field_editors.hpp"
 #include "widgets/inspector_style.hpp"
+#include "widgets/live_text.hpp"
 
 namespace gatterbau {
 
@@ -255,19 +256,19 @@ std::optional<TransportView::RunOn> TransportView::runOn(double amount, int unit
 
 void TransportView::refresh() {
     const Simulator* sim = editor_.simCore();
-    inspector_style::setLiveText(elapsed_, elapsed(sim ? sim->time() : 0));
+    setLiveText(elapsed_, elapsed(sim ? sim->time() : 0));
 
     const std::int64_t count = sim ? sim->cycles() : 0;
     if (shownCycles_ != count) {
         shownCycles_ = count;
-        inspector_style::setLiveText(cycles_, panel_style::wholeNumber(count) + QStringLiteral(" Zyklen"));
+        setLiveText(cycles_, panel_style::wholeNumber(count) + QStringLiteral(" Zyklen"));
     }
 
     // The clock text changes once a second; splitting the date costs a zone lookup.
     if (!sim) {
         if (shownClockOf_ || !shownClockSecond_) {
             clock_->setText(QString());
-            inspector_style::holdSize(clock_);
+            holdSize(clock_);
         }
         shownClockOf_ = nullptr;
         shownClockSecond_ = -1;
@@ -278,7 +279,7 @@ void TransportView::refresh() {
             shownClockOf_ = sim;
             shownClockSecond_ = second;
             clock_->setText(clockText(sim->clock(), sim->calendar()));
-            inspector_style::holdSize(clock_);
+            holdSize(clock_);
         }
     }
 
@@ -320,7 +321,7 @@ void TransportView::changeEvent(QEvent* event) {
     // Texts held at their size take the size of a new font or style.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         for (QWidget* held : {static_cast<QWidget*>(elapsed_), static_cast<QWidget*>(cycles_), static_cast<QWidget*>(clock_)})
-            inspector_style::holdSize(held);
+            holdSize(held);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) paintIcons();
 }
 

@@ -131,41 +131,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-void holdSize(QWidget* widget) {
-    const QSize hint = widget->sizeHint();
-    if (widget->minimumSize() != hint || widget->maximumSize() != hint) widget->setFixedSize(hint);
-}
-
-namespace {
-
-// Whether two texts differ in digits only, each in the same place.
-bool sameButDigits(const QString& a, const QString& b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && !(a[i].isDigit() && b[i].isDigit())) return false;
-    return true;
-}
-
-// Whether the font's digits 0 to 9 share one advance, as in the fonts we carry.
-bool evenDigits(const QFont& font) {
-    const QFontMetricsF fm(font);
-    const double zero = fm.horizontalAdvance(QLatin1Char('0'));
-    for (char digit = '1'; digit <= '9'; ++digit)
-        if (fm.horizontalAdvance(QLatin1Char(digit)) != zero) return false;
-    return true;
-}
-
-}  // namespace
-
-void setLiveText(QLabel* label, const QString& text) {
-    const QString old = label->text();
-    if (old == text) return;
-    label->setText(text);
-    // A count going on: the held size fits, and measuring the text again is spared.
-    const bool held = label->minimumSize() == label->maximumSize();
-    if (!held || !sameButDigits(old, text) || !evenDigits(label->font())) holdSize(label);
-}
-
 QLineEdit* textField(QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setMaxLength(std::numeric_limits<int>::max());

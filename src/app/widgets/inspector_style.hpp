@@ -54,12 +54,6 @@ QFont sized(const QWidget* widget, double points, QFont::Weight weight = QFont::
 // A label showing `text` as plain text, never guessed rich text.
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 
-// For texts that change with every simulated frame: the widget is held at its size hint as a
-// fixed size, so that a new text of the same size costs its parents no layout pass (Qt skips
-// it for fixed-size widgets); only a text of another size lays out again.
-void holdSize(QWidget* widget);
-// Sets such a text when it changed, and holds the label's size.
-void setLiveText(QLabel* label, const QString& text);
 // A line edit for stored text of any length: the default cap of 32767 characters would cut a
 // longer text at the first keystroke.
 QLineEdit* textField(QWidget* parent);

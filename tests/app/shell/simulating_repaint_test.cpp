@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "canvas/diagram_canvas.hpp"
@@ -144,6 +145,45 @@ TEST_F(SimulatingRepaintTest, OneLampGoingOnRepaintsAroundItsBlocksAndWire) {
     double area = 0;
     for (const QRect& r : region) area += double(r.width()) * r.height();
     EXPECT_LT(area, 0.2 * canvas.viewport()->width() * canvas.viewport()->height());
+    editor.stopSimulation();
+}
+
+// Frames that change values only lay nothing out: for a second of the running light, with a
+// pulse generator selected so that the inspector shows its live values, no widget is moved, resized,
+// shown or hidden, and no layout is asked for.
+TEST_F(SimulatingRepaintTest, FramesThatChangeValuesLayNothingOut) {
+    ContentView& window = shown(testing::runningLightRunning());
+    EditorModel& editor = window.editor();
+    editor.startSimulation(window.diagram());
+    for (const Block& block : window.diagram().blocks)
+        if (block.kind == BlockKind::asyncPulse) editor.setSelection({block.id});
+    ASSERT_EQ(editor.selection().size(), 1U);
+    // Past a second the cycle count has three digits for the next nine seconds: a count that
+    // grows a digit is the one change that may lay out again.
+    QTest::qWait(1300);
+    struct Counter final : QObject {
+        std::map<QString, int> seen;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            switch (event->type()) {
+            case QEvent::LayoutRequest:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                ++seen[QString::fromLatin1(watched->metaObject()->className()) + " " +
+                       QString::number(int(event->type()))];
+                break;
+            default: break;
+            }
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    const std::int64_t first = editor.frame();
+    QTest::qWait(1000);
+    qApp->removeEventFilter(&counter);
+    EXPECT_GT(editor.frame() - first, 30);
+    for (const auto& [what, count] : counter.seen) ADD_FAILURE() << what.toStdString() << ": " << count;
     editor.stopSimulation();
 }
 

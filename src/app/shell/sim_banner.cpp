@@ -28,6 +28,10 @@ constexpr int kDot = 8;
 constexpr double kBreathSeconds = 0.8;
 constexpr double kBreathLow = 0.35;
 constexpr int kPulseMilliseconds = 33;
+// While the simulation runs its frames come every 16 ms: the dot is repainted with every second
+// one, so the window flushes once for both. The pulse repaints it only when frames stall.
+constexpr int kDotWithFrameMilliseconds = 30;
+constexpr int kDotStalledMilliseconds = 50;
 // The material: the window colour, slightly see-through.
 constexpr double kMaterialOpacity = 0.88;
 // The shadow: black at 31/255, blurred by 16 points, 3 points down; the widget reaches that
@@ -70,7 +74,7 @@ bool CanvasOverlay::eventFilter(QObject* watched, QEvent* event) {
 SimBanner::SimBanner(EditorModel& editor, QWidget* canvas) : CanvasOverlay(canvas), editor_(editor) {
     pulse_ = new QTimer(this);
     pulse_->setInterval(kPulseMilliseconds);
-    connect(pulse_, &QTimer::timeout, this, [this] { update(dot().toAlignedRect().adjusted(-1, -1, 1, 1)); });
+    connect(pulse_, &QTimer::timeout, this, [this] { breathe(kDotStalledMilliseconds); });
     connect(&editor_, &EditorModel::simulatingChanged, this, &SimBanner::updateShown);
     connect(&editor_, &EditorModel::runningChanged, this, &SimBanner::updateStatus);
     connect(&editor_, &EditorModel::frameChanged, this, &SimBanner::updateStatus);
@@ -100,8 +104,8 @@ void SimBanner::updateStatus() {
     QString status = sim && sim->powerOff()
                          ? QStringLiteral("Netz aus")
                          : (editor_.running() ? QStringLiteral("Simulation läuft") : QStringLiteral("Simulation pausiert"));
-    // The dot's colour follows running; the status text the simulator. Other frames leave the
-    // banner alone: its pulse repaints the dot.
+    // The dot's colour follows running; the status text the simulator. Other frames repaint at
+    // most the breathing dot.
     const bool changed = status != status_ || editor_.running() != shownRunning_;
     shownRunning_ = editor_.running();
     if (status != status_) {
@@ -123,7 +127,16 @@ void SimBanner::updateStatus() {
     } else {
         pulse_->stop();
     }
-    if (changed) update();
+    if (changed)
+        update();
+    else if (editor_.running())
+        breathe(kDotWithFrameMilliseconds);
+}
+
+void SimBanner::breathe(int afterMilliseconds) {
+    if (dotPainted_.isValid() && dotPainted_.elapsed() < afterMilliseconds) return;
+    dotPainted_.start();
+    update(dot().toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 double SimBanner::dotOpacity() const {

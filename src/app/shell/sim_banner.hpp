@@ -52,6 +52,8 @@ private:
     void updateStatus();
     // The dot's opacity now: breathing while running, else steady.
     double dotOpacity() const;
+    // Repaints the dot unless that was asked for within `afterMilliseconds`.
+    void breathe(int afterMilliseconds);
     // The dot, in the widget's coordinates.
     QRectF dot() const;
     // The capsule with texts and shadow, drawn again when its size, texts or palette changed.
@@ -62,8 +64,9 @@ private:
     bool shownRunning_ = false;
     QSize capsuleSize_;
     QImage picture_;  // null: to be drawn
-    QTimer* pulse_ = nullptr;  // repaints the breathing dot; runs only while running
+    QTimer* pulse_ = nullptr;  // repaints the breathing dot when frames stall; runs only while running
     QElapsedTimer pulseClock_;
+    QElapsedTimer dotPainted_;  // since the dot was last asked to repaint
 };
 
 // "Leerer Schaltplan" with its two hint lines, centred over `canvas` (its parent); the window

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
@@ -34,13 +35,18 @@ bool sameButDigits(const QString& a, const QString& b) {
     return true;
 }
 
-// Whether the font's digits 0 to 9 share one advance, as in the fonts we carry.
+// Whether the font's digits 0 to 9 share one advance, as in the fonts we carry; kept per font,
+// as every frame asks.
 bool evenDigits(const QFont& font) {
+    static QHash<QString, bool> known;
+    const QString key = font.key();
+    if (const auto found = known.constFind(key); found != known.constEnd()) return *found;
     const QFontMetricsF fm(font);
     const double zero = fm.horizontalAdvance(QLatin1Char('0'));
-    for (char digit = '1'; digit <= '9'; ++digit)
-        if (fm.horizontalAdvance(QLatin1Char(digit)) != zero) return false;
-    return true;
+    bool even = true;
+    for (char digit = '1'; digit <= '9'; ++digit) even = even && fm.horizontalAdvance(QLatin1Char(digit)) == zero;
+    known.insert(key, even);
+    return even;
 }
 
 }  // namespace

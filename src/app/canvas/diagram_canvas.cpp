@@ -58,7 +58,7 @@ DiagramCanvas::DiagramCanvas(DiagramBinding diagram, EditorModel& editor, QWidge
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
-    // The whole viewport is painted each time; Qt need not clear it first.
+    // Every pixel of a paint event's region is painted; Qt need not clear it first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
     viewport()->setAcceptDrops(true);
@@ -225,7 +225,7 @@ void DiagramCanvas::paintContent(QPainter& p, const QRegion& region) {
     for (const QRect& r : region) {
         p.save();
         p.setClipRect(r);
-        paintGridLayer(p, r);
+        paintGridLayer(p);
         // The rectangle in diagram points, a point larger each way for antialiasing.
         const QRectF area = QRectF((QPointF(r.topLeft()) + scrolled) / zoom, QSizeF(r.size()) / zoom).adjusted(-1, -1, 1, 1);
         p.translate(-scrolled);
@@ -240,7 +240,7 @@ void DiagramCanvas::paintContent(QPainter& p, const QRegion& region) {
     paintLibraryDrag(p);
 }
 
-void DiagramCanvas::paintGridLayer(QPainter& p, const QRect& r) {
+void DiagramCanvas::paintGridLayer(QPainter& p) {
     const double ratio = viewport()->devicePixelRatioF();
     const GridKey key{viewport()->size(), ratio,
                       QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()),
@@ -256,8 +256,9 @@ void DiagramCanvas::paintGridLayer(QPainter& p, const QRect& r) {
         gridKey_ = key;
         ++gridRasters_;
     }
-    // Only the rectangle is copied: a frame repaints a few small places.
-    p.drawPixmap(QRectF(r), grid_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+    // The clip keeps the copy to the rectangle; copying a part of the pixmap instead would round
+    // its edges apart from the clip's where the pixel ratio is fractional, and leave rows unpainted.
+    p.drawPixmap(0, 0, grid_);
 }
 
 void DiagramCanvas::paintBlocks(QPainter& p, const Diagram& diagram, const QRectF& area,

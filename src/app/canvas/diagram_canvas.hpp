@@ -121,7 +121,7 @@ private:
     void frameChanged();
     // The viewport rectangle that shows a diagram area, with a pixel to spare.
     QRect toViewport(const QRectF& area) const;
-    void paintGridLayer(QPainter& painter, const QRect& rect);
+    void paintGridLayer(QPainter& painter);
     void paintBlocks(QPainter& painter, const Diagram& diagram, const QRectF& area,
                      const paint::Colors& colors);
     void paintMarquee(QPainter& painter);

@@ -217,6 +217,8 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent) {
 }
 
 void TrendChart::setSamples(std::vector<TrendPoint> samples) {
+    // Every frame hands the samples over; most frames add none.
+    if (samples == samples_) return;
     samples_ = std::move(samples);
     update();
 }

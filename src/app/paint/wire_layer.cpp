@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "model/catalog.hpp"
 #include "model/format.hpp"
+#include "util/numeric.hpp"
 #include "util/safe_at.hpp"
 
 namespace gatterbau::paint {
@@ -62,11 +64,23 @@ public:
     // `area`: where drawing shows; rectangles are cut to it, a few device pixels beyond it so
     // that antialiasing at the cut never reaches into it.
     explicit Strokes(const QPainter& p, const std::optional<QRectF>& area = std::nullopt)
-        : scale_(rasterScale(p).value_or(0)) {
+        : scale_(rasterScale(p).value_or(0)), toDevice_(p.deviceTransform()) {
         if (area && scale_ > 0) {
             const double margin = kCutMargin / scale_;
             cut_ = area->adjusted(-margin, -margin, margin, margin);
+            deviceCut_ = toDevice_.mapRect(*cut_).toAlignedRect();
         }
+    }
+
+    // Fills device pixel rectangles (from `addTranslucent`) with the painter's brush, without
+    // antialiasing.
+    void fillPixels(QPainter& p, const std::vector<QRect>& pixels) const {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        // A world transform under which the painter's coordinates are the device's pixels.
+        p.setWorldTransform(toDevice_.inverted() * p.worldTransform());
+        p.drawRects(pixels.data(), static_cast<int>(pixels.size()));
+        p.restore();
     }
 
     // Whether a rectangle is drawn at all, and cut to the area.
@@ -113,11 +127,11 @@ public:
     }
 
     // A translucent wide line (the glow of a lit wire). On raster devices an orthogonal line
-    // becomes rectangles that do not overlap, each corner square belonging to one segment only,
-    // added to `rects` for one fill of all glows without antialiasing: a fraction of the cost of
-    // stroking each line or filling one outline path. Their square corners stand in for round
-    // ones, which at glow strength don't show. Other lines are stroked at once.
-    void addTranslucent(QPainter& p, std::vector<QRectF>& rects, const QPolygonF& line, const QColor& colour,
+    // becomes rectangles of device pixels that do not overlap, each corner square belonging to
+    // one segment only, added to `pixels` for one fill of all glows (`fillPixels`): a fraction of
+    // the cost of stroking each line or filling one outline path. Their square corners stand in
+    // for round ones, which at glow strength don't show. Other lines are stroked at once.
+    void addTranslucent(QPainter& p, std::vector<QRect>& pixels, const QPolygonF& line, const QColor& colour,
                         double width) {
         if (scale_ == 0 || !orthogonal(line)) {
             draw(p, line, colour, width);
@@ -139,23 +153,32 @@ public:
                 r.adjust(-half, 0, half, 0);
             else
                 r.adjust(0, -half, 0, half);
-            if (r.isEmpty() || !cut(r)) continue;
+            if (r.isEmpty()) continue;
+            // The pixels whose centres the rectangle holds, as an aliased fill covers them, found
+            // before it is cut or split: any part of a repaint then fills what the whole would.
+            const QRectF d = toDevice_.mapRect(r);
+            const auto edge = [](double v) {
+                return static_cast<int>(truncClamped(std::ceil(v - 0.5), -kFarPixels, kFarPixels));
+            };
+            QRect whole(QPoint(edge(d.left()), edge(d.top())), QPoint(edge(d.right()) - 1, edge(d.bottom()) - 1));
+            if (deviceCut_) whole &= *deviceCut_;
+            if (whole.isEmpty()) continue;
             // Qt's raster engine fills a translucent rectangle row by row and hands more than
             // 95 rows at once to its thread pool, whose wake-ups cost more than the fill: tall
-            // ones go in strips. Neighbours share one edge value, so they meet without a seam.
-            const double strip = kMaxStripRows / scale_;
-            while (r.height() > strip) {
-                rects.emplace_back(r.left(), r.top(), r.width(), strip);
-                r.setTop(r.top() + strip);
+            // ones go in strips.
+            while (whole.height() > kMaxStripRows) {
+                pixels.emplace_back(whole.left(), whole.top(), whole.width(), kMaxStripRows);
+                whole.setTop(whole.top() + kMaxStripRows);
             }
-            rects.push_back(r);
+            pixels.push_back(whole);
         }
     }
 
 private:
     static constexpr double kMaxRectWidth = 3;  // device pixels
     static constexpr double kCutMargin = 3;     // device pixels
-    static constexpr double kMaxStripRows = 64; // device pixels
+    static constexpr int kMaxStripRows = 64;    // device pixels
+    static constexpr int kFarPixels = 1 << 28;  // beyond any device
 
     static bool orthogonal(const QPolygonF& line) {
         for (qsizetype i = 1; i < line.size(); ++i)
@@ -164,7 +187,9 @@ private:
     }
 
     double scale_ = 0;  // 0: always stroke
+    QTransform toDevice_;
     std::optional<QRectF> cut_;
+    std::optional<QRect> deviceCut_;
     std::vector<QRectF> rects_;
 };
 
@@ -200,7 +225,7 @@ void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<
 
     QPolygonF line;
     // Lit wires: their glows are filled at once, then their lines drawn above them.
-    std::vector<QRectF> glows;
+    std::vector<QRect> glows;
     std::vector<QPolygonF> lit;
     for (const Wire& wire : s.diagram.wires) {
         const auto source = placed.find(wire.from.block);
@@ -239,9 +264,7 @@ void paintWireStrokes(QPainter& p, const WireScene& s, const std::unordered_map<
     if (lit.empty()) return;
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.drawRects(glows.data(), static_cast<int>(glows.size()));
-    p.setRenderHint(QPainter::Antialiasing, true);
+    strokes.fillPixels(p, glows);
     for (const QPolygonF& litLine : lit) strokes.draw(p, litLine, c.signal, 2);
 }
 

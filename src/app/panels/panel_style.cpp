@@ -172,5 +172,4 @@ void setTextIfChanged(QLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
 }
 
-
 }  // namespace gatterbau::panel_style

@@ -107,5 +107,4 @@ void paintCached(QPainter& target, QSize size, const QString& key, const std::fu
 // unchanged setText still costs a layout pass.
 void setTextIfChanged(QLabel* label, const QString& text);
 
-
 }  // namespace gatterbau::panel_style

@@ -5,6 +5,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -116,7 +117,7 @@ void SimBanner::updateStatus() {
                                  fontMetrics().horizontalAdvance(kHint) + kPadX,
                              height);
         resize(capsuleSize_.grownBy(kShadowReach));
-        picture_ = QImage();
+        shadow_ = QImage();
         place();
     }
     if (editor_.running()) {
@@ -161,56 +162,69 @@ QRectF SimBanner::dot() const {
 
 void SimBanner::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) picture_ = QImage();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) shadow_ = QImage();
 }
 
-const QImage& SimBanner::picture() {
+void SimBanner::paintCapsule(QPainter& p, bool texts) const {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = QRectF(QPointF(0, 0), capsuleSize_).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = capsule.height() / 2;
+    p.setPen(QPen(withAlpha(Qt::white, 0.25), 1));
+    p.setBrush(withAlpha(palette().color(QPalette::Window), kMaterialOpacity));
+    p.drawRoundedRect(capsule, radius, radius);
+    if (!texts) return;
+    const int height = capsuleSize_.height();
+    double x = kPadX + kDot + kSpacing;
+    p.setFont(statusFont(this));
+    p.setPen(palette().color(QPalette::WindowText));
+    const int statusWidth = p.fontMetrics().horizontalAdvance(status_);
+    p.drawText(QRectF(x, 0, statusWidth + 1, height), Qt::AlignVCenter | Qt::AlignLeft, status_);
+    x += statusWidth + kSpacing;
+    p.setFont(font());
+    p.setPen(inspector_style::secondaryText(palette()));
+    p.drawText(QRectF(x, 0, capsuleSize_.width() - x, height), Qt::AlignVCenter | Qt::AlignLeft, kHint);
+}
+
+const QImage& SimBanner::shadow() {
     const double ratio = devicePixelRatioF();
-    if (!picture_.isNull() && picture_.devicePixelRatio() == ratio) return picture_;
-    // The capsule with its texts, as the shadow's source.
-    QImage source(capsuleSize_ * ratio, QImage::Format_ARGB32_Premultiplied);
+    if (!shadow_.isNull() && shadow_.devicePixelRatio() == ratio) return shadow_;
+    // Qt's own drop shadow, drawn once through a scene instead of on every repaint. It is cast
+    // far below the capsule, so that the shadow alone can be taken out of the scene; the source
+    // reaches down as far, transparent, as the scene draws only items that meet what it renders.
+    const int apart = (capsuleSize_.height() + 2 * kShadowBlur + 15) / 8 * 8;
+    QImage source(QSize(capsuleSize_.width(), apart + height()) * ratio, QImage::Format_ARGB32_Premultiplied);
     source.setDevicePixelRatio(ratio);
     source.fill(Qt::transparent);
     {
         QPainter p(&source);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF capsule = QRectF(QPointF(0, 0), capsuleSize_).adjusted(0.5, 0.5, -0.5, -0.5);
-        const double radius = capsule.height() / 2;
-        p.setPen(QPen(withAlpha(Qt::white, 0.25), 1));
-        p.setBrush(withAlpha(palette().color(QPalette::Window), kMaterialOpacity));
-        p.drawRoundedRect(capsule, radius, radius);
-
-        const int height = capsuleSize_.height();
-        double x = kPadX + kDot + kSpacing;
-        p.setFont(statusFont(this));
-        p.setPen(palette().color(QPalette::WindowText));
-        const int statusWidth = p.fontMetrics().horizontalAdvance(status_);
-        p.drawText(QRectF(x, 0, statusWidth + 1, height), Qt::AlignVCenter | Qt::AlignLeft, status_);
-        x += statusWidth + kSpacing;
-        p.setFont(font());
-        p.setPen(inspector_style::secondaryText(palette()));
-        p.drawText(QRectF(x, 0, capsuleSize_.width() - x, height), Qt::AlignVCenter | Qt::AlignLeft, kHint);
+        paintCapsule(p, true);
     }
-    // Qt's own drop shadow, drawn once through a scene instead of on every repaint.
     QGraphicsScene scene;
     auto* item = scene.addPixmap(QPixmap::fromImage(source));
-    auto* shadow = new QGraphicsDropShadowEffect;
-    shadow->setColor(QColor(0, 0, 0, 31));
-    shadow->setBlurRadius(kShadowBlur);
-    shadow->setOffset(0, kShadowDown);
-    item->setGraphicsEffect(shadow);
-    picture_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    picture_.setDevicePixelRatio(ratio);
-    picture_.fill(Qt::transparent);
-    QPainter p(&picture_);
+    auto* effect = new QGraphicsDropShadowEffect;
+    effect->setColor(QColor(0, 0, 0, 31));
+    effect->setBlurRadius(kShadowBlur);
+    effect->setOffset(0, kShadowDown + apart);
+    item->setGraphicsEffect(effect);
+    shadow_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    shadow_.setDevicePixelRatio(ratio);
+    shadow_.fill(Qt::transparent);
+    QPainter p(&shadow_);
     const QRectF whole(QPointF(0, 0), QSizeF(size()));
-    scene.render(&p, whole, whole.translated(-kShadowReach.left(), -kShadowReach.top()));
-    return picture_;
+    scene.render(&p, whole, whole.translated(-kShadowReach.left(), apart - kShadowReach.top()));
+    return shadow_;
 }
 
-void SimBanner::paintEvent(QPaintEvent*) {
+void SimBanner::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.drawImage(0, 0, picture());
+    p.drawImage(0, 0, shadow());
+    // The capsule over its shadow, drawn as ever; its texts only where the event reaches them
+    // (not for the dot alone).
+    p.save();
+    p.translate(kShadowReach.left(), kShadowReach.top());
+    const QRect texts(kShadowReach.left() + kPadX + kDot + kSpacing / 2, 0, width(), height());
+    paintCapsule(p, event->rect().intersects(texts));
+    p.restore();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QColor colour = editor_.running() ? QColor(Theme::signal()) : inspector_style::secondaryText(palette());

@@ -4,12 +4,14 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include "editor/editor_model.hpp"
 
+class QPainter;
 class QTimer;
 
 namespace gatterbau {
@@ -28,8 +30,8 @@ protected:
 // "Simulation läuft" / "Simulation pausiert" / "Netz aus" with the dot, and the hint
 // "Eingänge anklicken zum Schalten"; centred 10 points below the top of `canvas`, whose child it
 // is, and shown exactly while the editor model simulates. The widget holds the capsule with its
-// soft shadow around it; capsule, texts and shadow are drawn once into a picture, so that the
-// breathing dot repaints only itself.
+// soft shadow around it; the shadow is drawn once into a picture, so that the breathing dot
+// repaints only itself.
 class SimBanner final : public CanvasOverlay {
     Q_OBJECT
 
@@ -56,14 +58,16 @@ private:
     void breathe(int afterMilliseconds);
     // The dot, in the widget's coordinates.
     QRectF dot() const;
-    // The capsule with texts and shadow, drawn again when its size, texts or palette changed.
-    const QImage& picture();
+    // The capsule at the painter's origin, with or without its texts.
+    void paintCapsule(QPainter& painter, bool texts) const;
+    // The capsule's shadow alone, drawn again when its size, texts or palette changed.
+    const QImage& shadow();
 
     EditorModel& editor_;
     QString status_;
     bool shownRunning_ = false;
     QSize capsuleSize_;
-    QImage picture_;  // null: to be drawn
+    QImage shadow_;  // null: to be drawn
     QTimer* pulse_ = nullptr;  // repaints the breathing dot when frames stall; runs only while running
     QElapsedTimer pulseClock_;
     QElapsedTimer dotPainted_;  // since the dot was last asked to repaint

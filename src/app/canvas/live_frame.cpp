@@ -73,11 +73,12 @@ std::optional<std::vector<QRectF>> changedAreas(const Diagram& diagram, const Ro
         if (figureChanged)
             areas.push_back(QRectF(placed.topLeft, QSizeF(size.width, size.height))
                                 .adjusted(-kFigureReach, -kFigureReach, kFigureReach, kFigureReach));
-        // The live text runs on to the right as far as it does, before and after.
+        // The text under the block runs on to the right as far as it does, before and after;
+        // without a live text the parameter summary stands there.
         for (const BlockLook* look : {&before.blocks[i], &after.blocks[i]}) {
             paint::BlockViewFlags flags = placed.flags;
             flags.live = look->live;
-            if (const std::optional<QRectF> text = paint::liveTextRect(block, flags, placed.topLeft))
+            if (const std::optional<QRectF> text = paint::footerRect(block, flags, placed.topLeft))
                 areas.push_back(*text);
         }
     }

@@ -363,11 +363,19 @@ QPainterPath tagPath(const QRectF& r, bool pointRight) {
     return path;
 }
 
-std::optional<QRectF> liveTextRect(const Block& block, const BlockViewFlags& f, QPointF topLeft) {
-    if (!f.live || !f.simulating || !f.chrome) return std::nullopt;
+std::optional<QRectF> footerRect(const Block& block, const BlockViewFlags& f, QPointF topLeft) {
+    if (!f.chrome) return std::nullopt;
     const Size size = Geo::size(block.kind);
     const QSizeF s(size.width, size.height);
-    const QRectF line = textLine(footerMidY(s), liveMetrics().height(), liveTextWidth(oneLine(*f.live)));
+    QRectF line;
+    if (f.live && f.simulating) {
+        line = textLine(footerMidY(s), liveMetrics().height(), liveTextWidth(oneLine(*f.live)));
+    } else {
+        const auto summary = ParamSummary::short_(block);
+        if (!summary) return std::nullopt;
+        const QFontMetricsF& fm = metrics(Face::mono, 9);
+        line = textLine(footerMidY(s), fm.height(), fm.horizontalAdvance(oneLine(*summary)));
+    }
     return enlargement(f, s).mapRect(line).translated(topLeft);
 }
 

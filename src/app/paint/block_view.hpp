@@ -36,10 +36,10 @@ inline constexpr double kSelectedScale = 1.035;
 void paintBlock(QPainter& painter, const Block& block, const BlockViewFlags& flags, QPointF topLeft,
                 const Colors& colors, const std::optional<QRectF>& area = std::nullopt);
 
-// Where the live text under the block (`flags.live` while simulating) lies, in the painter's
-// coordinates of `paintBlock`; none without one. A simulating canvas repaints this much when
-// the text changes.
-std::optional<QRectF> liveTextRect(const Block& block, const BlockViewFlags& flags, QPointF topLeft);
+// Where the text under the block lies, in the painter's coordinates of `paintBlock`: the live
+// text while simulating, else the parameter summary; none without either or without chrome. A
+// simulating canvas repaints this much when the text changes.
+std::optional<QRectF> footerRect(const Block& block, const BlockViewFlags& flags, QPointF topLeft);
 
 // The outline of a terminal: an arrow point on the right, or a notch in the left side.
 QPainterPath tagPath(const QRectF& rect, bool pointRight);

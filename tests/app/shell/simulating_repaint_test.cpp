@@ -134,8 +134,9 @@ TEST_F(SimulatingRepaintTest, OneLampGoingOnRepaintsAroundItsBlocksAndWire) {
     QTest::qWait(50);
     const QRegion region = painted.all();
     const Diagram& plan = window.diagram();
-    EXPECT_TRUE(region.contains(onViewport(window, *plan.block(input))));
-    EXPECT_TRUE(region.contains(onViewport(window, *plan.block(output))));
+    // Whole frames: QRegion::contains(QRect) tells an overlap only.
+    EXPECT_TRUE((QRegion(onViewport(window, *plan.block(input))) - region).isEmpty());
+    EXPECT_TRUE((QRegion(onViewport(window, *plan.block(output))) - region).isEmpty());
     EXPECT_FALSE(region.intersects(onViewport(window, *plan.block(far))));
     // The wire runs straight between the pins, both at the same height.
     const Point from = Geo::outputPoint(*plan.block(input), 0);

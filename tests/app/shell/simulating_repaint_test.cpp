@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QRegion>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -224,6 +226,44 @@ TEST_F(SimulatingRepaintTest, BackingStoreEqualsAFreshRenderingAfterPartialRepai
         }
     }
     QApplication::setPalette(light);
+}
+
+// Where the pixel ratio is fractional (a desktop scaled to 125 %), rectangles of the canvas
+// begin inside device pixels: after many partial repaints of the running light, the window's
+// pixels equal those of a full repaint. Runs in a real window (the gui label sets the scale);
+// elsewhere it is skipped, as the offscreen platform grabs no scaled window.
+TEST_F(SimulatingRepaintTest, FractionalPixelRatioRepaintsMatchAFullRepaint) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs a real window with a fractional pixel ratio";
+    ContentView& window = shown(testing::runningLightRunning());
+    const double ratio = window.devicePixelRatioF();
+    if (ratio == std::floor(ratio)) GTEST_SKIP() << "pixel ratio " << ratio;
+    EditorModel& editor = window.editor();
+    editor.startSimulation(window.diagram());
+    editor.setRunning(false);
+    // The library's fade into its simulating look is over.
+    QTest::qWait(400);
+    const auto screenImage = [&] {
+        QTest::qWait(60);
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (const double zoom : {1.0, 1.3}) {
+        SCOPED_TRACE(zoom);
+        editor.setZoom(zoom);
+        for (int i = 0; i < 60; ++i) {
+            editor.runFor(0.07);
+            QCoreApplication::processEvents();
+        }
+        const QImage partial = screenImage();
+        window.repaint();
+        const QImage full = screenImage();
+        ASSERT_EQ(partial.size(), full.size());
+        int differing = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) differing += !near(partial.pixel(x, y), full.pixel(x, y));
+        EXPECT_EQ(differing, 0);
+    }
+    editor.stopSimulation();
 }
 
 }  // namespace

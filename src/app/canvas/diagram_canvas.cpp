@@ -118,6 +118,8 @@ void DiagramCanvas::frameChanged() {
     if (!editor_.simulating() || !shown_) return repaintAll();
     const Diagram& diagram = diagram_.get();
     canvas::LiveLooks now = canvas::liveLooks(diagram, editor_.simCore());
+    // Most frames change nothing the canvas shows: then the routes are not even looked up.
+    if (now.blocks == shown_->blocks && now.wires == shown_->wires) return;
     const std::optional<std::vector<QRectF>> areas =
         canvas::changedAreas(diagram, editor_.routes(diagram), editor_, *shown_, now);
     if (!areas) return repaintAll();

@@ -38,14 +38,13 @@ bool sameButDigits(const QString& a, const QString& b) {
 // Whether the font's digits 0 to 9 share one advance, as in the fonts we carry; kept per font,
 // as every frame asks.
 bool evenDigits(const QFont& font) {
-    static QHash<QString, bool> known;
-    const QString key = font.key();
-    if (const auto found = known.constFind(key); found != known.constEnd()) return *found;
+    static QHash<QFont, bool> known;
+    if (const auto found = known.constFind(font); found != known.constEnd()) return *found;
     const QFontMetricsF fm(font);
     const double zero = fm.horizontalAdvance(QLatin1Char('0'));
     bool even = true;
     for (char digit = '1'; digit <= '9'; ++digit) even = even && fm.horizontalAdvance(QLatin1Char(digit)) == zero;
-    known.insert(key, even);
+    known.insert(font, even);
     return even;
 }
 

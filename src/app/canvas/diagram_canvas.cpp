@@ -221,6 +221,8 @@ void DiagramCanvas::paintContent(QPainter& p, const QRegion& region) {
     const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const paint::WireScene scene = canvas::wireScene(diagram, editor_);
     const paint::Colors colors = paint::Colors::current();
+    // Placed once for all rectangles.
+    const std::vector<PlacedBlock> placed = placeBlocks(diagram);
     // Rectangle by rectangle, each its own clip: Qt's raster engine cuts a shape to a plain
     // rectangle before rasterising it, but to a region only span by span, all of the shape's
     // spans made first (and handed to its thread pool when they are many).
@@ -235,7 +237,7 @@ void DiagramCanvas::paintContent(QPainter& p, const QRegion& region) {
         paint::WireScene within = scene;
         within.area = area;
         paint::paintWires(p, within, colors);
-        paintBlocks(p, diagram, area, colors);
+        paintBlocks(p, placed, area, colors);
         paintMarquee(p);
         p.restore();
     }
@@ -263,20 +265,28 @@ void DiagramCanvas::paintGridLayer(QPainter& p) {
     p.drawPixmap(0, 0, grid_);
 }
 
-void DiagramCanvas::paintBlocks(QPainter& p, const Diagram& diagram, const QRectF& area,
-                                const paint::Colors& colors) {
+std::vector<DiagramCanvas::PlacedBlock> DiagramCanvas::placeBlocks(const Diagram& diagram) const {
     // Far enough to the right for any caption or footer.
     constexpr double kLongTextReach = 1e7;
+    std::vector<PlacedBlock> placed;
+    placed.reserve(diagram.blocks.size());
     for (const Block& block : diagram.blocks) {
-        const canvas::BlockPlacement placed = canvas::placeBlock(block, editor_);
+        canvas::BlockPlacement placement = canvas::placeBlock(block, editor_);
         const Size size = Geo::size(block.kind);
-        const QRectF frame(placed.topLeft, QSizeF(size.width, size.height));
+        const QRectF frame(placement.topLeft, QSizeF(size.width, size.height));
         // A function block's caption and footer (summary or live text), and a terminal's live
         // text, run on to the right as far as their text does, well past the frame.
-        const bool longText = !info(block.kind).isConnector() || placed.flags.live;
+        const bool longText = !info(block.kind).isConnector() || placement.flags.live;
         const QRectF reach = frame.adjusted(-kPaintReach, -kPaintReach, longText ? kLongTextReach : kPaintReach, kPaintReach);
-        if (area.intersects(reach)) paint::paintBlock(p, block, placed.flags, placed.topLeft, colors, area);
+        placed.push_back(PlacedBlock{&block, std::move(placement), reach});
     }
+    return placed;
+}
+
+void DiagramCanvas::paintBlocks(QPainter& p, const std::vector<PlacedBlock>& placed, const QRectF& area,
+                                const paint::Colors& colors) {
+    for (const PlacedBlock& b : placed)
+        if (area.intersects(b.reach)) paint::paintBlock(p, *b.block, b.placement.flags, b.placement.topLeft, colors, area);
 }
 
 void DiagramCanvas::paintMarquee(QPainter& p) {

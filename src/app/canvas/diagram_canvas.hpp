@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
@@ -15,6 +16,7 @@
 #include <QSizeF>
 
 #include "canvas/block_menu.hpp"
+#include "canvas/block_placement.hpp"
 #include "canvas/gesture_controller.hpp"
 #include "canvas/live_frame.hpp"
 #include "editor/editor_model.hpp"
@@ -122,7 +124,14 @@ private:
     // The viewport rectangle that shows a diagram area, with a pixel to spare.
     QRect toViewport(const QRectF& area) const;
     void paintGridLayer(QPainter& painter);
-    void paintBlocks(QPainter& painter, const Diagram& diagram, const QRectF& area,
+    // A block where the canvas draws it, with how far its drawing reaches.
+    struct PlacedBlock {
+        const Block* block;
+        canvas::BlockPlacement placement;
+        QRectF reach;
+    };
+    std::vector<PlacedBlock> placeBlocks(const Diagram& diagram) const;
+    void paintBlocks(QPainter& painter, const std::vector<PlacedBlock>& placed, const QRectF& area,
                      const paint::Colors& colors);
     void paintMarquee(QPainter& painter);
     // The snapped preview of a kind dragged from the library, at the zoom.

@@ -5,6 +5,7 @@
 #include "model/geo.hpp"
 #include "paint/block_view.hpp"
 #include "paint/wire_layer.hpp"
+#include "util/safe_at.hpp"
 
 namespace gatterbau::canvas {
 
@@ -40,10 +41,9 @@ LiveLooks liveLooks(const Diagram& diagram, const Simulator* sim) {
         WireLook look;
         const Block* source = diagram.block(wire.from.block);
         if (sim != nullptr && source != nullptr) {
-            const std::vector<PinSpec>& outputs = info(source->kind).outputs;
             const double value = sim->output(wire.from);
-            const bool analog = wire.from.pin >= 0 && static_cast<std::size_t>(wire.from.pin) < outputs.size() &&
-                                outputs[static_cast<std::size_t>(wire.from.pin)].type == SignalType::analog;
+            const PinSpec* pin = safeAt(info(source->kind).outputs, wire.from.pin);
+            const bool analog = pin != nullptr && pin->type == SignalType::analog;
             if (analog) {
                 look.state = WireLook::State::analog;
                 look.label = paint::analogLabel(value);

@@ -21,6 +21,16 @@ double firstOutput(const Block& block, const Simulator* sim) {
     return outs.empty() ? 0 : outs.front();
 }
 
+std::optional<paint::PinMark> hoverMark(const std::optional<PinHit>& hit) {
+    if (!hit) return std::nullopt;
+    return paint::PinMark{hit->pin, hit->output};
+}
+
+std::optional<paint::DraftWire> draft(const std::optional<PendingWire>& wire) {
+    if (!wire) return std::nullopt;
+    return paint::DraftWire{wire->fromOutput, wire->start, wire->end};
+}
+
 }  // namespace
 
 std::optional<std::string> liveText(const Block& block, const Simulator& sim) {
@@ -91,8 +101,8 @@ paint::WireScene wireScene(const Diagram& diagram, EditorModel& editor) {
                             &editor.selection(),
                             Size{drag.width(), drag.height()},
                             editor.selectedWire(),
-                            editor.hoverPin(),
-                            editor.pendingWire(),
+                            hoverMark(editor.hoverPin()),
+                            draft(editor.pendingWire()),
                             std::nullopt};
 }
 

@@ -22,7 +22,7 @@
 
 #include "editor/route_worker.hpp"
 #include "model/document.hpp"
-#include "paint/pin_marks.hpp"
+#include "editor/pin_marks.hpp"
 #include "router/router.hpp"
 #include "sim/calendar.hpp"
 #include "sim/simulator.hpp"

@@ -22,13 +22,13 @@
 #include "paint/block_view.hpp"
 #include "util/number_text.hpp"
 #include "util/utf8.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
 namespace {
 
-namespace style = inspector_style;
+namespace style = widget_style;
 
 // No block is drawn higher than this in the header; smaller ones keep their size.
 constexpr double kPreviewHeight = 64;

@@ -9,11 +9,11 @@
 #include "inspector/block_inspector.hpp"
 #include "inspector/program_inspector.hpp"
 #include "util/number_text.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
-namespace style = inspector_style;
+namespace style = widget_style;
 
 InspectorView::InspectorView(DiagramBinding diagram, EditorModel& editor, QWidget* parent)
     : QWidget(parent), diagram_(std::move(diagram)), editor_(editor) {

@@ -6,7 +6,7 @@
 #include "inspector/trend_chart.hpp"
 #include "model/catalog.hpp"
 #include "model/format.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 #include "widgets/live_text.hpp"
 
 namespace gatterbau {
@@ -19,7 +19,7 @@ QString pinText(double value) { return QString::fromStdString(Format::num(value,
 }  // namespace
 
 LiveSection::LiveSection(const Block& block, const Simulator& sim, QWidget* parent)
-    : QGroupBox(QStringLiteral("Live"), parent), form_(inspector_style::form(this)) {
+    : QGroupBox(QStringLiteral("Live"), parent), form_(widget_style::form(this)) {
     build(block.kind);
     refresh(block, sim);
 }
@@ -32,9 +32,9 @@ void LiveSection::build(BlockKind kind) {
     kind_ = kind;
 
     // Digits of equal width, so a value that changes every tick does not jitter.
-    const QFont mono = inspector_style::mono(this);
+    const QFont mono = widget_style::mono(this);
     const auto valueLabel = [&] {
-        QLabel* label = inspector_style::plainLabel(QString(), this);
+        QLabel* label = widget_style::plainLabel(QString(), this);
         label->setFont(mono);
         return label;
     };

@@ -21,13 +21,13 @@
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
 namespace {
 
-namespace style = inspector_style;
+namespace style = widget_style;
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 

@@ -14,13 +14,13 @@
 
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
 namespace {
 
-namespace style = inspector_style;
+namespace style = widget_style;
 
 struct Resource {
     std::string_view name;

@@ -12,7 +12,7 @@
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
@@ -97,7 +97,7 @@ QPen seriesPen(std::size_t index, const TrendColours& colours) {
 
 TrendColours TrendColours::from(const QPalette& palette) {
     const Appearance appearance = Theme::appearanceOf(palette.color(QPalette::Window));
-    const QColor secondary = inspector_style::secondaryText(palette);
+    const QColor secondary = widget_style::secondaryText(palette);
     return {Theme::analog.in(appearance), secondary,  Theme::signal.in(appearance),
             secondary, withAlpha(palette.color(QPalette::WindowText), 0.35),
             withAlpha(palette.color(QPalette::WindowText), 0.1)};

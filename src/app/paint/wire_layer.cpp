@@ -286,7 +286,7 @@ void paintHoverRing(QPainter& p, const WireScene& s, const std::unordered_map<Uu
 void paintPendingWire(QPainter& p, const WireScene& s, const std::unordered_map<Uuid, Placed>& placed,
                       const Colors& c) {
     if (!s.pendingWire) return;
-    const PendingWire& pending = *s.pendingWire;
+    const DraftWire& pending = *s.pendingWire;
     QPointF end = pending.end;
     // The band snaps to the pin it would connect: one of the other direction.
     if (s.hoverPin && s.hoverPin->output != pending.fromOutput) {

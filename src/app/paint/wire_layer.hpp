@@ -4,6 +4,7 @@
 // bubbles, the ring around the hovered pin and the wire being drawn. Diagram coordinates.
 
 #include <QColor>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
@@ -15,13 +16,26 @@
 #include "model/document.hpp"
 #include "model/geo.hpp"
 #include "paint/paint_style.hpp"
-#include "paint/pin_marks.hpp"
 #include "router/router.hpp"
 #include "sim/simulator.hpp"
 
 class QPainter;
 
 namespace gatterbau::paint {
+
+// The hovered pin's ring, on the side of its block that `output` tells.
+struct PinMark {
+    PinRef pin;
+    bool output = false;
+};
+
+// The wire being drawn, in diagram coordinates: from its anchor to the pointer, or to the
+// hovered pin when that one fits.
+struct DraftWire {
+    bool fromOutput = false;
+    QPointF start;
+    QPointF end;
+};
 
 // What the wire layer draws from: read off the window's editor model by the canvas, or made up
 // by an export or a test.
@@ -32,8 +46,8 @@ struct WireScene {
     const std::set<Uuid>* selection = nullptr;  // blocks shifted by `dragOffset`
     Size dragOffset;
     std::optional<Uuid> selectedWire;
-    std::optional<PinHit> hoverPin;
-    std::optional<PendingWire> pendingWire;
+    std::optional<PinMark> hoverPin;
+    std::optional<DraftWire> pendingWire;
     // The diagram area to draw: wires, junctions and stubs that miss it are left out, and the
     // rectangles that draw thin lines and glows are cut to it (with a margin) before drawing, as
     // the raster engine makes a shape's spans before clipping them. None draws everything.

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "panels/panel_style.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
@@ -32,13 +32,13 @@ ClockEditor::ClockEditor(EditorModel& editor, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
 
-    QLabel* title = inspector_style::plainLabel(QStringLiteral("LOGO!-Uhr stellen"), this);
+    QLabel* title = widget_style::plainLabel(QStringLiteral("LOGO!-Uhr stellen"), this);
     title->setFont(panel_style::font(title, panel_style::headlineSize, QFont::DemiBold));
     column->addWidget(title);
 
     // The device's menus are German, whatever the desktop's language: Monday first, German months.
     const QLocale german(QLocale::German, QLocale::Germany);
-    column->addWidget(inspector_style::plainLabel(QStringLiteral("Datum"), this));
+    column->addWidget(widget_style::plainLabel(QStringLiteral("Datum"), this));
     calendar_->setLocale(german);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -46,7 +46,7 @@ ClockEditor::ClockEditor(EditorModel& editor, QWidget* parent)
 
     auto* timeRow = new QHBoxLayout;
     timeRow->setSpacing(8);
-    timeRow->addWidget(inspector_style::plainLabel(QStringLiteral("Uhrzeit"), this));
+    timeRow->addWidget(widget_style::plainLabel(QStringLiteral("Uhrzeit"), this));
     time_->setLocale(german);
     time_->setDisplayFormat(QStringLiteral("HH:mm"));
     timeRow->addWidget(time_);

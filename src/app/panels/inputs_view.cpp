@@ -23,7 +23,7 @@
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
 #include "widgets/field_editors.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
@@ -144,7 +144,7 @@ public:
         edit_ = smallField(Qt::AlignCenter, this);
         edit_->setFixedHeight(17);
         column->addWidget(edit_, 0, Qt::AlignHCenter);
-        auto* hertz = panel_style::captionLine(QStringLiteral("Hz"), inspector_style::secondaryText, 0, this);
+        auto* hertz = panel_style::captionLine(QStringLiteral("Hz"), widget_style::secondaryText, 0, this);
         column->addWidget(hertz, 0, Qt::AlignHCenter);
         connect(edit_, &QLineEdit::editingFinished, this, [this] { commit(); });
     }
@@ -241,7 +241,7 @@ public:
         if (!caption_ || text != captionText_ || comment != captionIsComment_) {
             captionText_ = text;
             captionIsComment_ = comment;
-            const inspector_style::Tone tone = comment ? inspector_style::secondaryText : panel_style::tertiary;
+            const widget_style::Tone tone = comment ? widget_style::secondaryText : panel_style::tertiary;
             caption_ = replaceLine(caption_, column_, panel_style::captionLine(text, tone, commentWidth, this),
                                    Qt::AlignHCenter);
         }
@@ -452,9 +452,9 @@ private:
 
     // The hand in the button's ink, or lit in the signal colour while the softkey is on.
     void showState() {
-        const QIcon hand = inspector_style::icon(QStringLiteral("hand"));
+        const QIcon hand = widget_style::icon(QStringLiteral("hand"));
         const QColor ink = button_->isChecked() ? QColor(Theme::signal()) : palette().color(QPalette::ButtonText);
-        button_->setIcon(inspector_style::tintedIcon(hand, QSize(iconSize, iconSize), ink, devicePixelRatioF()));
+        button_->setIcon(widget_style::tintedIcon(hand, QSize(iconSize, iconSize), ink, devicePixelRatioF()));
     }
 
     Uuid id_;
@@ -490,7 +490,7 @@ public:
         column_->addWidget(slider_);
 
         bottom_ = new QHBoxLayout;
-        voltage_ = panel_style::captionLine(QString(), inspector_style::secondaryText, 0, this);
+        voltage_ = panel_style::captionLine(QString(), widget_style::secondaryText, 0, this);
         voltage_->setObjectName(QStringLiteral("voltage"));
         bottom_->addWidget(voltage_);
         bottom_->addStretch(1);
@@ -510,7 +510,7 @@ public:
         if (comment_ && comment == commentText_) return;
         commentText_ = comment;
         comment_ = replaceLine(comment_, bottom_,
-                               panel_style::captionLine(comment, inspector_style::secondaryText, 90, this),
+                               panel_style::captionLine(comment, widget_style::secondaryText, 90, this),
                                Qt::AlignVCenter);
     }
 

@@ -17,7 +17,7 @@
 #include "panels/panel_style.hpp"
 #include "theme/theme.hpp"
 #include "widgets/dialogs.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
@@ -37,7 +37,7 @@ QString gekuerzt(const QString& text) {
 }
 
 QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent) {
-    QLabel* label = inspector_style::plainLabel(text, parent);
+    QLabel* label = widget_style::plainLabel(text, parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -50,9 +50,9 @@ QFont headline(const QWidget* w) { return panel_style::font(w, panel_style::head
 QFont body(const QWidget* w) { return panel_style::font(w, panel_style::headlineSize); }
 
 // A themed icon in one colour, as a label.
-QLabel* symbol(const QString& name, inspector_style::Tone farbe, int groesse, QWidget* parent) {
+QLabel* symbol(const QString& name, widget_style::Tone farbe, int groesse, QWidget* parent) {
     auto* label = new QLabel(parent);
-    inspector_style::showIcon(label, name, groesse, std::move(farbe));
+    widget_style::showIcon(label, name, groesse, std::move(farbe));
     label->setFixedSize(groesse, groesse);
     return label;
 }
@@ -88,7 +88,7 @@ QWidget* warnZeile(const QString& text, QWidget* parent) {
     auto* layout = panel_style::boxLayout<QHBoxLayout>(zeile, 0, 6);
     layout->addWidget(new Warnzeichen(zeile), 0, Qt::AlignTop);
     QLabel* label = textLabel(text, panel_style::callout(zeile), zeile);
-    inspector_style::setTextColour(label, kOrange);
+    widget_style::setTextColour(label, kOrange);
     layout->addWidget(label, 1);
     return zeile;
 }
@@ -98,10 +98,10 @@ class InfoKasten final : public QWidget {
 public:
     InfoKasten(const QString& text, QWidget* parent) : QWidget(parent) {
         auto* layout = panel_style::boxLayout<QHBoxLayout>(this, 12, 6);
-        layout->addWidget(symbol(QStringLiteral("help-about"), inspector_style::secondaryText, 14, this), 0,
+        layout->addWidget(symbol(QStringLiteral("help-about"), widget_style::secondaryText, 14, this), 0,
                           Qt::AlignTop);
         QLabel* label = textLabel(text, panel_style::callout(this), this);
-        inspector_style::makeSecondary(label);
+        widget_style::makeSecondary(label);
         layout->addWidget(label, 1);
     }
 
@@ -173,13 +173,13 @@ public:
         auto* layout = panel_style::boxLayout<QHBoxLayout>(this, 0, 10);
         haken_ = new Haken(this);
         layout->addWidget(haken_, 0, Qt::AlignTop);
-        nummer_ = inspector_style::plainLabel(panel_style::wholeNumber(index + 1) + QLatin1Char('.'), this);
+        nummer_ = widget_style::plainLabel(panel_style::wholeNumber(index + 1) + QLatin1Char('.'), this);
         // DejaVu Sans has digits of one width, so the numbers line up without a monospaced face.
         nummer_->setFont(body(this));
         nummer_->setObjectName(QStringLiteral("nummer"));
         nummer_->setFixedWidth(30);
         nummer_->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
-        inspector_style::makeSecondary(nummer_);
+        widget_style::makeSecondary(nummer_);
         layout->addWidget(nummer_, 0, Qt::AlignTop);
         text_ = textLabel(gekuerzt(text), body(this), this);
         text_->setObjectName(QStringLiteral("text"));
@@ -210,7 +210,7 @@ private:
         QFont f = text_->font();
         f.setStrikeOut(done_);
         text_->setFont(f);
-        if (done_) inspector_style::makeSecondary(text_);
+        if (done_) widget_style::makeSecondary(text_);
         else text_->setPalette(QPalette());  // back to the inherited text colour
     }
 
@@ -250,14 +250,14 @@ LogoSheet::LogoSheet(Diagram diagram, std::string name, Dialogs& dialogs, QWidge
     auto* kopfZeile = panel_style::boxLayout<QHBoxLayout>(kopf, 20, 8);
     auto* titelSpalte = new QVBoxLayout;
     titelSpalte->setSpacing(2);
-    QLabel* titel = inspector_style::plainLabel(QStringLiteral("Auf LOGO! übertragen"), kopf);
+    QLabel* titel = widget_style::plainLabel(QStringLiteral("Auf LOGO! übertragen"), kopf);
     titel->setObjectName(QStringLiteral("titel"));
     titel->setFont(panel_style::font(titel, panel_style::title2Size, QFont::DemiBold));
     titelSpalte->addWidget(titel);
-    untertitel_ = inspector_style::plainLabel(QString(), kopf);
+    untertitel_ = widget_style::plainLabel(QString(), kopf);
     untertitel_->setObjectName(QStringLiteral("untertitel"));
     untertitel_->setFont(panel_style::callout(untertitel_));
-    inspector_style::makeSecondary(untertitel_);
+    widget_style::makeSecondary(untertitel_);
     titelSpalte->addWidget(untertitel_);
     kopfZeile->addLayout(titelSpalte);
     kopfZeile->addStretch(1);
@@ -335,10 +335,10 @@ LogoSheet::LogoSheet(Diagram diagram, std::string name, Dialogs& dialogs, QWidge
     auto* unten = new QHBoxLayout;
     unten->setContentsMargins(16, 16, 16, 16);
     spalte->addLayout(unten);
-    fortschritt_ = inspector_style::plainLabel(QString(), this);
+    fortschritt_ = widget_style::plainLabel(QString(), this);
     fortschritt_->setObjectName(QStringLiteral("fortschritt"));
     fortschritt_->setFont(panel_style::callout(fortschritt_));
-    inspector_style::makeSecondary(fortschritt_);
+    widget_style::makeSecondary(fortschritt_);
     unten->addWidget(fortschritt_);
     unten->addStretch(1);
     sichern_ = new QPushButton(QStringLiteral("Als Text sichern …"), this);

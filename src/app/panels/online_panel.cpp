@@ -21,7 +21,7 @@
 #include "panels/panel_style.hpp"
 #include "pictograms/pictograms.hpp"
 #include "theme/theme.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
@@ -91,7 +91,7 @@ private:
 // all tiles of a row stand at one height.
 QLabel* commentLine(const std::string& comment, int maxWidth, QWidget* parent) {
     return panel_style::captionLine(comment.empty() ? QStringLiteral(" ") : paint::oneLine(comment),
-                                    inspector_style::secondaryText, maxWidth, parent);
+                                    widget_style::secondaryText, maxWidth, parent);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ ConnectionView::ConnectionView(OnlineModel& online, QWidget* parent) : QWidget(p
 
     auto* fields = new QHBoxLayout;
     fields->setSpacing(6);
-    host_ = inspector_style::textField(this);
+    host_ = widget_style::textField(this);
     host_->setObjectName(QStringLiteral("host"));
     host_->setPlaceholderText(QStringLiteral("IP-Adresse"));
     port_ = new QLineEdit(this);
@@ -134,7 +134,7 @@ ConnectionView::ConnectionView(OnlineModel& online, QWidget* parent) : QWidget(p
     state->setSpacing(5);
     icon_ = new QLabel(this);
     icon_->setFixedSize(kIconSize, kIconSize);
-    status_ = inspector_style::plainLabel(QString(), this);
+    status_ = widget_style::plainLabel(QString(), this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setFont(panel_style::callout(status_));
     status_->setWordWrap(true);
@@ -152,10 +152,10 @@ ConnectionView::ConnectionView(OnlineModel& online, QWidget* parent) : QWidget(p
     column->addWidget(schreiben_);
     column->addStretch(1);
 
-    auto* note = inspector_style::plainLabel(QStringLiteral("LOGO! 8.FS4 oder neuer, Modbus in LOGO!Soft freigegeben"), this);
+    auto* note = widget_style::plainLabel(QStringLiteral("LOGO! 8.FS4 oder neuer, Modbus in LOGO!Soft freigegeben"), this);
     note->setFont(panel_style::caption2(note));
     note->setWordWrap(true);
-    inspector_style::setTextColour(note, panel_style::tertiary);
+    widget_style::setTextColour(note, panel_style::tertiary);
     column->addWidget(note);
 
     // Every keystroke is the model's host, as it stores the address for the next window.
@@ -241,7 +241,7 @@ void ConnectionView::showState() {
     const bool busy = fall == Fall::verbinde || fall == Fall::online;
     connect_->setText(busy ? QStringLiteral("Trennen") : QStringLiteral("Verbinden"));
     // "Verbinden" is the prominent action: the accent colour, as a default button has it.
-    inspector_style::follow(connect_, "look", [this, busy] {
+    widget_style::follow(connect_, "look", [this, busy] {
         QPalette look = palette();
         if (!busy) {
             look.setColor(QPalette::Button, look.color(QPalette::Highlight));
@@ -252,15 +252,15 @@ void ConnectionView::showState() {
     virtual_->setText(running ? QStringLiteral("Neu starten") : QStringLiteral("Simulierte LOGO!"));
 
     QString symbol = linkIcon(online_);
-    inspector_style::Tone tone = inspector_style::secondaryText;
+    widget_style::Tone tone = widget_style::secondaryText;
     if (fall == Fall::online) {
         tone = [](const QPalette&) { return kOnlineGreen(); };
     } else if (fall == Fall::fehler) {
         symbol = QStringLiteral("dialog-warning");
         tone = [](const QPalette&) { return kErrorOrange(); };
     }
-    inspector_style::showIcon(icon_, symbol, kIconSize, tone);
-    inspector_style::setTextColour(status_, tone);
+    widget_style::showIcon(icon_, symbol, kIconSize, tone);
+    widget_style::setTextColour(status_, tone);
     panel_style::setTextIfChanged(status_, status(online_));
 }
 
@@ -358,9 +358,9 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         column->addWidget(panel_style::tileName(operandText(operand), this), 0, Qt::AlignLeft);
-        figure_ = inspector_style::plainLabel(QStringLiteral("0"), this);
+        figure_ = widget_style::plainLabel(QStringLiteral("0"), this);
         figure_->setFont(panel_style::figure(figure_));
-        inspector_style::setTextColour(figure_, Theme::analog);
+        widget_style::setTextColour(figure_, Theme::analog);
         column->addWidget(figure_, 0, Qt::AlignLeft);
         if (operand.kind == LogoOperand::Case::ai && online.virtuell()) {
             slider_ = new QSlider(Qt::Horizontal, this);

@@ -172,7 +172,7 @@ void OutputsView::rebuild() {
         column->addWidget(panel_style::tileName(QString::fromStdString(shown.label), tile), 0, Qt::AlignHCenter);
         // A comment may hold line breaks; the tile gives it one line.
         column->addWidget(panel_style::captionLine(paint::oneLine(shown.caption),
-                                                   inspector_style::secondaryText, kCaptionWidth, tile),
+                                                   widget_style::secondaryText, kCaptionWidth, tile),
                           0, Qt::AlignHCenter);
         row->addWidget(tile, 0, Qt::AlignTop);
         lamps_.push_back(lamp);

@@ -21,12 +21,12 @@
 
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau::panel_style {
 
 QFont font(const QWidget* widget, int pixelSize, QFont::Weight weight, bool monospaced) {
-    QFont f = monospaced ? inspector_style::mono(widget) : widget->font();
+    QFont f = monospaced ? widget_style::mono(widget) : widget->font();
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     f.setHintingPreference(QFont::PreferNoHinting);
@@ -34,7 +34,7 @@ QFont font(const QWidget* widget, int pixelSize, QFont::Weight weight, bool mono
 }
 
 QColor secondary(const QPalette& palette, double opacity) {
-    return withAlpha(inspector_style::secondaryText(palette), opacity);
+    return withAlpha(widget_style::secondaryText(palette), opacity);
 }
 
 QColor tertiary(const QPalette& palette) { return secondary(palette, 0.6); }
@@ -92,7 +92,7 @@ std::vector<QToolButton*> segmentedPicker(QWidget* picker, const QString& access
         auto* button = new QToolButton(picker);
         button->setText(segments[i].text);
         if (!segments[i].iconName.isEmpty()) {
-            inspector_style::showIcon(button, segments[i].iconName);
+            widget_style::showIcon(button, segments[i].iconName);
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
         button->setCheckable(true);
@@ -107,16 +107,16 @@ std::vector<QToolButton*> segmentedPicker(QWidget* picker, const QString& access
 }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
-    QLabel* label = inspector_style::plainLabel(text, parent);
+    QLabel* label = widget_style::plainLabel(text, parent);
     QFont f = caption2(label, QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     label->setFont(f);
-    inspector_style::makeSecondary(label);
+    widget_style::makeSecondary(label);
     return label;
 }
 
 QLabel* tileName(const QString& text, QWidget* parent) {
-    QLabel* label = inspector_style::plainLabel(text, parent);
+    QLabel* label = widget_style::plainLabel(text, parent);
     label->setFont(caption(label, QFont::DemiBold, true));
     return label;
 }
@@ -127,10 +127,10 @@ QString forMeasuring(const QString& text, qsizetype limit) {
     return text.left(text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
 }
 
-QLabel* captionLine(const QString& text, inspector_style::Tone tone, int maxWidth, QWidget* parent) {
-    QLabel* label = inspector_style::plainLabel(QString(), parent);
+QLabel* captionLine(const QString& text, widget_style::Tone tone, int maxWidth, QWidget* parent) {
+    QLabel* label = widget_style::plainLabel(QString(), parent);
     label->setFont(caption2(label));
-    inspector_style::setTextColour(label, std::move(tone));
+    widget_style::setTextColour(label, std::move(tone));
     if (maxWidth > 0) {
         label->setMaximumWidth(maxWidth);
         QString measured = forMeasuring(text);

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 class QFrame;
 class QIcon;
@@ -89,7 +89,7 @@ QString forMeasuring(const QString& text, qsizetype limit = 256);
 
 // One line of caption-2 text in `tone`, plain text, cut with an ellipsis beyond `maxWidth`
 // (no limit when 0).
-QLabel* captionLine(const QString& text, inspector_style::Tone tone, int maxWidth, QWidget* parent);
+QLabel* captionLine(const QString& text, widget_style::Tone tone, int maxWidth, QWidget* parent);
 
 // A count as plain decimal digits, whatever the locale ("1234", never "1.234").
 QString wholeNumber(std::int64_t value);

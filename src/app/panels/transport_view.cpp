@@ -26,7 +26,7 @@
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
 #include "widgets/field_editors.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 #include "widgets/live_text.hpp"
 
 namespace gatterbau {
@@ -75,10 +75,10 @@ QToolButton* barButton(const QString& tip, QWidget* parent) {
 // The symbol in `colour`, and greyed in the palette's disabled text colour: Qt's own greying
 // of a pale symbol on a dark ground hardly differs from the enabled one.
 QIcon tinted(const QString& name, QSize size, const QColor& colour, const QWidget* on) {
-    const QIcon source = inspector_style::icon(name);
+    const QIcon source = widget_style::icon(name);
     const qreal ratio = on->devicePixelRatioF();
-    QIcon icon(inspector_style::tintedIcon(source, size, colour, ratio));
-    icon.addPixmap(inspector_style::tintedIcon(source, size, on->palette().color(QPalette::Disabled, QPalette::ButtonText), ratio),
+    QIcon icon(widget_style::tintedIcon(source, size, colour, ratio));
+    icon.addPixmap(widget_style::tintedIcon(source, size, on->palette().color(QPalette::Disabled, QPalette::ButtonText), ratio),
                    QIcon::Disabled);
     return icon;
 }
@@ -104,12 +104,12 @@ TransportView::TransportView(EditorModel& editor, std::function<const Diagram&()
 
     auto* time = new QVBoxLayout;
     time->setSpacing(kTimeSpacing);
-    timeCaption_ = panel_style::captionLine(QStringLiteral("Simulationszeit"), inspector_style::secondaryText, 0, this);
+    timeCaption_ = panel_style::captionLine(QStringLiteral("Simulationszeit"), widget_style::secondaryText, 0, this);
     time->addWidget(timeCaption_);
-    elapsed_ = inspector_style::plainLabel(QString(), this);
+    elapsed_ = widget_style::plainLabel(QString(), this);
     elapsed_->setFont(panel_style::figure(elapsed_));
     time->addWidget(elapsed_);
-    cycles_ = panel_style::captionLine(QString(), inspector_style::secondaryText, 0, this);
+    cycles_ = panel_style::captionLine(QString(), widget_style::secondaryText, 0, this);
     time->addWidget(cycles_);
     // Both change with every frame: filled with the panel's ground, they repaint alone, not the
     // panel beneath them.

@@ -22,7 +22,7 @@
 #include "panels/truth_table_view.hpp"
 #include "util/number_text.hpp"
 #include "widgets/dialogs.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
@@ -153,9 +153,9 @@ using Filter = WahrheitstabelleSheet::Filter;
 
 // A callout line in the secondary grey.
 QLabel* hinweisText(const QString& text, QWidget* parent) {
-    QLabel* label = inspector_style::plainLabel(text, parent);
+    QLabel* label = widget_style::plainLabel(text, parent);
     label->setFont(panel_style::callout(label));
-    inspector_style::makeSecondary(label);
+    widget_style::makeSecondary(label);
     return label;
 }
 
@@ -163,7 +163,7 @@ QLabel* hinweisText(const QString& text, QWidget* parent) {
 QToolButton* pfeil(const QString& icon, const QString& text, const QString& hilfe, QWidget* parent) {
     auto* knopf = new QToolButton(parent);
     knopf->setText(text);
-    inspector_style::showIcon(knopf, icon);
+    widget_style::showIcon(knopf, icon);
     knopf->setToolTip(hilfe);
     knopf->setAutoRaise(true);
     knopf->setFocusPolicy(Qt::NoFocus);
@@ -213,7 +213,7 @@ WahrheitstabelleSheet::WahrheitstabelleSheet(Diagram diagram, std::string name, 
     // Header
     auto* kopf = new QWidget(this);
     auto* kopfSpalte = panel_style::boxLayout<QVBoxLayout>(kopf, 20, 2);
-    auto* titel = inspector_style::plainLabel(QStringLiteral("Wahrheitstabelle"), kopf);
+    auto* titel = widget_style::plainLabel(QStringLiteral("Wahrheitstabelle"), kopf);
     titel->setFont(panel_style::font(titel, panel_style::title2Size, QFont::DemiBold));
     kopfSpalte->addWidget(titel);
     untertitel_ = hinweisText(QString(), kopf);

@@ -17,7 +17,7 @@
 #include "panels/panel_style.hpp"
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
@@ -104,11 +104,11 @@ LeerAnsicht::LeerAnsicht(const QString& iconName, QWidget* parent) : QWidget(par
     icon_ = new QLabel(this);
     icon_->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon_);
-    title_ = inspector_style::plainLabel(QString(), this);
+    title_ = widget_style::plainLabel(QString(), this);
     title_->setFont(panel_style::font(title_, panel_style::title2Size, QFont::DemiBold));
     title_->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_);
-    description_ = inspector_style::plainLabel(QString(), this);
+    description_ = widget_style::plainLabel(QString(), this);
     description_->setFont(panel_style::callout(description_));
     description_->setAlignment(Qt::AlignCenter);
     description_->setWordWrap(true);
@@ -134,8 +134,8 @@ void LeerAnsicht::changeEvent(QEvent* event) {
 
 void LeerAnsicht::tint() {
     const QColor grau = panel_style::secondary(palette());
-    icon_->setPixmap(inspector_style::tintedIcon(inspector_style::icon(iconName_), QSize(44, 44), grau, devicePixelRatioF()));
-    inspector_style::makeSecondary(description_);
+    icon_->setPixmap(widget_style::tintedIcon(widget_style::icon(iconName_), QSize(44, 44), grau, devicePixelRatioF()));
+    widget_style::makeSecondary(description_);
 }
 
 // --- TabellenAnsicht ---

@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "theme/theme.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
@@ -57,7 +57,7 @@ const QString kTitle = QStringLiteral("Leerer Schaltplan");
 const QString kDescription = QStringLiteral("Ziehe Bausteine aus der Liste hierher oder doppelklicke sie.");
 const QString kExamples = QStringLiteral("Beispiele findest du unter Datei › Beispiele.");
 
-QFont titleFont(const QWidget* widget) { return inspector_style::sized(widget, 4, QFont::DemiBold); }
+QFont titleFont(const QWidget* widget) { return widget_style::sized(widget, 4, QFont::DemiBold); }
 
 }  // namespace
 
@@ -181,7 +181,7 @@ void SimBanner::paintCapsule(QPainter& p, bool texts) const {
     p.drawText(QRectF(x, 0, statusWidth + 1, height), Qt::AlignVCenter | Qt::AlignLeft, status_);
     x += statusWidth + kSpacing;
     p.setFont(font());
-    p.setPen(inspector_style::secondaryText(palette()));
+    p.setPen(widget_style::secondaryText(palette()));
     p.drawText(QRectF(x, 0, capsuleSize_.width() - x, height), Qt::AlignVCenter | Qt::AlignLeft, kHint);
 }
 
@@ -227,7 +227,7 @@ void SimBanner::paintEvent(QPaintEvent* event) {
     p.restore();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const QColor colour = editor_.running() ? QColor(Theme::signal()) : inspector_style::secondaryText(palette());
+    const QColor colour = editor_.running() ? QColor(Theme::signal()) : widget_style::secondaryText(palette());
     p.setBrush(withAlpha(colour, dotOpacity()));
     p.drawEllipse(dot());
 }
@@ -247,9 +247,9 @@ void EmptyPlaceholder::place() {
 
 void EmptyPlaceholder::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QColor secondary = inspector_style::secondaryText(palette());
+    const QColor secondary = widget_style::secondaryText(palette());
     p.drawPixmap(QPoint((width() - kSymbol) / 2, 0),
-                 inspector_style::tintedIcon(inspector_style::icon(QStringLiteral("distribute-graph")), QSize(kSymbol, kSymbol), secondary,
+                 widget_style::tintedIcon(widget_style::icon(QStringLiteral("distribute-graph")), QSize(kSymbol, kSymbol), secondary,
                             devicePixelRatioF()));
     int y = kSymbol + kSymbolGap;
     p.setFont(titleFont(this));

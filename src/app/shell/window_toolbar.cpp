@@ -14,7 +14,7 @@
 #include "shell/save_flows.hpp"
 #include "shell/zoom.hpp"
 #include "theme/theme.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
@@ -66,7 +66,7 @@ protected:
         const int textWidth = fontMetrics().horizontalAdvance(text());
         const int left = (width() - (icon.width() + kGap + textWidth)) / 2;
         p.drawPixmap(QPoint(left, (height() - icon.height()) / 2),
-                     inspector_style::tintedIcon(this->icon(), icon, Qt::white, devicePixelRatioF()));
+                     widget_style::tintedIcon(this->icon(), icon, Qt::white, devicePixelRatioF()));
         p.setPen(Qt::white);
         p.drawText(QRect(left + icon.width() + kGap, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    text());
@@ -142,7 +142,7 @@ WindowToolbar::WindowToolbar(ContentView& window) : QToolBar(&window), window_(w
 void WindowToolbar::updateSimulation() {
     const bool simulating = window_.editor().simulating();
     simulation_->setText(simulating ? QStringLiteral("Simulation beenden") : QStringLiteral("Simulation"));
-    inspector_style::showIcon(simulation_, simulating ? QStringLiteral("media-playback-stop")
+    widget_style::showIcon(simulation_, simulating ? QStringLiteral("media-playback-stop")
                                                           : QStringLiteral("media-playback-start"));
     static_cast<ProminentButton*>(simulation_)->setStop(simulating);
     simulation_->updateGeometry();
@@ -173,7 +173,7 @@ void WindowToolbar::addTruthTableButton() {
     auto* button = addTrailing(new QToolButton(this));
     button->setText(QStringLiteral("Wahrheitstabelle"));
     button->setToolTip(QStringLiteral("Wahrheitstabelle aller Eingangskombinationen, nach Zeit (Strg+Umschalt+T)"));
-    inspector_style::showIcon(button, QStringLiteral("table"));
+    widget_style::showIcon(button, QStringLiteral("table"));
     EditorModel& editor = window_.editor();
     connect(button, &QToolButton::clicked, this, [&editor] { editor.setShowTruthTable(true); });
 }
@@ -189,7 +189,7 @@ void WindowToolbar::addOnlineButton() {
 }
 
 void WindowToolbar::updateOnline() {
-    inspector_style::showIcon(online_, ConnectionView::linkIcon(window_.online()));
+    widget_style::showIcon(online_, ConnectionView::linkIcon(window_.online()));
 }
 
 void WindowToolbar::addZoomGroup() {
@@ -198,7 +198,7 @@ void WindowToolbar::addZoomGroup() {
         auto* button = addTrailing(new QToolButton(this));
         button->setText(label);
         button->setToolTip(label);
-        inspector_style::showIcon(button, iconName);
+        widget_style::showIcon(button, iconName);
         return button;
     };
     connect(zoomButton(QStringLiteral("Verkleinern"), QStringLiteral("zoom-out")), &QToolButton::clicked, this,
@@ -207,7 +207,7 @@ void WindowToolbar::addZoomGroup() {
     percent_ = addTrailing(new QToolButton(this));
     percent_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     percent_->setToolTip(QStringLiteral("Originalgröße"));
-    percent_->setFont(inspector_style::mono(percent_));
+    percent_->setFont(widget_style::mono(percent_));
     // Wide enough for the longest text, so the digits never shift the group.
     const int widest = percent_->fontMetrics().horizontalAdvance(QString::fromStdString(zoom::percentText(zoom::maximum)));
     percent_->setFixedWidth(std::max(kPercentMinWidth, widest + 12));
@@ -221,7 +221,7 @@ void WindowToolbar::addExportMenu() {
     auto* button = addTrailing(new QToolButton(this));
     button->setText(QStringLiteral("Export"));
     button->setToolTip(QStringLiteral("Export"));
-    inspector_style::showIcon(button, QStringLiteral("document-export"));
+    widget_style::showIcon(button, QStringLiteral("document-export"));
     button->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(button);
     struct Item {
@@ -257,7 +257,7 @@ void WindowToolbar::addInspectorToggle() {
     auto* button = addTrailing(new QToolButton(this));
     button->setText(QStringLiteral("Inspektor"));
     button->setToolTip(QStringLiteral("Inspektor ein-/ausblenden"));
-    inspector_style::showIcon(button, QStringLiteral("sidebar-expand-right"));
+    widget_style::showIcon(button, QStringLiteral("sidebar-expand-right"));
     button->setCheckable(true);
     button->setChecked(editor.showInspector());
     connect(button, &QToolButton::clicked, this, [&editor] { editor.setShowInspector(!editor.showInspector()); });

@@ -24,7 +24,7 @@
 #include "theme/theme.hpp"
 #include "util/number_text.hpp"
 #include "util/numeric.hpp"
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 namespace gatterbau {
 
@@ -316,13 +316,13 @@ void TimeField::commit() {
 
 ClockField::ClockField(ValueBinding minutes, QWidget* parent)
     : QWidget(parent), minutes_(std::move(minutes)), time_(new QTimeEdit(this)),
-      off_(inspector_style::plainLabel(QStringLiteral("--:--"), this)),
+      off_(widget_style::plainLabel(QStringLiteral("--:--"), this)),
       switch_(new QCheckBox(this)) {
     auto* layout = rowLayout(this);
     time_->setDisplayFormat(QStringLiteral("HH:mm"));
     layout->addWidget(time_);
-    off_->setFont(inspector_style::mono(off_));
-    inspector_style::makeSecondary(off_);
+    off_->setFont(widget_style::mono(off_));
+    widget_style::makeSecondary(off_);
     layout->addWidget(off_);
     switch_->setToolTip(QStringLiteral("Ein/Aus"));
     layout->addWidget(switch_);
@@ -384,7 +384,7 @@ void DayChip::paintEvent(QPaintEvent*) {
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPalette& colours = palette();
     const QColor fill =
-        isChecked() ? colours.color(QPalette::Highlight) : withAlpha(inspector_style::secondaryText(colours), 0.12);
+        isChecked() ? colours.color(QPalette::Highlight) : withAlpha(widget_style::secondaryText(colours), 0.12);
     QPainterPath shape;
     shape.addRoundedRect(frame, 6, 6);
     painter.fillPath(shape, fill);

@@ -185,8 +185,8 @@ void paintWired(QPainter& p, const paint::Colors& colors) {
         if (panel == 2) {
             scene.selection = &selection;
             scene.selectedWire = d.wires[4].id;
-            scene.hoverPin = PinHit{PinRef(d.blocks[5].id, 0), false};
-            scene.pendingWire = PendingWire{PinRef(d.blocks[3].id, 0), false, QPointF(312, 76), QPointF(380, 300)};
+            scene.hoverPin = paint::PinMark{PinRef(d.blocks[5].id, 0), false};
+            scene.pendingWire = paint::DraftWire{false, QPointF(312, 76), QPointF(380, 300)};
         }
         paint::paintWires(p, scene, colors);
         for (const Block& b : d.blocks) {

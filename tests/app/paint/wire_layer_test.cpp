@@ -13,6 +13,8 @@ namespace gatterbau::testing {
 namespace {
 
 using paint::WireScene;
+using paint::PinMark;
+using paint::DraftWire;
 
 Simulator simulate(const Diagram& d) { return Simulator(d, Date{}, RandomSource(1)); }
 
@@ -193,7 +195,7 @@ TEST_F(WireLayerTest, DraggedBlocksTakeTheirStubsAndHoverRingAlong) {
     WireScene s = scene();
     s.selection = &selection;
     s.dragOffset = {0, 40};
-    s.hoverPin = PinHit{PinRef(out, 0), false};
+    s.hoverPin = PinMark{PinRef(out, 0), false};
     paintScene(s);
     EXPECT_TRUE(near(at(198.5, 52), colors.ink, 40));
     EXPECT_TRUE(near(at(198.5, 12), colors.paper, 6));
@@ -205,14 +207,14 @@ TEST_F(WireLayerTest, PendingWireSnapsOnlyToAPinOfTheOtherDirection) {
     // Drawn from I1's output towards (100, 80); a band snapped to Q1's input runs along y = 12.
     const QRectF snappedLeg(110, 10, 60, 4);
     WireScene s{diagram(), Router::Result{}};
-    s.pendingWire = PendingWire{PinRef(in, 0), true, QPointF(56, 12), QPointF(100, 80)};
+    s.pendingWire = DraftWire{true, QPointF(56, 12), QPointF(100, 80)};
     paintScene(s);
     EXPECT_EQ(count(snappedLeg, kTestAccent, 60), 0);
     EXPECT_GT(count(QRectF(78, 30, 4, 30), kTestAccent, 60), 0) << "the band's vertical leg";
-    s.hoverPin = PinHit{PinRef(out, 0), false};
+    s.hoverPin = PinMark{PinRef(out, 0), false};
     paintScene(s);
     EXPECT_GT(count(snappedLeg, kTestAccent, 60), 20);
-    s.hoverPin = PinHit{PinRef(in, 0), true};  // another output: no snapping
+    s.hoverPin = PinMark{PinRef(in, 0), true};  // another output: no snapping
     paintScene(s);
     EXPECT_EQ(count(snappedLeg, kTestAccent, 60), 0);
 }

@@ -64,7 +64,7 @@ TEST(SimPanel, LaysOutItsPartsAndScrollsTheMiddleSideways) {
 TEST(SimPanel, CaptionsOfHugeCommentsAreCutBeforeTheyAreMeasured) {
     QWidget parent;
     const QString comment(100000, QLatin1Char('x'));
-    QLabel* label = panel_style::captionLine(comment, inspector_style::secondaryText, 70, &parent);
+    QLabel* label = panel_style::captionLine(comment, widget_style::secondaryText, 70, &parent);
     EXPECT_LE(label->text().size(), 258);
     EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
     // The tooltip keeps the whole comment.

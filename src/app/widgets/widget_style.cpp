@@ -1,4 +1,4 @@
-#include "widgets/inspector_style.hpp"
+#include "widgets/widget_style.hpp"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -16,7 +16,7 @@
 
 #include "fonts/bundled_fonts.hpp"
 
-namespace gatterbau::inspector_style {
+namespace gatterbau::widget_style {
 
 namespace {
 
@@ -201,4 +201,4 @@ void WrappingLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-}  // namespace gatterbau::inspector_style
+}  // namespace gatterbau::widget_style

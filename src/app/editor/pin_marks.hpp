@@ -1,6 +1,6 @@
 #pragma once
-// The marks of wiring in progress that the wire layer draws: the hovered pin and the wire being
-// drawn. Plain values: the editor model holds them, the painters only read them.
+// Wiring in progress: the pin under the pointer and the wire being drawn. The editor model holds
+// them; the canvas hands the wire layer what it draws of them.
 
 #include <QPointF>
 

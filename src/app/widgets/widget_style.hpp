@@ -1,6 +1,6 @@
 #pragma once
-// The inspector's look, which the simulation panel, the sheets and the window's bars take up
-// too: icons and greys that follow the appearance, sizes and faces, plain labels and forms.
+// The look the window's widgets share around the canvas (inspector, simulation panel, sheets,
+// bars): icons and greys that follow the appearance, sizes and faces, plain labels and forms.
 
 #include <QColor>
 #include <QFont>
@@ -20,7 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPalette;
 
-namespace gatterbau::inspector_style {
+namespace gatterbau::widget_style {
 
 // A colour worked out from the palette a widget inherits.
 using Tone = std::function<QColor(const QPalette&)>;
@@ -83,4 +83,4 @@ private:
     QString text_;
 };
 
-}  // namespace gatterbau::inspector_style
+}  // namespace gatterbau::widget_style

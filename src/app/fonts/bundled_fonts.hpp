@@ -1,6 +1,8 @@
 #pragma once
 // The DejaVu faces compiled into the program: the painters draw with them, and the core's width
-// table was taken from the same files, so a measured text is as wide as a drawn one.
+// table was taken from the same files, so a measured text is as wide as a drawn one. When a
+// system font of the same name would take their place (fontconfig may well prefer it), they are
+// registered once more under family names no system font has, and the painters ask for those.
 
 #include <QFont>
 #include <QString>
@@ -10,10 +12,16 @@
 
 namespace gatterbau::fonts {
 
-QString sansFamily();  // "DejaVu Sans"
-QString monoFamily();  // "DejaVu Sans Mono"
+// The family a face whose file names `family` is registered under when shadowed:
+// "Gatterbau " + family.
+QString privateFamily(const QString& family);
 
-// A font file in the resources and the face it must hold.
+// The families the painters ask for: "DejaVu Sans" and "DejaVu Sans Mono", or their private
+// names once registerBundledFonts found them shadowed.
+QString sansFamily();
+QString monoFamily();
+
+// A font file in the resources, the family its name table gives and the weight it must have.
 struct Face {
     QString resource;
     QString family;
@@ -24,8 +32,9 @@ struct Face {
 std::span<const Face> bundledFaces();
 inline constexpr char kLicenceResource[] = ":/fonts/copyright";
 
-// Adds `faces` to Qt's font database and checks that a request for each family and weight now
-// finds it. Call after the application object exists and before anything is drawn. Empty when
+// Adds `faces` to Qt's font database and checks that a request for each family draws with their
+// very files, at every weight; when not, adds them again under their private families and checks
+// those. Call once, after the application object exists and before anything is drawn. Empty when
 // all are in; otherwise a German message naming the first face that failed.
 std::string addFaces(std::span<const Face> faces);
 

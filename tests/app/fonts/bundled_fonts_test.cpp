@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/fonts/pdf_fonts.hpp"
 #include "fonts/bundled_fonts.hpp"
 #include "model/geo.hpp"
 #include "paint/paint_style.hpp"
@@ -95,20 +95,6 @@ TEST_F(NoSystemFonts, CaptionIsDrawnAsWideAsTheCoreMeasuresIt) {
     }
 }
 
-std::set<std::string> fontsIn(const std::string& pdffontsOutput) {
-    // Below two header lines, the first column is the font's name, after a subset tag "ABCDEF+".
-    std::istringstream lines(pdffontsOutput);
-    std::string line;
-    std::set<std::string> names;
-    for (int i = 0; std::getline(lines, line); ++i) {
-        if (i < 2) continue;
-        std::string name = line.substr(0, line.find(' '));
-        if (const auto plus = name.find('+'); plus != std::string::npos) name.erase(0, plus + 1);
-        names.insert(name);
-    }
-    return names;
-}
-
 // The export mode as the tool server starts it, but with the empty font configuration.
 TEST(ExportWithoutSystemFonts, PdfEmbedsDejaVuAndCarriesTheCaptions) {
     char name[] = "/tmp/gatterbau-fonts-export-XXXXXX";
@@ -129,7 +115,7 @@ TEST(ExportWithoutSystemFonts, PdfEmbedsDejaVuAndCarriesTheCaptions) {
     };
     run({GATTERBAU_PROGRAM, "--export", "beispiel:1", pdf});
     EXPECT_EQ(readFile(err), "");
-    const std::set<std::string> embedded = fontsIn(run({"/usr/bin/pdffonts", pdf}));
+    const std::set<std::string> embedded = gatterbau::testing::fontsIn(run({"/usr/bin/pdffonts", pdf}));
     EXPECT_TRUE(embedded.contains("DejaVuSans"));
     EXPECT_TRUE(embedded.contains("DejaVuSansMono"));
     for (const auto& font : embedded) EXPECT_TRUE(font.starts_with("DejaVuSans")) << font;
@@ -145,9 +131,10 @@ TEST(BundledFonts, FaceThatFailsIsNamed) {
         fonts::Face face;
         const char* file;
     } cases[] = {
-        {{QStringLiteral(":/fonts/missing.ttf"), fonts::sansFamily(), QFont::Normal}, "missing.ttf"},
-        {{QString::fromLatin1(fonts::kLicenceResource), fonts::sansFamily(), QFont::Normal}, "copyright"},
-        {{QStringLiteral(":/fonts/DejaVuSansMono.ttf"), fonts::sansFamily(), QFont::Normal}, "DejaVuSansMono.ttf"},
+        {{QStringLiteral(":/fonts/missing.ttf"), QStringLiteral("DejaVu Sans"), QFont::Normal}, "missing.ttf"},
+        {{QString::fromLatin1(fonts::kLicenceResource), QStringLiteral("DejaVu Sans"), QFont::Normal}, "copyright"},
+        {{QStringLiteral(":/fonts/DejaVuSansMono.ttf"), QStringLiteral("DejaVu Sans"), QFont::Normal},
+         "DejaVuSansMono.ttf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

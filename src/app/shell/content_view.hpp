@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +114,13 @@ private:
     void apply(Diagram diagram, View source);
     // Stores a view's edit as one undo step.
     void change(Diagram diagram, View source);
+    // What an undo step calls to show its plans; nothing while the history is rearranged.
+    std::function<void(const Diagram&)> applier();
+    // Shows the file's plan as the saved state, one undo step from the plan before; the redo
+    // steps stay, redo going on from the file's plan. A running simulation ends first.
+    void takeOver(Diagram plan);
+    // Shows `plan` as one undo step inserted beneath the redo steps.
+    void insertStep(Diagram plan);
     bool saveTo(const std::filesystem::path& file);
     void setUrl(std::optional<std::filesystem::path> url, std::optional<FileStamp> stamp);
     void updateTitle();
@@ -139,6 +147,7 @@ private:
     SimBanner* banner_ = nullptr;
     EmptyPlaceholder* placeholder_ = nullptr;
     DiskWatchTask* diskWatch_ = nullptr;
+    bool restacking_ = false;  // insertStep moves through the history without showing it
     SimPanel* simPanel_ = nullptr;
     QWidget* simFrame_ = nullptr;  // the panel with its divider
     OnlinePanel* onlinePanel_ = nullptr;

@@ -93,7 +93,8 @@ public:
     // Saves to the file, or asks for one first; false when nothing was saved. A failure is
     // shown and leaves the window's plan and the old file as they were. When another program
     // changed the window's file since it was last opened, saved or taken over, the user is asked
-    // first: overwrite, take the file's plan over, or cancel.
+    // first: overwrite, take the file's plan over, or cancel; a plan written while the question
+    // was open is asked about again.
     bool save();
     // Always asks for a file.
     bool saveAs();

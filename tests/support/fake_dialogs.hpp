@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
         bool canTakeOver = false;
     };
     std::vector<ChangedCall> changedAsked;
+    // Runs while the changed-on-disk question is open, as another program may.
+    std::function<void()> whileAskingChanged;
     int opens = 0;
     int printDialogs = 0;
     int beeps = 0;
@@ -72,6 +75,7 @@ public:
     }
     ChangedOnDisk askChangedOnDisk(QWidget*, const QString& name, const QString& file, bool canTakeOver) override {
         changedAsked.push_back({name, file, canTakeOver});
+        if (whileAskingChanged) whileAskingChanged();
         return take(changedAnswers, ChangedOnDisk::cancel);
     }
     bool choosePrinter(QWidget*, QPrinter& printer) override {

@@ -41,6 +41,13 @@ public:
         pushed_ = true;
     }
 
+    Diagram& before() { return before_; }
+    Diagram& after() { return after_; }
+    // The stack hands its commands out as const; every one of them is a SnapshotCommand it owns.
+    static SnapshotCommand& at(const QUndoStack& stack, int index) {
+        return *static_cast<SnapshotCommand*>(const_cast<QUndoCommand*>(stack.command(index)));
+    }
+
 private:
     Diagram before_;
     Diagram after_;
@@ -72,6 +79,12 @@ constexpr const char* kSlotProperty = "gatterbauPanelSlot";
 
 // Enough history for a working session; each step holds two plans of a few kilobytes.
 constexpr int kUndoLimit = 1000;
+
+// Two readings of the file tell the same: both no plan, or both the same plan.
+bool sameFinding(const DiskWatch::Reading& a, const DiskWatch::Reading& b) {
+    if (a.disk != b.disk) return false;
+    return !a.plan || !b.plan || sameContent(*a.plan, *b.plan);
+}
 
 }  // namespace
 
@@ -150,8 +163,50 @@ void ContentView::change(Diagram diagram, View source) {
     if (sameContent(diagram, document_.diagram)) return;
     Diagram before = document_.diagram;
     apply(std::move(diagram), source);
-    undo_->push(new SnapshotCommand(std::move(before), document_.diagram,
-                                    [this](const Diagram& d) { apply(d, View::other); }));
+    undo_->push(new SnapshotCommand(std::move(before), document_.diagram, applier()));
+}
+
+std::function<void(const Diagram&)> ContentView::applier() {
+    return [this](const Diagram& d) {
+        if (!restacking_) apply(d, View::other);
+    };
+}
+
+void ContentView::takeOver(Diagram plan) {
+    // The simulator never runs another plan than the one shown.
+    if (editor_.simulating()) editor_.stopSimulation();
+    if (!sameContent(plan, document_.diagram)) insertStep(std::move(plan));
+    // The window now shows what the file holds.
+    undo_->setClean();
+}
+
+void ContentView::insertStep(Diagram plan) {
+    const int at = undo_->index();
+    const int count = undo_->count();
+    if (at == count) return change(std::move(plan), View::other);
+    // The plans along the history are S0 … Sn with the window at S(at); they become
+    // S0 … S(at), plan, S(at+1) … Sn, so that redo goes on from the new plan as before. The
+    // stack only pushes on top: all steps are redone quietly, one more is pushed, the steps
+    // above `at` move up by one, and the stack goes back to the new plan, quietly again.
+    Diagram redone = std::move(SnapshotCommand::at(*undo_, at).after());
+    restacking_ = true;
+    undo_->setIndex(count);
+    undo_->push(new SnapshotCommand({}, {}, applier()));
+    // At the undo limit the push dropped the oldest step, and every index moved down by one.
+    const int dropped = count + 1 - undo_->count();
+    for (int step = count - 1; step > at; --step) {
+        SnapshotCommand& from = SnapshotCommand::at(*undo_, step - dropped);
+        SnapshotCommand& to = SnapshotCommand::at(*undo_, step + 1 - dropped);
+        to.before() = std::move(from.before());
+        to.after() = std::move(from.after());
+    }
+    SnapshotCommand& next = SnapshotCommand::at(*undo_, at + 1 - dropped);
+    next.before() = plan;
+    next.after() = std::move(redone);
+    if (at >= dropped) SnapshotCommand::at(*undo_, at - dropped).after() = plan;
+    undo_->setIndex(at + 1 - dropped);
+    restacking_ = false;
+    apply(std::move(plan), View::other);
 }
 
 void ContentView::apply(Diagram diagram, View source) {
@@ -189,23 +244,25 @@ void ContentView::setUrl(std::optional<std::filesystem::path> url, std::optional
     if (logoSheet_) logoSheet_->setName(name_);
     updateTitle();
     // The watch follows the file; the reading just made (opened or saved) is its reference.
-    delete diskWatch_;
-    diskWatch_ = nullptr;
-    if (url_) {
+    if (!url_) {
+        delete diskWatch_;
+        diskWatch_ = nullptr;
+    } else {
         DiskWatch watch(*url_);
         watch.setReference(document_.diagram, stamp);
-        diskWatch_ = new DiskWatchTask(
-            std::move(watch),
-            DiskWatchTask::Window{[this]() -> const Diagram& { return document_.diagram; },
-                                  [this] { return editor_.simulating(); },
-                                  [this](Diagram adopted) {
-                                      setDiagram(std::move(adopted));
-                                      // The window now shows what the file holds.
-                                      undo_->setClean();
-                                  },
-                                  // Undoing back to the last saved state no longer gives the file's plan.
-                                  [this] { undo_->resetClean(); }},
-            this);
+        // One task for the window's life, so that it reads at most once at a time.
+        if (diskWatch_) {
+            diskWatch_->follow(std::move(watch));
+        } else {
+            diskWatch_ = new DiskWatchTask(
+                std::move(watch),
+                DiskWatchTask::Window{[this]() -> const Diagram& { return document_.diagram; },
+                                      [this] { return editor_.simulating(); },
+                                      [this](Diagram adopted) { takeOver(std::move(adopted)); },
+                                      // Undoing back to the last saved state no longer gives the file's plan.
+                                      [this] { undo_->resetClean(); }},
+                this);
+        }
     }
     if (moved) emit urlChanged();
 }
@@ -283,19 +340,23 @@ bool ContentView::saveTo(const std::filesystem::path& file) {
     // Over the window's own file, what another program wrote since is not dropped unasked.
     std::error_code ec;
     if (url_ && diskWatch_ && std::filesystem::equivalent(file, *url_, ec)) {
-        DiskWatch::Reading now = diskWatch_->watch().readNow();
-        if (now.disk != DiskWatch::Disk::asMatched) {
+        // What "Überschreiben" was answered to: the file is looked at again after each answer,
+        // and another plan found then is asked about once more.
+        std::optional<DiskWatch::Reading> agreed;
+        for (;;) {
+            DiskWatch::Reading now = diskWatch_->watch().readNow();
+            if (now.disk == DiskWatch::Disk::asMatched || (agreed && sameFinding(*agreed, now))) break;
             const Dialogs::ChangedOnDisk answer =
                 dialogs().askChangedOnDisk(this, QString::fromStdString(name_), QFile::decodeName(url_->c_str()),
                                            now.disk == DiskWatch::Disk::otherPlan);
             if (answer == Dialogs::ChangedOnDisk::cancel) return false;
             if (answer == Dialogs::ChangedOnDisk::takeOver) {
                 // One undo step: undo brings the window's plan back.
-                setDiagram(std::move(*now.plan));
-                undo_->setClean();
+                takeOver(std::move(*now.plan));
                 setUrl(url_, now.stamp);
                 return false;
             }
+            agreed = std::move(now);
         }
     }
     try {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,7 +93,8 @@ public:
     // Saves to the file, or asks for one first; false when nothing was saved. A failure is
     // shown and leaves the window's plan and the old file as they were. When another program
     // changed the window's file since it was last opened, saved or taken over, the user is asked
-    // first: overwrite, take the file's plan over, or cancel.
+    // first: overwrite, take the file's plan over, or cancel; a plan written while the question
+    // was open is asked about again.
     bool save();
     // Always asks for a file.
     bool saveAs();
@@ -113,6 +115,13 @@ private:
     void apply(Diagram diagram, View source);
     // Stores a view's edit as one undo step.
     void change(Diagram diagram, View source);
+    // What an undo step calls to show its plans; nothing while the history is rearranged.
+    std::function<void(const Diagram&)> applier();
+    // Shows the file's plan as the saved state, one undo step from the plan before; the redo
+    // steps stay, redo going on from the file's plan. A running simulation ends first.
+    void takeOver(Diagram plan);
+    // Shows `plan` as one undo step inserted beneath the redo steps.
+    void insertStep(Diagram plan);
     bool saveTo(const std::filesystem::path& file);
     void setUrl(std::optional<std::filesystem::path> url, std::optional<FileStamp> stamp);
     void updateTitle();
@@ -139,6 +148,7 @@ private:
     SimBanner* banner_ = nullptr;
     EmptyPlaceholder* placeholder_ = nullptr;
     DiskWatchTask* diskWatch_ = nullptr;
+    bool restacking_ = false;  // insertStep moves through the history without showing it
     SimPanel* simPanel_ = nullptr;
     QWidget* simFrame_ = nullptr;  // the panel with its divider
     OnlinePanel* onlinePanel_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "model/document_json.hpp"
+#include "panels/background_work.hpp"
 #include "util/file_io.hpp"
 #include "util/numeric.hpp"
 
@@ -16,6 +17,21 @@ namespace gatterbau {
 namespace {
 
 constexpr int kPassIntervalMs = 1000;
+
+// The readings' threads: each reading holds one for as long as a large file takes. The
+// application object's end drops the readings still running and waits for the decoding in hand.
+BackgroundPool& readers() {
+    static BackgroundPool pool;
+    return pool;
+}
+
+std::optional<Diagram> decodePlan(std::string_view bytes) {
+    try {
+        return decodeDiagram(bytes);
+    } catch (const DocumentError&) {
+        return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -53,22 +69,38 @@ void DiskWatch::setReference(Diagram matched, std::optional<FileStamp> stamp) {
 }
 
 std::optional<Diagram> DiskWatch::pass(const Diagram& window, bool simulating) {
+    const std::optional<Look> seen = look(simulating);
+    if (!seen) return std::nullopt;
+    if (seen->read) {
+        std::optional<Diagram> plan = readPlan(access_, file_);
+        if (!plan) return std::nullopt;
+        record(std::move(*plan), seen->stamp);
+    }
+    return settle(window);
+}
+
+std::optional<DiskWatch::Look> DiskWatch::look(bool simulating) const {
     const std::optional<FileStamp> stamp = access_.stamp(file_);
     // A running simulation owns the plan; the change is seen by the first pass after it.
     if (simulating) return std::nullopt;
-    if (stamp != diskDate_) {
-        const std::optional<std::string> bytes = access_.read(file_);
-        if (!bytes) return std::nullopt;
-        try {
-            onDisk_ = decodeDiagram(*bytes);
-        } catch (const DocumentError&) {
-            // Perhaps still being written: nothing is recorded, so the next pass reads again.
-            return std::nullopt;
-        }
-        // Without a date there was no reading to compare with: this one only becomes the reference.
-        if (!diskDate_) matched_ = onDisk_;
-        diskDate_ = stamp;
-    }
+    return Look{stamp, stamp != diskDate_};
+}
+
+std::optional<Diagram> DiskWatch::readPlan(const FileAccess& access, const std::filesystem::path& file) {
+    const std::optional<std::string> bytes = access.read(file);
+    // Unreadable, or perhaps still being written: nothing is recorded, so the next pass reads again.
+    if (!bytes) return std::nullopt;
+    return decodePlan(*bytes);
+}
+
+void DiskWatch::record(Diagram plan, std::optional<FileStamp> stamp) {
+    onDisk_ = std::move(plan);
+    // Without a date there was no reading to compare with: this one only becomes the reference.
+    if (!diskDate_) matched_ = onDisk_;
+    diskDate_ = stamp;
+}
+
+std::optional<Diagram> DiskWatch::settle(const Diagram& window) {
     if (!onDisk_ || !matched_) return std::nullopt;
     // Edits of the window's own win over the file, until they are undone or the two agree.
     const bool edited = !sameContent(window, *matched_);
@@ -87,30 +119,78 @@ DiskWatch::Reading DiskWatch::readNow() const {
     reading.stamp = access_.stamp(file_);
     // A file that is gone is simply written again.
     if (!reading.stamp) return reading;
-    const std::optional<std::string> bytes = access_.read(file_);
-    if (!bytes) return {Disk::noPlan, std::nullopt, reading.stamp};
-    try {
-        Diagram plan = decodeDiagram(*bytes);
-        if (matched_ && sameContent(plan, *matched_)) return reading;
-        return {Disk::otherPlan, std::move(plan), reading.stamp};
-    } catch (const DocumentError&) {
-        return {Disk::noPlan, std::nullopt, reading.stamp};
-    }
+    std::optional<Diagram> plan = readPlan(access_, file_);
+    if (!plan) return {Disk::noPlan, std::nullopt, reading.stamp};
+    if (matched_ && sameContent(*plan, *matched_)) return reading;
+    return {Disk::otherPlan, std::move(plan), reading.stamp};
 }
+
+// What a reading's pool thread and the main thread share.
+struct DiskWatchTask::Reading : BackgroundWork {
+    std::uint64_t generation = 0;
+    std::optional<FileStamp> stamp;  // as looked at before the reading
+};
 
 DiskWatchTask::DiskWatchTask(DiskWatch watch, Window window, QObject* parent)
     : QObject(parent), watch_(std::move(watch)), window_(std::move(window)) {
-    auto* timer = new QTimer(this);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(kPassIntervalMs);
-    connect(timer, &QTimer::timeout, this, &DiskWatchTask::runPass);
-    timer->start();
+    timer_ = new QTimer(this);
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(kPassIntervalMs);
+    connect(timer_, &QTimer::timeout, this, &DiskWatchTask::runPass);
+    timer_->start();
     // The first pass on the next turn of the event loop, once the window is fully built.
     QTimer::singleShot(0, this, &DiskWatchTask::runPass);
 }
 
+DiskWatchTask::~DiskWatchTask() {
+    // The reading runs on, and its result goes nowhere.
+    if (reading_) reading_->abbrechen();
+}
+
+void DiskWatchTask::follow(DiskWatch watch) {
+    watch_ = std::move(watch);
+    ++generation_;
+    timer_->start();
+    QTimer::singleShot(0, this, &DiskWatchTask::runPass);
+}
+
 void DiskWatchTask::runPass() {
-    if (std::optional<Diagram> adopted = watch_.pass(window_.diagram(), window_.simulating()))
+    if (reading_) return;
+    const std::optional<DiskWatch::Look> look = watch_.look(window_.simulating());
+    if (!look) return;
+    if (look->read) return start(*look);
+    settle();
+}
+
+void DiskWatchTask::start(const DiskWatch::Look& look) {
+    auto reading = std::make_shared<Reading>();
+    reading->receiver = this;
+    reading->generation = generation_;
+    reading->stamp = look.stamp;
+    cancelAtExit(reading);
+    reading_ = reading;
+    readers().get().start([reading, task = this, access = watch_.access(), file = watch_.file()] {
+        std::optional<std::string> bytes = access.read(file);
+        // A reading nobody waits for is not decoded, so a quit waits the less.
+        if (reading->abgebrochen) return;
+        auto plan = std::make_shared<std::optional<Diagram>>(bytes ? decodePlan(*bytes) : std::nullopt);
+        bytes.reset();
+        // Runs only while the task exists: the call is queued on it and dropped with it.
+        reading->post(reading, [task, plan](Reading& done) { task->finish(done, std::move(*plan)); });
+    });
+}
+
+void DiskWatchTask::finish(const Reading& reading, std::optional<Diagram> plan) {
+    reading_ = nullptr;
+    if (reading.generation == generation_ && plan) {
+        watch_.record(std::move(*plan), reading.stamp);
+        // The simulation started meanwhile: the first pass after it compares.
+        if (!window_.simulating()) settle();
+    }
+}
+
+void DiskWatchTask::settle() {
+    if (std::optional<Diagram> adopted = watch_.settle(window_.diagram()))
         window_.adopt(std::move(*adopted));
     else if (window_.fileMovedOn && watch_.fileMovedOn(window_.diagram()))
         window_.fileMovedOn();

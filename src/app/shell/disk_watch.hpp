@@ -1,17 +1,21 @@
 #pragma once
 // A window follows its document file: once a second it looks at the file's modification date,
-// reads and decodes the file only when the date changed, and takes the file's plan over unless
-// the window holds edits of its own or a simulation runs. Edits of its own are measured against
+// reads and decodes the file only when the date changed (beside the main thread, so a large
+// file never holds the window), and takes the file's plan over unless the window holds edits of
+// its own or a simulation runs. Edits of its own are measured against
 // the plan last matched: the one the window and the file shared when it was opened, saved or
 // last took the file over. Once those edits are undone, the file's newest plan is taken over.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <QObject>
+
+class QTimer;
 
 #include "model/document.hpp"
 
@@ -27,7 +31,8 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// The file system as the watch sees it; tests count and fake the calls.
+// The file system as the watch sees it; tests count and fake the calls. `read` is called beside
+// the main thread.
 struct FileAccess {
     // None when the file cannot be stat'ed.
     std::function<std::optional<FileStamp>(const std::filesystem::path&)> stamp;
@@ -54,6 +59,21 @@ public:
     // by the window's own edits: the window then again shows what the file holds.
     std::optional<Diagram> pass(const Diagram& window, bool simulating);
 
+    // The same pass in three steps, so that the reading can run elsewhere:
+    struct Look {
+        std::optional<FileStamp> stamp;
+        bool read = false;  // the stamp differs from the last reading's: read the file
+    };
+    // Looks at the file's stamp; none while simulating, when the pass ends here.
+    std::optional<Look> look(bool simulating) const;
+    // Reads and decodes the file; none when it cannot be read or holds no plan. Touches nothing
+    // of the watch, so it runs on any thread.
+    static std::optional<Diagram> readPlan(const FileAccess& access, const std::filesystem::path& file);
+    // Records a successful reading made at `stamp`.
+    void record(Diagram plan, std::optional<FileStamp> stamp);
+    // Compares the last reading with the window: the plan to take over, if any.
+    std::optional<Diagram> settle(const Diagram& window);
+
     // Whether the file, as last read, holds a plan other than the one last matched while the
     // window holds edits of its own: neither side is the other's saved state any more.
     bool fileMovedOn(const Diagram& window) const;
@@ -72,6 +92,7 @@ public:
     Reading readNow() const;
 
     const std::filesystem::path& file() const { return file_; }
+    const FileAccess& access() const { return access_; }
     const std::optional<Diagram>& onDisk() const { return onDisk_; }
     const std::optional<Diagram>& matched() const { return matched_; }
     const std::optional<FileStamp>& diskDate() const { return diskDate_; }
@@ -84,8 +105,11 @@ private:
     std::optional<FileStamp> diskDate_;
 };
 
-// Runs a DiskWatch on the main thread: the first pass on the next turn of the event loop, then
-// one every second, until destroyed.
+// Runs a DiskWatch for a window: the first pass on the next turn of the event loop, then one
+// every second, until destroyed. The file is read and decoded in a pool thread, at most one
+// reading at a time; its result comes back to the main thread, where the comparison and the
+// take-over run between the user's edits. A reading whose watch ended or was replaced meanwhile
+// is dropped.
 class DiskWatchTask final : public QObject {
     Q_OBJECT
 
@@ -100,14 +124,29 @@ public:
     };
 
     DiskWatchTask(DiskWatch watch, Window window, QObject* parent = nullptr);
+    ~DiskWatchTask() override;
 
     DiskWatch& watch() { return watch_; }
-    // One pass now, as the timer runs it.
+    // Follows `watch` from now on (the window was saved or took the file over), starting over
+    // as a new task would; a reading still running is dropped, but counts until it ends.
+    void follow(DiskWatch watch);
+    // One pass now, as the timer runs it. It ends at once unless it starts a reading; a pass
+    // that finds a reading still running does nothing.
     void runPass();
+    // A reading runs; its result has not yet been handled.
+    bool reading() const { return reading_ != nullptr; }
 
 private:
+    struct Reading;
+    void start(const DiskWatch::Look& look);
+    void finish(const Reading& reading, std::optional<Diagram> plan);
+    void settle();
+
     DiskWatch watch_;
     Window window_;
+    QTimer* timer_ = nullptr;
+    std::shared_ptr<Reading> reading_;
+    std::uint64_t generation_ = 0;  // raised by follow: readings started before go nowhere
 };
 
 }  // namespace gatterbau

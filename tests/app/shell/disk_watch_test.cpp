@@ -4,11 +4,19 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <QUndoStack>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell/shell_fixture.hpp"
@@ -161,6 +169,109 @@ TEST(DiskWatchTask, PassesEverySecondStartingAfterConstruction) {
     EXPECT_EQ(adopted, 0);
 }
 
+// A file whose reading waits until the test opens the gate; its stamp always differs from the
+// reference, so every pass wants to read it.
+struct GatedFile {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool open = false;
+    std::atomic<int> reads{0};
+    std::atomic<bool> done{false};
+    std::thread::id reader;
+
+    static FileAccess access(const std::shared_ptr<GatedFile>& gate, std::string bytes) {
+        return {[](const std::filesystem::path&) { return std::optional(FileStamp{2}); },
+                [gate, bytes](const std::filesystem::path&) -> std::optional<std::string> {
+                    ++gate->reads;
+                    std::unique_lock guard(gate->lock);
+                    gate->reader = std::this_thread::get_id();
+                    // Bounded, so that a reading on the main thread fails the test rather than hangs it.
+                    gate->wake.wait_for(guard, std::chrono::seconds(2), [&] { return gate->open; });
+                    gate->done = true;
+                    return bytes;
+                }};
+    }
+    void release() {
+        {
+            const std::lock_guard guard(lock);
+            open = true;
+        }
+        wake.notify_all();
+    }
+};
+
+// The file is read and decoded beside the main thread, one reading at a time; what it holds is
+// compared and taken over on the main thread.
+TEST(DiskWatchTask, ReadsBesideTheMainThreadOneReadingAtATime) {
+    const auto gate = std::make_shared<GatedFile>();
+    Diagram shown = plans().at('A');
+    std::vector<std::thread::id> adoptedOn;
+    DiskWatch watch("/plans/a.gatterbau", GatedFile::access(gate, encodeDiagram(plans().at('B'))));
+    watch.setReference(shown, FileStamp{1});
+    DiskWatchTask task(std::move(watch), {[&]() -> const Diagram& { return shown; }, [] { return false; },
+                                          [&](Diagram adopted) {
+                                              shown = std::move(adopted);
+                                              adoptedOn.push_back(std::this_thread::get_id());
+                                          },
+                                          {}});
+    task.runPass();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->reads == 1; }, 5000));
+    task.runPass();
+    task.runPass();
+    EXPECT_EQ(shown, plans().at('A'));
+    EXPECT_EQ(gate->reads, 1);
+
+    gate->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !adoptedOn.empty(); }, 5000));
+    EXPECT_EQ(shown, plans().at('B'));
+    EXPECT_NE(gate->reader, std::this_thread::get_id());
+    EXPECT_EQ(adoptedOn, std::vector{std::this_thread::get_id()});
+    task.runPass();
+    EXPECT_EQ(gate->reads, 1);
+}
+
+// A window closed while its file is read does not wait for the reading, and what was read goes
+// nowhere; nor does it after the window saved (the watch follows a new reference), though it
+// still counts as the one reading running.
+TEST(DiskWatchTask, EndingOrFollowingWhileReadingDropsTheReading) {
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "saved");
+        const auto gate = std::make_shared<GatedFile>();
+        Diagram shown = plans().at('A');
+        int adopted = 0;
+        DiskWatch watch("/plans/a.gatterbau", GatedFile::access(gate, encodeDiagram(plans().at('B'))));
+        watch.setReference(shown, FileStamp{1});
+        auto task = std::make_unique<DiskWatchTask>(
+            std::move(watch), DiskWatchTask::Window{[&]() -> const Diagram& { return shown; }, [] { return false; },
+                                                    [&](Diagram) { ++adopted; }, {}});
+        task->runPass();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate->reads == 1; }, 5000));
+        if (closed) {
+            QElapsedTimer ending;
+            ending.start();
+            task.reset();
+            EXPECT_LT(ending.elapsed(), 100);
+        } else {
+            shown = plans().at('C');
+            DiskWatch saved("/plans/a.gatterbau", GatedFile::access(gate, encodeDiagram(plans().at('C'))));
+            saved.setReference(shown, FileStamp{2});
+            task->follow(std::move(saved));
+            task->runPass();
+            EXPECT_TRUE(task->reading());
+        }
+        gate->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate->done.load(); }, 5000));
+        if (task) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !task->reading(); }, 5000));
+            task->runPass();
+            EXPECT_EQ(shown, plans().at('C'));
+        }
+        QTest::qWait(50);
+        EXPECT_EQ(adopted, 0);
+        EXPECT_EQ(gate->reads, 1);
+    }
+}
+
 // A real window over a real file: the rewritten plan is shown as the saved state, one undo away
 // from the plan it replaced.
 TEST(DiskWatchTask, WindowTakesOverARewrittenFileAsOneUndoStep) {
@@ -174,7 +285,7 @@ TEST(DiskWatchTask, WindowTakesOverARewrittenFileAsOneUndoStep) {
 
     // At once: within the file clock's tick, the replaced file still counts as a change.
     writeFileAtomically(path, encodeDiagram(after));
-    window.diskWatch()->runPass();
+    testing::watchPass(window);
     EXPECT_EQ(window.diagram(), after);
     EXPECT_FALSE(window.isWindowModified());
     window.undoStack().undo();
@@ -185,8 +296,40 @@ TEST(DiskWatchTask, WindowTakesOverARewrittenFileAsOneUndoStep) {
     // comes, on the main thread): the window keeps its plan and answers.
     std::filesystem::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    window.diskWatch()->runPass();
+    testing::watchPass(window);
     EXPECT_EQ(window.diagram(), before);
+}
+
+// At the undo limit the history keeps its newest steps: a take-over beneath them all drops the
+// oldest, and every redo step still leads where it did.
+TEST(DiskWatchTask, TakingOverBeneathAFullHistoryKeepsEveryRedoStep) {
+    testing::Shell shell;
+    const std::filesystem::path path = shell.file("plan.gatterbau");
+    const Diagram opened = Examples::latch();
+    saveDiagram(opened, path);
+    ContentView& window = *shell.controller.open(path);
+    const auto titled = [&](int step) {
+        Diagram plan = opened;
+        plan.title = "Schritt " + std::to_string(step);
+        return plan;
+    };
+    const int limit = window.undoStack().undoLimit();
+    for (int step = 1; step <= limit; ++step) window.setDiagram(titled(step));
+    while (window.undoStack().canUndo()) window.undoStack().undo();
+    ASSERT_TRUE(sameContent(window.diagram(), opened));
+
+    const Diagram written = Examples::counter();
+    writeFileAtomically(path, encodeDiagram(written));
+    testing::watchPass(window);
+    EXPECT_EQ(window.diagram(), written);
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(window.undoStack().count(), limit);
+    for (int step = 1; step <= limit; ++step) {
+        window.undoStack().redo();
+        ASSERT_EQ(window.diagram().title, titled(step).title);
+    }
+    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_FALSE(window.undoStack().canRedo());
 }
 
 }  // namespace

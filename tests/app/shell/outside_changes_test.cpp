@@ -6,8 +6,10 @@
 #include <QUndoStack>
 
 #include <filesystem>
+#include <utility>
 
 #include "app/shell/shell_fixture.hpp"
+#include "examples/examples.hpp"
 #include "mcp/server_process.hpp"
 #include "model/document_file.hpp"
 #include "model/document_json.hpp"
@@ -32,6 +34,14 @@ struct OutsideChanges : ::testing::Test {
         EXPECT_NE(window.diskWatch(), nullptr);
         return window;
     }
+    // Opened, then edited in the window: one output.
+    ContentView& openedAndEdited() {
+        ContentView& window = opened();
+        testing::DiagramBuilder own;
+        own.add(BlockKind::output, 1);
+        window.setDiagram(own.diagram());
+        return window;
+    }
     // The assistant adds a gate, as it does through the tool server.
     void assistantAdds() {
         const std::string answer = server.call(++calls, "baustein_setzen",
@@ -41,9 +51,108 @@ struct OutsideChanges : ::testing::Test {
     void trigger(ContentView& window, const char* item) {
         QAction* action = window.commands().action(QString::fromUtf8(item));
         ASSERT_NE(action, nullptr) << item;
+        ASSERT_TRUE(action->isEnabled()) << item;
         action->trigger();
     }
 };
+
+// Duplicate everything, the assistant adds, undo: the assistant's plan arrives beneath the
+// undone duplicate, which redo brings back as the window's own edit.
+TEST_F(OutsideChanges, TakingTheFilesPlanOverKeepsTheRedoSteps) {
+    const Diagram original = Examples::stairwell();
+    saveDiagram(original, plan);
+    ContentView& window = *shell.controller.open(plan);
+    trigger(window, "Alles auswählen");
+    trigger(window, "Duplizieren");
+    const Diagram duplicated = window.diagram();
+    ASSERT_EQ(duplicated.blocks.size(), 2 * original.blocks.size());
+    EXPECT_TRUE(window.isWindowModified());
+
+    assistantAdds();
+    const Diagram assistants = loadDiagram(plan);
+    testing::watchPass(window);
+    EXPECT_EQ(window.diagram(), duplicated);
+
+    trigger(window, "Rückgängig");
+    EXPECT_TRUE(sameContent(window.diagram(), original));
+    testing::watchPass(window);
+    EXPECT_TRUE(sameContent(window.diagram(), assistants));
+    EXPECT_FALSE(window.isWindowModified());
+
+    trigger(window, "Wiederholen");
+    EXPECT_EQ(window.diagram(), duplicated);
+    EXPECT_TRUE(window.isWindowModified());
+    testing::watchPass(window);
+    EXPECT_EQ(window.diagram(), duplicated) << "the redone edit is the window's own";
+    EXPECT_FALSE(window.undoStack().canRedo());
+
+    // Back through the take-over to the plan before it.
+    trigger(window, "Rückgängig");
+    EXPECT_TRUE(sameContent(window.diagram(), assistants));
+    EXPECT_FALSE(window.isWindowModified());
+    trigger(window, "Rückgängig");
+    EXPECT_TRUE(sameContent(window.diagram(), original));
+    EXPECT_TRUE(window.isWindowModified());
+
+    // The save question's take-over keeps the redo steps too.
+    assistantAdds();
+    const Diagram newest = loadDiagram(plan);
+    shell.dialogs.changedAnswers = {Dialogs::ChangedOnDisk::takeOver};
+    EXPECT_FALSE(window.save());
+    EXPECT_TRUE(sameContent(window.diagram(), newest));
+    EXPECT_FALSE(window.isWindowModified());
+    trigger(window, "Wiederholen");
+    EXPECT_TRUE(sameContent(window.diagram(), assistants));
+    trigger(window, "Wiederholen");
+    EXPECT_EQ(window.diagram(), duplicated);
+    EXPECT_TRUE(window.isWindowModified());
+}
+
+// A running simulation never runs another plan than the one shown: taking the file's plan
+// over ends it.
+TEST_F(OutsideChanges, TakingTheFilesPlanOverWhileSimulatingStopsTheSimulation) {
+    ContentView& window = openedAndEdited();
+    window.editor().startSimulation(window.diagram());
+    assistantAdds();
+
+    shell.dialogs.changedAnswers = {Dialogs::ChangedOnDisk::takeOver};
+    EXPECT_FALSE(window.save());
+    EXPECT_EQ(window.diagram().blocks.size(), 1u);
+    EXPECT_EQ(window.diagram().blocks[0].kind, BlockKind::and_);
+    EXPECT_FALSE(window.editor().simulating());
+    EXPECT_FALSE(window.simPanel());
+}
+
+// "Überschreiben" looks at the file again: another plan written while the question was open
+// is asked about once more, and cancelling then keeps it.
+TEST_F(OutsideChanges, OverwritingLooksAgainAfterTheAnswer) {
+    ContentView& window = openedAndEdited();
+    assistantAdds();
+    bool first = true;
+    shell.dialogs.whileAskingChanged = [&] {
+        if (std::exchange(first, false)) assistantAdds();
+    };
+
+    shell.dialogs.changedAnswers = {Dialogs::ChangedOnDisk::overwrite, Dialogs::ChangedOnDisk::cancel};
+    EXPECT_FALSE(window.save());
+    EXPECT_EQ(shell.dialogs.changedAsked.size(), 2u);
+    EXPECT_EQ(blocksIn(plan), 2u);
+    EXPECT_TRUE(window.isWindowModified());
+
+    first = true;
+    shell.dialogs.changedAnswers = {Dialogs::ChangedOnDisk::overwrite, Dialogs::ChangedOnDisk::overwrite};
+    EXPECT_TRUE(window.save());
+    EXPECT_EQ(shell.dialogs.changedAsked.size(), 4u);
+    EXPECT_EQ(readFile(plan), encodeDiagram(window.diagram()));
+    EXPECT_FALSE(window.isWindowModified());
+
+    // Unchanged while asked: one question.
+    window.setDiagram(Diagram{});
+    assistantAdds();
+    shell.dialogs.changedAnswers = {Dialogs::ChangedOnDisk::overwrite};
+    EXPECT_TRUE(window.save());
+    EXPECT_EQ(shell.dialogs.changedAsked.size(), 5u);
+}
 
 // Delete everything, the assistant adds, undo, the assistant adds again, save: the assistant's
 // blocks are all in the file, and the window never claimed to show the file when it did not.
@@ -51,7 +160,7 @@ TEST_F(OutsideChanges, UndoingOwnEditsTakesTheAssistantsPlanOverAndSavingKeepsIt
     ContentView& window = opened();
     assistantAdds();
     assistantAdds();
-    window.diskWatch()->runPass();
+    testing::watchPass(window);
     ASSERT_EQ(window.diagram().blocks.size(), 2u);
     EXPECT_FALSE(window.isWindowModified());
 
@@ -61,19 +170,19 @@ TEST_F(OutsideChanges, UndoingOwnEditsTakesTheAssistantsPlanOverAndSavingKeepsIt
     EXPECT_TRUE(window.isWindowModified());
 
     assistantAdds();
-    window.diskWatch()->runPass();
+    testing::watchPass(window);
     EXPECT_TRUE(window.diagram().blocks.empty()) << "the window's own edit stays";
     EXPECT_TRUE(window.isWindowModified());
 
     trigger(window, "Rückgängig");
     EXPECT_EQ(window.diagram().blocks.size(), 2u);
     EXPECT_TRUE(window.isWindowModified()) << "the file holds more than the window shows";
-    window.diskWatch()->runPass();
+    testing::watchPass(window);
     EXPECT_EQ(window.diagram().blocks.size(), 3u);
     EXPECT_FALSE(window.isWindowModified());
 
     assistantAdds();
-    window.diskWatch()->runPass();
+    testing::watchPass(window);
     EXPECT_EQ(window.diagram().blocks.size(), 4u);
     EXPECT_FALSE(window.isWindowModified());
 

@@ -30,6 +30,14 @@ struct Folder {
     }
 };
 
+// One pass of the window's disk watch, waited for to its end: its reading runs beside the main
+// thread and comes back through the event loop.
+inline void watchPass(ContentView& window) {
+    DiskWatchTask& task = *window.diskWatch();
+    task.runPass();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !task.reading(); }, 10000));
+}
+
 struct Shell : Folder {
     FakeDialogs dialogs;
     DocumentController controller{dialogs};

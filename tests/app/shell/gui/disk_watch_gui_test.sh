@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The disk watch in a real X window (run under xvfb-run): a plan file rewritten by another
 # program shows up in the open window, twice; once the window holds edits of its own, a
-# rewrite leaves them alone. The title's block count tells which plan the window shows.
+# rewrite leaves them alone; undone, they let the rewrite in, and redo brings them back. The title's block count tells which plan the window shows.
 #   disk_watch_gui_test.sh PATH/TO/Gatterbau
 set -euo pipefail
 program=${1:?usage: disk_watch_gui_test.sh GATTERBAU}
@@ -28,4 +28,11 @@ await_title "$window" "plan* – 0 Blöcke"
 # Two passes at least.
 sleep 2.5
 [[ $(xdotool getwindowname "$window") == "plan* – 0 Blöcke" ]] || fail "the window's edits were replaced"
+
+# Undo shows the plan before the deletion; the file's plan follows within a second, and redo
+# brings the deletion back as the window's own edit.
+xdotool key --clearmodifiers ctrl+z
+await_title "$window" "plan – 4 Blöcke"
+xdotool key --clearmodifiers ctrl+shift+z
+await_title "$window" "plan* – 0 Blöcke"
 echo "ok"

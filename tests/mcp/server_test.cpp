@@ -220,7 +220,7 @@ TEST(McpServerProgram, EndsQuietlyWhenTheAssistantIsGone) {
 class McpServerFiles : public testing::PlanFolder {};
 
 // A pipe or a device named as a plan or as a target, and a plan above the size limit, fail
-// their one call; the server never waits on them and serves the next request at once.
+// their one call (a plan file is never written into a pipe, a target is); the server never waits on them and serves the next request at once.
 TEST_F(McpServerFiles, PipesDevicesAndHugeFilesFailOneCallAndTheServerServesOn) {
     const auto [pipe, zero, huge] = testing::makeAwkwardFiles(folder);
     ASSERT_FALSE(pipe.empty() || zero.empty() || huge.empty());
@@ -239,7 +239,8 @@ TEST_F(McpServerFiles, PipesDevicesAndHugeFilesFailOneCallAndTheServerServesOn) 
         {"plan_lesen", {{"datei", (folder / "rohr").string()}}, missing(pipe)},
         {"plan_lesen", {{"datei", zero.string()}}, missing(zero)},
         {"plan_lesen", {{"datei", huge.string()}}, missing(huge)},
-        {"plan_neu", {{"datei", pipe.string()}, {"ueberschreiben", true}}, noReader},
+        {"plan_neu", {{"datei", pipe.string()}, {"ueberschreiben", true}},
+         "Datei " + inQuotes(pipe.string()) + " kann nicht gespeichert werden: keine gewöhnliche Datei"},
         {"logo_uebertragen", with({{"ziel", pipe.string()}}), noReader},
         {"lsc_exportieren", with({{"ziel", pipe.string()}}), noReader},
     };

@@ -263,7 +263,7 @@ TEST_F(DocumentFile, SaveAndLoadRoundTrip) {
 // The text of a save's failure, or empty when it succeeded.
 std::string saveFailure(const std::filesystem::path& path, std::string_view bytes, int waitMs = kPipeWaitMs) {
     try {
-        writeFileAtomically(path, bytes, waitMs);
+        writeFileAtomically(path, bytes, {.pipeWaitMs = waitMs});
         return {};
     } catch (const FileError& error) {
         return error.description;

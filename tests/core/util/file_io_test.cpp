@@ -33,8 +33,10 @@ protected:
         testing::handToPlainUser(folder);
     }
     void TearDown() override {
+        // A write-protected folder would keep its files from a user without privileges.
         std::error_code ignored;
-        fs::permissions(folder, fs::perms::owner_all, ignored);
+        for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
+            if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, ignored);
         fs::remove_all(folder, ignored);
     }
 

@@ -1,6 +1,7 @@
 #include "arguments.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -158,10 +159,23 @@ void save(const Diagram& diagram, const std::filesystem::path& file) {
             throw Fehler("Ordner " + inQuotes(file.parent_path().string()) +
                          " kann nicht angelegt werden: " + errorReason(ec.value()));
     }
+    refuseOwnChannels(file);
     try {
         saveDiagram(diagram, file);
     } catch (const DocumentError& error) {
         throw Fehler(error.description);
+    }
+}
+
+void refuseOwnChannels(const std::filesystem::path& target) {
+    struct stat named {};
+    if (::stat(target.c_str(), &named) != 0) return;  // nothing there yet, or it cannot be written anyway
+    struct stat nullDevice {};
+    if (S_ISCHR(named.st_mode) && ::stat("/dev/null", &nullDevice) == 0 && named.st_rdev == nullDevice.st_rdev) return;
+    for (int channel = 0; channel <= 2; ++channel) {
+        struct stat own {};
+        if (::fstat(channel, &own) == 0 && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
+            throw Fehler(cannotSave(target, "das ist die Ein- oder Ausgabe des Servers").description);
     }
 }
 

@@ -51,8 +51,14 @@ std::string expandedPath(const std::string& text, std::string_view key);
 std::filesystem::path path(const Json& args);
 // Fehler when the file cannot be read or holds no plan.
 Diagram load(const std::filesystem::path& file);
-// Creates missing folders, then writes atomically; the old file stays on any failure.
+// Creates missing folders, then writes atomically; the old file stays on any failure. Only a
+// regular file or a path where nothing is yet is written, never a channel of the server.
 void save(const Diagram& diagram, const std::filesystem::path& file);
+
+// Fehler when `target`, its links followed, is the server's own standard input, output or
+// error (the null device aside): what is written there would reach the assistant as answers or
+// be read back as requests.
+void refuseOwnChannels(const std::filesystem::path& target);
 
 // The parts with `separator` between them: the lists that answers and errors name.
 std::string joined(const std::vector<std::string>& parts, std::string_view separator);

@@ -247,6 +247,8 @@ Json exportieren(const Json& args) {
     const fs::path file = planFile(args);
     const fs::path app = needApp();
     const std::string ziel = expandedPath(need(args, "ziel"), "ziel");
+    // The program could not tell the server's channels from others: checked before it starts.
+    refuseOwnChannels(ziel);
     if (run(app, {"--export", file.string(), ziel}) != 0) throw Fehler("Export fehlgeschlagen.");
     return "Exportiert: " + ziel;
 }

@@ -1,11 +1,13 @@
 #include "server.hpp"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <exception>
 #include <new>
 
+#include "model/document_json.hpp"
 #include "util/file_io.hpp"
 
 namespace gatterbau::mcp {
@@ -126,10 +128,16 @@ std::optional<Server::Outcome> Server::handle(const Json& request) {
 }
 
 std::optional<std::string> Server::answerLine(std::string_view line) {
-    if (line.empty() || !nestedWithin(line, kMaxNesting)) return std::nullopt;
+    if (line.empty() || line.size() > kMaxPlanBytes || !nestedWithin(line, kMaxNesting)) return std::nullopt;
     try {
-        Json request = Json::parse(line.begin(), line.end(), nullptr, false);
-        if (request.is_discarded() || !request.is_object()) return std::nullopt;
+        // Read as a plan file is read: a tree many times the line's size is refused early.
+        Json request;
+        try {
+            request = parseJson(line);
+        } catch (const DocumentError&) {
+            return std::nullopt;
+        }
+        if (!request.is_object()) return std::nullopt;
         auto outcome = handle(request);
         if (!outcome) return std::nullopt;
         // Written around the id in place: a ping's answer is then one small text, not an object
@@ -159,8 +167,13 @@ int serve(int in, int out) {
                 written = writeAll(out, *answer);
             }
         }
+        const bool large = dropping || line.capacity() > (1u << 20);
         line.clear();
-        if (line.capacity() > (1u << 20)) line.shrink_to_fit();
+        if (large) {
+            line.shrink_to_fit();
+            // The many small pieces of a large request's tree would otherwise stay with the process.
+            ::malloc_trim(0);
+        }
         dropping = false;
         return written;
     };
@@ -171,9 +184,15 @@ int serve(int in, int out) {
         std::string_view chunk(buffer, static_cast<std::size_t>(n));
         for (;;) {
             const auto end = chunk.find('\n');
+            const std::string_view part = chunk.substr(0, end);
+            // Beyond the size of a plan file (and its carriage return) a line is not kept at all.
+            if (!dropping && line.size() + part.size() > kMaxPlanBytes + 1) {
+                line = std::string();
+                dropping = true;
+            }
             if (!dropping) {
                 try {
-                    line.append(chunk.substr(0, end));
+                    line.append(part);
                 } catch (const std::bad_alloc&) {
                     line = std::string();
                     dropping = true;

@@ -29,7 +29,8 @@ public:
     explicit Server(std::vector<Tool> tools);
 
     // One input line (without its line end): the answer as compact JSON, or nothing when the
-    // line is empty, no JSON object, too deeply nested, or a notification.
+    // line is empty, no JSON object, too deeply nested, larger than a plan file or its tree, or
+    // a notification.
     std::optional<std::string> answerLine(std::string_view line);
 
 private:

@@ -1,6 +1,6 @@
 // The ways of a plan to a real device: the keypad guide and the project file. Both only read
 // the plan; what they write goes to "ziel", replaced atomically so a failed write keeps the old
-// file.
+// file, or into the pipe or device it names, unless that is one of the server's own channels.
 
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +33,7 @@ constexpr std::string_view kLan =
 // path written.
 std::string writeTarget(const std::string& ziel, std::string_view bytes) {
     const std::string target = expandedPath(ziel, "ziel");
+    refuseOwnChannels(target);
     try {
         writeFileAtomically(target, bytes);
     } catch (const FileError& error) {

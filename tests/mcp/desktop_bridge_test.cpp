@@ -249,6 +249,20 @@ TEST_F(StubbedApp, ExportStartsTheProgramBareWithTheTargetAsGiven) {
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
+// The program could not tell the server's own channels from other devices: an export there is
+// refused before it starts. Other devices are the program's business, as before.
+TEST_F(StubbedApp, ExportIntoTheServersOwnChannelsIsRefusedBeforeTheProgramStarts) {
+    fs::create_symlink("/dev/stdin", folder / "ein.pdf");
+    for (const std::string& ziel : std::vector<std::string>{"/dev/stdout", "/dev/stdin", "/proc/self/fd/1", (folder / "ein.pdf").string()}) {
+        const Json answer = server->call("exportieren", {{"datei", file.string()}, {"ziel", ziel}});
+        EXPECT_TRUE(failed(answer)) << ziel;
+        EXPECT_EQ(textOf(answer), "Datei „" + ziel + "“ kann nicht gespeichert werden: das ist die Ein- oder Ausgabe des Servers");
+    }
+    EXPECT_FALSE(stubRan());
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", file.string()}, {"ziel", "/dev/null"}})), "Exportiert: /dev/null");
+    EXPECT_TRUE(stubRan());
+}
+
 TEST_F(StubbedApp, FailuresAnswerTheirErrorAndLeaveNoTemporaryFile) {
     const fs::path fresh = folder / "neu.gatterbau";
     Json answer = server->call("plan_neu", {{"datei", fresh.string()}, {"beispiel", 6}});

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "plan_folder.hpp"
 #include "server_process.hpp"
@@ -209,6 +213,21 @@ TEST(McpServerProgram, ALineTooLargeForMemoryIsDroppedAndTheNextServed) {
     EXPECT_EQ(Json::parse(run.output), Json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
 }
 
+// Request lines are read as plan files are: beyond their size or the tree they may build a line
+// gets no answer, and the next one is served.
+TEST(McpServerProgram, LinesBeyondThePlanLimitsAreDroppedAndTheNextServed) {
+#ifdef GATTERBAU_SANITIZED
+    GTEST_SKIP() << "the sanitizers take several times the memory the tree may";
+#endif
+    std::string manyObjects = R"({"id":1,"method":"ping","params":{"x":[{})";
+    for (int i = 1; i < 20'000'000; ++i) manyObjects += ",{}";
+    manyObjects += "]}}\n";
+    const std::string tooLong = R"({"id":2,"method":"ping","params":{"x":")" + std::string(kMaxPlanBytes, 'a') + "\"}}\n";
+    const auto run = runServer(manyObjects + tooLong + R"({"id":3,"method":"ping"})" "\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Json::parse(run.output), Json::parse(R"({"jsonrpc":"2.0","id":3,"result":{}})"));
+}
+
 TEST(McpServerProgram, EndsQuietlyWhenTheAssistantIsGone) {
     std::string input;
     for (int i = 0; i < 2000; ++i) input += R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n";
@@ -220,7 +239,7 @@ TEST(McpServerProgram, EndsQuietlyWhenTheAssistantIsGone) {
 class McpServerFiles : public testing::PlanFolder {};
 
 // A pipe or a device named as a plan or as a target, and a plan above the size limit, fail
-// their one call; the server never waits on them and serves the next request at once.
+// their one call (a plan file is never written into a pipe, a target is); the server never waits on them and serves the next request at once.
 TEST_F(McpServerFiles, PipesDevicesAndHugeFilesFailOneCallAndTheServerServesOn) {
     const auto [pipe, zero, huge] = testing::makeAwkwardFiles(folder);
     ASSERT_FALSE(pipe.empty() || zero.empty() || huge.empty());
@@ -239,7 +258,8 @@ TEST_F(McpServerFiles, PipesDevicesAndHugeFilesFailOneCallAndTheServerServesOn) 
         {"plan_lesen", {{"datei", (folder / "rohr").string()}}, missing(pipe)},
         {"plan_lesen", {{"datei", zero.string()}}, missing(zero)},
         {"plan_lesen", {{"datei", huge.string()}}, missing(huge)},
-        {"plan_neu", {{"datei", pipe.string()}, {"ueberschreiben", true}}, noReader},
+        {"plan_neu", {{"datei", pipe.string()}, {"ueberschreiben", true}},
+         "Datei " + inQuotes(pipe.string()) + " kann nicht gespeichert werden: keine gewöhnliche Datei"},
         {"logo_uebertragen", with({{"ziel", pipe.string()}}), noReader},
         {"lsc_exportieren", with({{"ziel", pipe.string()}}), noReader},
     };
@@ -253,6 +273,43 @@ TEST_F(McpServerFiles, PipesDevicesAndHugeFilesFailOneCallAndTheServerServesOn) 
         EXPECT_EQ(Json::parse(server.exchange(R"({"jsonrpc":"2.0","id":3,"method":"ping"})", 5000))["id"], 3);
     }
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+// However a path names the server's own input, output or error, nothing is written there: no
+// forged answer reaches the assistant and nothing is read back as a request. The null device
+// and other targets are written as before.
+TEST_F(McpServerFiles, OwnChannelsAreNeverWritten) {
+    const std::filesystem::path log = folder / "fehler.log";
+    testing::OpenServer server(GATTERBAU_MCP_BINARY, environ, "exec 2>'" + log.string() + "'");
+    ASSERT_NE(server.call(1, "plan_neu", with()), "");
+    const std::map<std::string, std::string> links = {
+        {"aus", "/dev/stdout"}, {"ein", "/dev/stdin"}, {"fd1", "/proc/self/fd/1"}, {"log", log.string()}};
+    std::vector<std::string> targets = {"/dev/stdout", "/dev/stdin", "/proc/self/fd/1", "/dev/stderr", log.string()};
+    std::vector<std::string> plans;
+    for (const auto& [name, target] : links) {
+        std::filesystem::create_symlink(target, folder / name);
+        std::filesystem::create_symlink(target, folder / (name + ".gatterbau"));
+        targets.push_back((folder / name).string());
+        plans.push_back((folder / (name + ".gatterbau")).string());
+    }
+    const auto refused = [&](const char* tool, const Json& args, const std::string& path) {
+        SCOPED_TRACE(path);
+        const std::string answer = server.call(2, tool, args);
+        ASSERT_FALSE(answer.empty());
+        const Json result = Json::parse(answer)["result"];
+        EXPECT_EQ(result["isError"], true);
+        EXPECT_EQ(result["content"][0]["text"],
+                  "Datei " + inQuotes(path) + " kann nicht gespeichert werden: das ist die Ein- oder Ausgabe des Servers");
+        EXPECT_EQ(Json::parse(server.exchange(R"({"jsonrpc":"2.0","id":3,"method":"ping"})", 5000))["id"], 3);
+    };
+    for (const auto& target : targets) refused("logo_uebertragen", with({{"ziel", target}}), target);
+    for (const auto& plan : plans) refused("plan_neu", {{"datei", plan}, {"ueberschreiben", true}}, plan);
+    EXPECT_EQ(readFile(log), "");
+
+    testing::OpenServer quiet(GATTERBAU_MCP_BINARY, environ, "exec 2>/dev/null");
+    const Json written = Json::parse(quiet.call(1, "logo_uebertragen", with({{"ziel", "/dev/null"}})))["result"];
+    EXPECT_FALSE(written.contains("isError"));
+    EXPECT_TRUE(written["content"][0]["text"].get<std::string>().ends_with("Gespeichert: /dev/null"));
 }
 
 }  // namespace

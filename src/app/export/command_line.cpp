@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,7 +108,9 @@ int exportFile(char* argv[], const std::string& input, const std::string& output
     if (bytes.empty()) return 1;
 
     try {
-        gatterbau::writeFileAtomically(path, bytes);
+        // Pipes and devices are written into; a plan only as large as a reader takes it.
+        const std::size_t limit = extension == "gatterbau" ? gatterbau::kMaxPlanBytes : std::numeric_limits<std::size_t>::max();
+        gatterbau::writeFileAtomically(path, bytes, {.limit = limit});
     } catch (const gatterbau::FileError& error) {
         printLine(error.description);
         return 1;

@@ -18,7 +18,7 @@ Diagram loadDiagram(const std::filesystem::path& path) {
 void saveDiagram(const Diagram& diagram, const std::filesystem::path& path) {
     const std::string text = encodeDiagram(diagram);
     try {
-        writeFileAtomically(path, text);
+        writeFileAtomically(path, text, {.kinds = FileKinds::regularOnly, .limit = kMaxPlanBytes});
     } catch (const FileError& error) {
         throw DocumentError(error.description);
     }

@@ -355,6 +355,11 @@ void writePin(JsonWriter& out, const PinRef& pin) {
 }  // namespace
 
 json parseJson(std::string_view text, std::size_t maxTreeBytes) {
+    // The parser takes a NUL for the end of the text, so what follows one would go unread; in
+    // JSON a NUL stands nowhere unescaped.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        throw DocumentError("Ungültiges Dokument: kein gültiges JSON (Zeichen " +
+                            numberText(static_cast<std::int64_t>(nul + 1)) + ").");
     PathTrackingSax sax(maxTreeBytes);
     json::sax_parse(text.begin(), text.end(), &sax);
     return std::move(sax.root);

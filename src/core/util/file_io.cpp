@@ -100,6 +100,27 @@ bool writeWaiting(int fd, std::string_view bytes, int waitMs) {
     return true;
 }
 
+// The file a write reaches: symbolic links followed, also a last one whose target does not
+// exist yet, as an open that creates would follow it. False with errno set (ELOOP after as many
+// links as the system follows).
+bool followLinks(std::filesystem::path& path) {
+    constexpr int kMaxLinks = 40;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+        if (!S_ISLNK(info.st_mode)) return true;
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) {
+            errno = error.value();
+            return false;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 }  // namespace
 
 // The C library's messages follow the user's locale and are often English; ours are German.
@@ -171,25 +192,27 @@ std::string readFile(const std::filesystem::path& path, std::size_t limit, FileK
     return content;
 }
 
-void writeFileAtomically(const std::filesystem::path& requested, std::string_view bytes, int pipeWaitMs) {
-    const auto failure = [&](int error) {
-        return FileError("Datei " + inQuotes(requested.string()) + " kann nicht gespeichert werden: " +
-                         errorReason(error));
-    };
-    // Through a symbolic link the real file is replaced, not the link.
-    std::error_code ec;
-    std::filesystem::path path = std::filesystem::weakly_canonical(requested, ec);
-    if (ec) path = requested;
+FileError cannotSave(const std::filesystem::path& path, const std::string& reason) {
+    return FileError("Datei " + inQuotes(path.string()) + " kann nicht gespeichert werden: " + reason);
+}
+
+void writeFileAtomically(const std::filesystem::path& requested, std::string_view bytes, const WriteRules& rules) {
+    const auto failure = [&](int error) { return cannotSave(requested, errorReason(error)); };
+    // Through a symbolic link the file it names is written, and the link stays.
+    std::filesystem::path path = requested;
+    if (!followLinks(path)) throw failure(errno);
     struct stat old {};
     const bool exists = ::stat(path.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) throw failure(EISDIR);
+    if (bytes.size() > rules.limit) throw failure(EFBIG);
+    if (exists && !S_ISREG(old.st_mode) && rules.kinds == FileKinds::regularOnly) throw failure(ENODEV);
     // A pipe or a device is written into: replacing it with a file would break what it is.
     if (exists && !S_ISREG(old.st_mode)) {
         // Without blocking: a pipe without a reader fails the open (ENXIO) instead of holding it.
         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) throw failure(errno);
         const PipeSignalHeld held;
-        if (!writeWaiting(fd, bytes, pipeWaitMs)) {
+        if (!writeWaiting(fd, bytes, rules.pipeWaitMs)) {
             const int error = errno;
             ::close(fd);
             throw failure(error);
@@ -197,6 +220,9 @@ void writeFileAtomically(const std::filesystem::path& requested, std::string_vie
         if (::close(fd) != 0) throw failure(errno);
         return;
     }
+    // The rename needs only the folder: the file's own protection is asked for as a plain write
+    // would ask, with the effective ids.
+    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) throw failure(errno);
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 
@@ -209,7 +235,14 @@ void writeFileAtomically(const std::filesystem::path& requested, std::string_vie
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) throw failure(errno);
-    if (exists) (void)::fchmod(fd, old.st_mode & 07777);
+    if (exists) {
+        // Owner first, since a change of owner clears set-id bits; the group alone where the
+        // owner cannot be given away.
+        const bool handedOn = ::fchown(fd, old.st_uid, old.st_gid) == 0 ||
+                              ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+        (void)handedOn;
+        (void)::fchmod(fd, old.st_mode & 07777);
+    }
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,10 +41,25 @@ std::string readFile(const std::filesystem::path& path, std::size_t limit = kMax
 // How long a write into a pipe waits for its reader to take something.
 inline constexpr int kPipeWaitMs = 10'000;
 
+// What a writer accepts.
+struct WriteRules {
+    // A plan file must be a regular file or nothing yet; an export may go into a pipe or a device.
+    FileKinds kinds = FileKinds::pipesToo;
+    // More bytes fail with "Datei zu groß": a plan is never saved larger than it can be read.
+    std::size_t limit = std::numeric_limits<std::size_t>::max();
+    int pipeWaitMs = kPipeWaitMs;
+};
+
+// The failure of a write to `path`, with a German reason.
+FileError cannotSave(const std::filesystem::path& path, const std::string& reason);
+
 // Writes a temporary file beside the target and renames it over the target, so a failed
-// write never destroys the previous file. Keeps the old file's permissions. A pipe or a device
-// is written into instead; a pipe without a reader, or one whose reader takes nothing for
-// `pipeWaitMs`, is an error rather than a wait without end.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, int pipeWaitMs = kPipeWaitMs);
+// write never destroys the previous file. Symbolic links are followed (also one whose target
+// does not exist yet) and stay. The replaced file keeps its mode, and its owner and group
+// where the process may set them; a file the process may not write is refused as a plain write
+// would refuse it. A pipe or a device is written into instead, when the rules allow it; a pipe
+// without a reader, or one whose reader takes nothing for `pipeWaitMs`, is an error rather
+// than a wait without end.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, const WriteRules& rules = {});
 
 }  // namespace gatterbau

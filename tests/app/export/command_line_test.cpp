@@ -12,9 +12,11 @@
 #include "export/command_line.hpp"
 #include "export/csv.hpp"
 #include "model/document_json.hpp"
+#include "model/uuid.hpp"
 #include "support/bare_program.hpp"
 #include "support/diagram_builder.hpp"
 #include "support/fresh_ids.hpp"
+#include "support/unprivileged.hpp"
 #include "transfer/logo_eingabe.hpp"
 #include "util/file_io.hpp"
 
@@ -231,6 +233,51 @@ TEST_F(ExportCli, FailedExportKeepsTheExistingOutput) {
     EXPECT_EQ(read("good.png"), kPngSignature + "earlier picture");
     for (const auto& entry : fs::directory_iterator(work))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".gatterbau-")) << "temporary file left";
+}
+
+// A write-protected output is not replaced, as a plain write would not replace it. Checked as a
+// plain user: root may write anything.
+TEST_F(ExportCli, WriteProtectedOutputFailsAndStays) {
+    const auto user = gatterbau::testing::plainUser();
+    ASSERT_TRUE(user);
+    write("ro.csv", "alt");
+    fs::permissions(work / "ro.csv", fs::perms(0444));
+    fs::permissions(root, fs::perms(0755));
+    gatterbau::testing::handToPlainUser(work);
+    gatterbau::testing::handToPlainUser(work / "ro.csv");
+    Outcome result;
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root's privileges";
+        result = run("/usr/bin/setpriv", {"--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid),
+                                          "--clear-groups", GATTERBAU_PROGRAM, "--export", "beispiel:1", "ro.csv"});
+    } else {
+        result = gatterbau({"beispiel:1", "ro.csv"});
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Datei „ro.csv“ kann nicht gespeichert werden: keine Berechtigung\n");
+    EXPECT_EQ(read("ro.csv"), "alt");
+}
+
+// A plan is never written larger than it can be read, though its input could be read; a device
+// is still written into.
+TEST_F(ExportCli, PlanOutputLargerThanReadableFailsAndDevicesAreWrittenInto) {
+    // A title just inside the reading limit, and blocks that grow when written in full.
+    std::string blocks;
+    for (int i = 0; i < 20; ++i)
+        blocks += (i ? "," : "") + R"({"id":")"s + Uuid::random().text() + R"(","kind":"input","x":0,"y":0,"number":1})";
+    const std::string head = R"({"author":"","wires":[],"blocks":[)" + blocks + R"(],"title":")";
+    const std::string input = head + std::string(kMaxPlanBytes - head.size() - 2, 'x') + "\"}";
+    ASSERT_EQ(input.size(), kMaxPlanBytes);
+    write("gross.gatterbau", input);
+    write("aus.gatterbau", "alt");
+    const Outcome result = gatterbau({"gross.gatterbau", "aus.gatterbau"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Datei „aus.gatterbau“ kann nicht gespeichert werden: Datei zu groß\n");
+    EXPECT_EQ(read("aus.gatterbau"), "alt");
+
+    fs::create_symlink("/dev/null", work / "null.gatterbau");
+    EXPECT_EQ(gatterbau({"beispiel:1", "null.gatterbau"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(work / "null.gatterbau"));
 }
 
 // A copy of the program away from its template project (and no installed one): the .lsc export

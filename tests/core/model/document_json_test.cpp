@@ -144,6 +144,8 @@ TEST(DocumentJson, RefusedDocumentsNameTheMember) {
         {"wire pin", R"({"title": "", "author": "", "blocks": [], "wires": [{"id": ")" + std::string(kId1) + R"(", "from": {"block": ")" + std::string(kId1) + R"(", "pin": 0}, "to": {"block": ")" + std::string(kId1) + R"("}}]})", "wires[0].to.pin"},
         {"top-level array", R"([{"title": ""}])", ""},
         {"text after the JSON", R"({"title": "", "author": "", "blocks": [], "wires": []} x)", ""},
+        // The parser would take the NUL for the end of the text.
+        {"NUL and text after the JSON", std::string(R"({"title": "", "author": "", "blocks": [], "wires": []})") + '\0' + " junk", ""},
         {"JSON ends inside a member", "{\"title\": ", "title"},
         {"empty text", "", ""},
     };
@@ -263,7 +265,7 @@ TEST_F(DocumentFile, SaveAndLoadRoundTrip) {
 // The text of a save's failure, or empty when it succeeded.
 std::string saveFailure(const std::filesystem::path& path, std::string_view bytes, int waitMs = kPipeWaitMs) {
     try {
-        writeFileAtomically(path, bytes, waitMs);
+        writeFileAtomically(path, bytes, {.pipeWaitMs = waitMs});
         return {};
     } catch (const FileError& error) {
         return error.description;
@@ -377,6 +379,26 @@ TEST_F(DocumentFile, UnreadableFilesFailWithTheirNameInGerman) {
             EXPECT_NE(error.description.find(reason), std::string::npos) << error.description;
         }
     }
+}
+
+// A plan is never saved larger than a reader takes it, while encoding knows no such limit.
+TEST_F(DocumentFile, PlansAreNeverSavedLargerThanTheyAreRead) {
+    const auto path = folder / "plan.gatterbau";
+    const std::string before = saveExisting(path);
+    Diagram large;
+    large.title = std::string(kMaxPlanBytes, 'x');
+    EXPECT_GT(encodeDiagram(large).size(), kMaxPlanBytes);
+    try {
+        saveDiagram(large, path);
+        ADD_FAILURE() << "saved";
+    } catch (const DocumentError& error) {
+        EXPECT_EQ(error.description, "Datei " + inQuotes(path.string()) + " kann nicht gespeichert werden: Datei zu groß");
+    }
+    EXPECT_EQ(readFile(path), before);
+    // Just inside the limit it is saved, and read back.
+    large.title.resize(large.title.size() - encodeDiagram(Diagram{}).size());
+    saveDiagram(large, path);
+    EXPECT_EQ(loadDiagram(path).title.size(), large.title.size());
 }
 
 TEST_F(DocumentFile, LongFileNamesCanBeSaved) {

@@ -1,0 +1,189 @@
+// What a write of a plan file accepts: a regular file the process may write, or a path where
+// nothing is yet, reached through any links; everything else is refused and left as it was.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "model/uuid.hpp"
+#include "support/unprivileged.hpp"
+#include "util/file_io.hpp"
+#include "util/german_text.hpp"
+#include "util/number_text.hpp"
+
+namespace gatterbau {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr WriteRules kPlanRules{.kinds = FileKinds::regularOnly, .limit = kMaxPlanBytes};
+
+class PlanWrite : public ::testing::Test {
+protected:
+    fs::path folder;
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("gatterbau-test-" + Uuid::random().text());
+        fs::create_directories(folder);
+        testing::handToPlainUser(folder);
+    }
+    void TearDown() override {
+        // A write-protected folder would keep its files from a user without privileges.
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
+            if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, ignored);
+        fs::remove_all(folder, ignored);
+    }
+
+    // What lies in the folder, down to link targets, contents, modes and owners.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            struct stat info {};
+            ::lstat(entry.path().c_str(), &info);
+            std::string text = numberText(std::int64_t{info.st_mode}) + " " + numberText(std::int64_t{info.st_uid}) +
+                               ":" + numberText(std::int64_t{info.st_gid});
+            if (entry.is_symlink()) text += " -> " + fs::read_symlink(entry.path()).string();
+            else if (entry.is_regular_file()) text += " " + readFile(entry.path());
+            entries[entry.path().string()] = text;
+        }
+        return entries;
+    }
+    void write(const fs::path& path, const std::string& text, fs::perms mode = fs::perms(0644)) const {
+        writeFileAtomically(path, text);
+        fs::permissions(path, mode);
+        testing::handToPlainUser(path);
+    }
+};
+
+// The failure of a write, or "(kein Fehler)".
+std::string failureOf(const fs::path& path, std::string_view bytes, const WriteRules& rules) {
+    try {
+        writeFileAtomically(path, bytes, rules);
+        return "(kein Fehler)";
+    } catch (const FileError& error) {
+        return error.description;
+    }
+}
+
+TEST_F(PlanWrite, RefusedTargetsStayAsTheyWere) {
+    ASSERT_TRUE(testing::plainUser()) << "no user without privileges";
+    int reader = -1;
+    const struct {
+        const char* name;
+        std::function<fs::path()> make;
+        std::string reason;
+        bool plainUser = false;  // permission checks that root would pass
+        std::size_t limit = kMaxPlanBytes;
+    } cases[] = {
+        {"pipe with a reader",
+         [&] {
+             const fs::path pipe = folder / "rohr.gatterbau";
+             ::mkfifo(pipe.c_str(), 0600);
+             reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+             return pipe;
+         },
+         "keine gewöhnliche Datei"},
+        {"link to /dev/null",
+         [&] {
+             fs::create_symlink("/dev/null", folder / "null.gatterbau");
+             return folder / "null.gatterbau";
+         },
+         "keine gewöhnliche Datei"},
+        {"folder", [&] { return folder; }, "das ist ein Ordner"},
+        {"write-protected file",
+         [&] {
+             write(folder / "ro.gatterbau", "alt", fs::perms(0444));
+             return folder / "ro.gatterbau";
+         },
+         "keine Berechtigung", true},
+        {"writable file in a write-protected folder",
+         [&] {
+             fs::create_directory(folder / "fest");
+             write(folder / "fest/plan.gatterbau", "alt");
+             fs::permissions(folder / "fest", fs::perms(0555));
+             testing::handToPlainUser(folder / "fest");
+             return folder / "fest/plan.gatterbau";
+         },
+         "keine Berechtigung", true},
+        {"link loop",
+         [&] {
+             fs::create_symlink("b.gatterbau", folder / "a.gatterbau");
+             fs::create_symlink("a.gatterbau", folder / "b.gatterbau");
+             return folder / "a.gatterbau";
+         },
+         "zu viele symbolische Verweise"},
+        {"too large",
+         [&] {
+             write(folder / "gross.gatterbau", "alt");
+             return folder / "gross.gatterbau";
+         },
+         "Datei zu groß", false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = c.make();
+        const auto before = snapshot();
+        const WriteRules rules{.kinds = FileKinds::regularOnly, .limit = c.limit};
+        const std::string failure = c.plainUser ? testing::asPlainUser([&] { return failureOf(path, "neu", rules); })
+                                                : failureOf(path, "neu", rules);
+        EXPECT_EQ(failure, "Datei " + inQuotes(path.string()) + " kann nicht gespeichert werden: " + c.reason);
+        EXPECT_EQ(snapshot(), before);
+    }
+    char received[8];
+    EXPECT_LT(::read(reader, received, sizeof received), 1) << "written into the pipe";
+    ::close(reader);
+}
+
+// A link whose target is missing is written through, as one whose target exists: the link stays.
+TEST_F(PlanWrite, LinksStayAlsoWhenTheirTargetIsMissing) {
+    fs::create_directory(folder / "ablage");
+    fs::create_symlink("ablage/plan.gatterbau", folder / "plan.gatterbau");
+    writeFileAtomically(folder / "plan.gatterbau", "neu", kPlanRules);
+    EXPECT_TRUE(fs::is_symlink(folder / "plan.gatterbau"));
+    EXPECT_EQ(readFile(folder / "ablage/plan.gatterbau"), "neu");
+    writeFileAtomically(folder / "plan.gatterbau", "neuer", kPlanRules);
+    EXPECT_TRUE(fs::is_symlink(folder / "plan.gatterbau"));
+    EXPECT_EQ(readFile(folder / "ablage/plan.gatterbau"), "neuer");
+}
+
+// A replaced file keeps its mode, and its owner and group as far as the writer may set them:
+// root keeps a user's plan that user's, a user keeps a shared file's group.
+TEST_F(PlanWrite, ReplacedFilesKeepModeOwnerAndGroup) {
+    const auto user = testing::plainUser();
+    ASSERT_TRUE(user);
+    const auto owners = [](const fs::path& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return numberText(std::int64_t{info.st_mode & 07777}) + " " + numberText(std::int64_t{info.st_uid}) + ":" +
+               numberText(std::int64_t{info.st_gid});
+    };
+    const fs::path own = folder / "eigen.gatterbau";
+    write(own, "alt", fs::perms(0640));
+    const std::string before = owners(own);
+    writeFileAtomically(own, "neu", kPlanRules);
+    EXPECT_EQ(owners(own), before);
+    EXPECT_EQ(readFile(own), "neu");
+
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another owner needs root to make";
+    // Root's file in the plain user's group, written by the plain user.
+    const fs::path shared = folder / "geteilt.gatterbau";
+    writeFileAtomically(shared, "alt");
+    ASSERT_EQ(::chown(shared.c_str(), 0, user->gid), 0);
+    fs::permissions(shared, fs::perms(0660));
+    const std::string expected = numberText(std::int64_t{0660}) + " " + numberText(std::int64_t{user->uid}) + ":" + numberText(std::int64_t{user->gid});
+    EXPECT_EQ(testing::asPlainUser([&] {
+                  writeFileAtomically(shared, "neu", kPlanRules);
+                  return owners(shared);
+              }),
+              expected);
+    EXPECT_EQ(readFile(shared), "neu");
+}
+
+}  // namespace
+}  // namespace gatterbau

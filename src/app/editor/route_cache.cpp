@@ -2,10 +2,10 @@
 
 #include <bit>
 #include <cmath>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
-#include "model/geo.hpp"
 #include "util/hashing.hpp"
 
 namespace gatterbau {
@@ -70,13 +70,15 @@ std::size_t RouteCache::keyOf(const Diagram& diagram, const std::set<Uuid>& move
         hashCombine(key, static_cast<std::size_t>(block.kind));
         hashCombine(key, hashDouble(block.x));
         hashCombine(key, hashDouble(block.y));
-        // Label, comment and parameter summary: the router keeps wires off them.
-        const std::vector<Rect> texts = Geo::textRects(block);
-        for (const Rect& r : texts) {
-            hashCombine(key, hashDouble(r.width));
-            hashCombine(key, hashDouble(r.height));
+        // What the label, comment and parameter summary the router keeps wires off are made
+        // of (not the message text, the negations or the references).
+        hashCombine(key, std::hash<std::int64_t>{}(block.number));
+        hashCombine(key, std::hash<std::string>{}(block.comment));
+        for (const auto& [name, value] : block.params) {
+            hashCombine(key, std::hash<std::string>{}(name));
+            hashCombine(key, hashDouble(value));
         }
-        hashCombine(key, texts.size());
+        hashCombine(key, block.params.size());
     }
     hashCombine(key, diagram.blocks.size());
     for (const Wire& wire : diagram.wires) hashCombine(key, std::hash<Wire>{}(wire));

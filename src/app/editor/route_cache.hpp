@@ -5,9 +5,9 @@
 // wires that are still right until the new one arrives.
 //
 // Invariants (main thread only; the worker touches nothing here but its own job):
-// - A routing is keyed by what the router reads: each block's id, kind, place and text
-//   rectangles, the wires, and, while dragging, the moved blocks with the offset. Nothing else
-//   (selection, title, author) makes a new key.
+// - A routing is keyed by what the router reads: each block's id, kind, place, and the number,
+//   comment and parameters its texts are made of; the wires; and, while dragging, the moved
+//   blocks with the offset. Nothing else (selection, title, author) makes a new key.
 // - The main thread never routes. It waits for the worker at most `budget`, and only for a job
 //   it posted to an idle worker outside a drag.
 // - `at_` is the routing taken over last, `still_` the last one taken with nothing moved; each
@@ -36,7 +36,7 @@ class RouteCache {
 public:
     // How long an edit's routing may keep the main thread waiting: longer than a frame, so that
     // small plans are drawn routed at once, and well below what users feel as a freeze.
-    static constexpr std::chrono::milliseconds defaultBudget{50};
+    static constexpr std::chrono::milliseconds defaultBudget{25};
 
     // `arrived` is called on the worker's thread when a routing ended; the owner then calls
     // `collect` on its own thread.

@@ -145,8 +145,8 @@ public:
     const Router::Result& routes(const Diagram& diagram);
     // Whether a routing asked of the worker is still to come.
     bool routesPending() const { return routing_.pending(); }
-    // How long an edit's routing may keep the main thread waiting (tests set 0 to see the
-    // pending state, or a long one to see the routed result at once).
+    // How long an edit's routing may keep the main thread waiting; 0 leaves every routing to
+    // the worker (tests set 0 to see the pending state, or a long one to see the result at once).
     void setRoutingBudget(std::chrono::milliseconds budget) { routing_.setBudget(budget); }
 
     // --- Simulation ---

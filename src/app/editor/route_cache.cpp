@@ -1,11 +1,13 @@
 #include "editor/route_cache.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
+#include "model/geo.hpp"
 #include "util/hashing.hpp"
 
 namespace gatterbau {
@@ -13,6 +15,26 @@ namespace gatterbau {
 namespace {
 
 bool isZero(Size offset) { return offset.width == 0 && offset.height == 0; }
+
+// A plan this small routes in well under a millisecond: on the spot, without a thread hop.
+constexpr std::size_t kQuickWires = 24;
+constexpr double kQuickCells = 100'000;
+
+bool quick(const Diagram& diagram) {
+    if (diagram.wires.size() > kQuickWires) return false;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool first = true;
+    for (const Block& block : diagram.blocks) {
+        if (!std::isfinite(block.x) || !std::isfinite(block.y)) return false;
+        minX = first ? block.x : std::min(minX, block.x);
+        minY = first ? block.y : std::min(minY, block.y);
+        maxX = first ? block.x : std::max(maxX, block.x);
+        maxY = first ? block.y : std::max(maxY, block.y);
+        first = false;
+    }
+    // The grid spans the blocks with a margin of a few cells.
+    return ((maxX - minX) / Geo::grid + 32) * ((maxY - minY) / Geo::grid + 32) <= kQuickCells;
+}
 
 // Where the router saw a block: its kind and place decide every pin anchor.
 struct Place {
@@ -103,6 +125,12 @@ const Router::Result& RouteCache::routes(const Diagram& diagram, const std::set<
         setAt(still_);
         return at_->result;
     }
+    if (!dragging_ && budget_.count() > 0 && quick(diagram)) {
+        auto routing = std::make_shared<const Routing>(Routing{key, diagram, {}, {}, Router::route(diagram, {}, {})});
+        still_ = routing;
+        setAt(std::move(routing));
+        return at_->result;
+    }
     if (pending_ != key && failed_ != key) {
         if (!worker_) worker_ = std::make_unique<RouteWorker>(arrived_);
         const bool wasIdle = worker_->idle();
@@ -145,11 +173,12 @@ bool RouteCache::adopt(RouteWorker::Finished finished) {
     const bool still = job.moved.empty() || isZero(job.offset);
     auto routing = std::make_shared<const Routing>(
         Routing{job.key, std::move(job.diagram), std::move(job.moved), job.offset, std::move(*finished.result)});
-    if (still) still_ = routing;
-    const bool wanted = routing->key == wanted_;
     // During a drag only the current offset's preview is shown; outside one a newer routing
     // keeps more wires than an older one, unless the wanted one is at hand already.
-    if (!wanted && (dragging_ || (at_ && at_->key == wanted_))) return false;
+    const bool take = routing->key == wanted_ || (!dragging_ && !(at_ && at_->key == wanted_));
+    // A still routing that ends during a drag is the one from before it.
+    if (still && (take || dragging_)) still_ = routing;
+    if (!take) return false;
     setAt(std::move(routing));
     return true;
 }

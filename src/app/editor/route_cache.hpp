@@ -8,7 +8,8 @@
 // - A routing is keyed by what the router reads: each block's id, kind, place, and the number,
 //   comment and parameters its texts are made of; the wires; and, while dragging, the moved
 //   blocks with the offset. Nothing else (selection, title, author) makes a new key.
-// - The main thread never routes. It waits for the worker at most `budget`, and only for a job
+// - The main thread routes only plans of a few wires on a small extent, outside a drag, and
+//   not at all with a zero budget. It waits for the worker at most `budget`, and only for a job
 //   it posted to an idle worker outside a drag.
 // - `at_` is the routing taken over last, `still_` the last one taken with nothing moved; each
 //   is handed out only for its exact key. `pending_` is the key last posted whose routing has

@@ -422,15 +422,23 @@ TEST(EditorModelRouteCache, PendingEditKeepsOnlyWiresWhoseEndsStayed) {
     EXPECT_FALSE(model.routesPending());
 }
 
-// An edit that routes within the budget is drawn routed at once: no frame of old wires.
+// An edit that routes within the budget is drawn routed at once: no frame of old wires. A plan
+// of a few wires is routed on the spot, a larger one by the worker while the edit waits.
 TEST(EditorModelRouteCache, QuickRoutingIsDrawnAtOnce) {
-    ThreeWires plan;
-    EditorModel model;
-    model.setRoutingBudget(60s);
-    EXPECT_EQ(model.routes(plan.diagram), Router::route(plan.diagram, {}, {}));
-    plan.diagram.blocks[2].y += 64;
-    EXPECT_EQ(model.routes(plan.diagram), Router::route(plan.diagram, {}, {}));
-    EXPECT_FALSE(model.routesPending());
+    for (const int rows : {3, 40}) {
+        DiagramBuilder b;
+        for (int row = 0; row < rows; ++row) {
+            const Uuid in = b.add(BlockKind::input, row + 1, 0, 48.0 * row);
+            b.wire(in, 0, b.add(BlockKind::output, row + 1, 200, 48.0 * row), 0);
+        }
+        Diagram diagram = b.diagram();
+        EditorModel model;
+        model.setRoutingBudget(60s);
+        EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, {})) << rows;
+        diagram.blocks[1].y += 24;
+        EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, {})) << rows;
+        EXPECT_FALSE(model.routesPending()) << rows;
+    }
 }
 
 // While a block is dragged the routing runs off the main thread: the canvas gets the last

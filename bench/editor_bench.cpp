@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "editor/editor_model.hpp"
@@ -41,6 +42,7 @@ const Diagram& plan() {
 
 void routeCacheHit(benchmark::State& state) {
     EditorModel model;
+    model.setRoutingBudget(std::chrono::minutes(1));  // the first call routes the plan whole
     model.setSelection({plan().blocks[40].id, plan().blocks[41].id});
     model.routes(plan());
     for (auto _ : state) benchmark::DoNotOptimize(&model.routes(plan()));

@@ -5,9 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "editor/route_worker.hpp"
 #include "model/geo.hpp"
-#include "util/hashing.hpp"
 
 namespace gatterbau {
 
@@ -50,10 +48,15 @@ bool store(T& field, T value, Same same = {}) {
 
 std::optional<EditorModel::Clip> EditorModel::lastClip;
 
-EditorModel::EditorModel(QObject* parent) : QObject(parent) {}
+EditorModel::EditorModel(QObject* parent)
+    : QObject(parent), routing_([this] {
+          // On the worker's thread: the routing is taken over on the model's own.
+          QMetaObject::invokeMethod(
+              this, [this] { if (routing_.collect()) emit routesChanged(); }, Qt::QueuedConnection);
+      }) {}
 
-// The worker is joined here, before QObject's destructor drops the results it posted.
-EditorModel::~EditorModel() { worker_.reset(); }
+// The route cache stops its worker before QObject's destructor drops the calls it queued.
+EditorModel::~EditorModel() = default;
 
 // --- Observed fields ---
 
@@ -70,11 +73,7 @@ void EditorModel::setZoom(double value) {
 }
 
 void EditorModel::setDragOffset(QSizeF value) {
-    if (!store(dragOffset_, value, sameSize)) return;
-    // Routing a large plan takes longer than a frame: from the first drag step until the
-    // diagram the drag leaves is routed, the window shows the last finished routing.
-    if (value.width() != 0 || value.height() != 0) routingAside_ = true;
-    emit dragOffsetChanged();
+    if (store(dragOffset_, value, sameSize)) emit dragOffsetChanged();
 }
 
 void EditorModel::setPendingWire(std::optional<PendingWire> value) {
@@ -210,70 +209,7 @@ std::optional<Wire> EditorModel::wire(QPointF point, const Diagram& diagram) {
 }
 
 const Router::Result& EditorModel::routes(const Diagram& diagram) {
-    const std::size_t diagramKey = std::hash<Diagram>{}(diagram);
-    std::size_t key = diagramKey;
-    for (const Uuid& id : selection_) hashCombine(key, std::hash<Uuid>{}(id));
-    hashCombine(key, selection_.size());
-    hashCombine(key, hashDouble(dragOffset_.width()));
-    hashCombine(key, hashDouble(dragOffset_.height()));
-    wantedKey_ = key;
-    const bool dragging = dragOffset_.width() != 0 || dragOffset_.height() != 0;
-    if (routeKey_ == key) {
-        // A drag that ends where it began (cancelled, or too short to move) has nothing to route.
-        if (!dragging) routingAside_ = false;
-        return routeCache_;
-    }
-    if (!dragging && stillDiagramKey_ == diagramKey) {
-        // Only the selection changed, and nothing is dragged: no block moves, so the routing is
-        // the one at hand. Pressing on a block of a large plan to drag it must not freeze.
-        routeKey_ = key;
-        routingAside_ = false;
-        return routeCache_;
-    }
-    static const std::set<Uuid> none;
-    const std::set<Uuid>& moved = dragging ? selection_ : none;
-    const Size offset{dragOffset_.width(), dragOffset_.height()};
-    if (routingAside_ && routeKey_) {
-        if (pendingKey_ != key) {
-            if (!worker_) {
-                worker_ = std::make_unique<RouteWorker>([this](RouteWorker::Key done, Size at,
-                                                               std::optional<Router::Result> result) {
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, done, at, r = std::move(result)]() mutable { takeRoutes(done, at, std::move(r)); },
-                        Qt::QueuedConnection);
-                });
-            }
-            worker_->post({key, diagramKey}, diagram, moved, offset);
-            pendingKey_ = key;
-        }
-        return routeCache_;
-    }
-    routeCache_ = Router::route(diagram, moved, offset);
-    routeKey_ = key;
-    stillDiagramKey_ = dragging ? std::nullopt : std::optional(diagramKey);
-    return routeCache_;
-}
-
-void EditorModel::takeRoutes(RouteWorker::Key job, Size offset, std::optional<Router::Result> result) {
-    const std::size_t key = job.whole;
-    if (key == pendingKey_) pendingKey_.reset();
-    if (!result) {
-        // The worker could not route (out of memory): route on the spot again, from the next paint.
-        routingAside_ = false;
-        emit routesChanged();
-        return;
-    }
-    // A result for an older offset, selection or diagram is dropped.
-    if (key != wantedKey_) return;
-    routeCache_ = std::move(*result);
-    routeKey_ = key;
-    // The diagram the drag left is routed: back to routing on the spot. A preview arriving after
-    // the release is shown until then.
-    const bool still = offset.width == 0 && offset.height == 0;
-    stillDiagramKey_ = still ? std::optional(job.diagram) : std::nullopt;
-    if (still) routingAside_ = false;
-    emit routesChanged();
+    return routing_.routes(diagram, selection_, Size{dragOffset_.width(), dragOffset_.height()});
 }
 
 }  // namespace gatterbau

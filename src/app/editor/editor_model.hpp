@@ -20,7 +20,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include "editor/route_worker.hpp"
+#include "editor/route_cache.hpp"
 #include "model/document.hpp"
 #include "editor/pin_marks.hpp"
 #include "router/router.hpp"
@@ -117,9 +117,9 @@ public:
     Simulator* simCore() const { return simCore_.get(); }
     // The driver's timer while a simulation is open, or null.
     const QTimer* loop() const;
-    // Key of the cached routing result, and the result.
-    const std::optional<std::size_t>& routeKey() const { return routeKey_; }
-    const Router::Result& routeCache() const { return routeCache_; }
+    // Key of the routing taken over last, and its result.
+    std::optional<std::size_t> routeKey() const { return routing_.key(); }
+    const Router::Result& routeCache() const { return routing_.result(); }
 
     // The clip of the last copy in this process, shared by all windows.
     static std::optional<Clip> lastClip;
@@ -139,14 +139,15 @@ public:
     std::optional<PinHit> pin(QPointF point, const Diagram& diagram, double radius);
     // The topmost wire whose routed path passes within 5 points of `point`.
     std::optional<Wire> wire(QPointF point, const Diagram& diagram);
-    // The routing of the diagram with the selection shifted by the drag offset; routed again
-    // only when the diagram, the selection or the offset changed. While a drag runs, and after
-    // it until the final diagram is routed, the routing happens off the main thread: this gives
-    // the last result taken over, and `routesChanged` follows when the one asked for is ready.
-    // A result that arrives after the diagram, selection or offset changed again is dropped.
+    // The routing of the diagram with the selection shifted by the drag offset, routed off the
+    // main thread (see RouteCache): routed again only when what the router reads changed.
+    // `routesChanged` follows when a routing that was not at hand arrives.
     const Router::Result& routes(const Diagram& diagram);
     // Whether a routing asked of the worker is still to come.
-    bool routesPending() const { return pendingKey_.has_value(); }
+    bool routesPending() const { return routing_.pending(); }
+    // How long an edit's routing may keep the main thread waiting; 0 leaves every routing to
+    // the worker (tests set 0 to see the pending state, or a long one to see the result at once).
+    void setRoutingBudget(std::chrono::milliseconds budget) { routing_.setBudget(budget); }
 
     // --- Simulation ---
     // Opens a simulation of `diagram` with the clock at the current date and runs it.
@@ -215,9 +216,6 @@ signals:
 
 private:
     void onTimer();
-    // A result of the worker for the routing keyed `key` with the drag offset `offset`; none
-    // when the worker failed.
-    void takeRoutes(RouteWorker::Key job, Size offset, std::optional<Router::Result> result);
 
     std::set<Uuid> selection_;
     std::optional<Uuid> selectedWire_;
@@ -238,15 +236,8 @@ private:
     std::unique_ptr<Simulator> simCore_;
     QTimer* loop_ = nullptr;              // a child of the model
     std::chrono::steady_clock::time_point lastTick_;  // of the previous tick
-    std::optional<std::size_t> routeKey_;
-    Router::Result routeCache_;
-    // From the first drag step until the worker has routed the diagram as the drag left it.
-    bool routingAside_ = false;
-    std::optional<std::size_t> pendingKey_;  // what the worker was last asked for
-    std::size_t wantedKey_ = 0;              // what `routes` was last asked for
-    // The diagram's hash when `routeCache` holds a routing with nothing moved.
-    std::optional<std::size_t> stillDiagramKey_;
-    std::unique_ptr<RouteWorker> worker_;    // started with the first drag
+    // Last: its worker stops before the rest of the model goes.
+    RouteCache routing_;
 };
 
 }  // namespace gatterbau

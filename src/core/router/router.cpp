@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <stop_token>
 
 #include "router/leg_search.hpp"
 #include "router/routing_grid.hpp"
@@ -59,12 +60,14 @@ struct PassOutcome {
     Result result;
     std::vector<char> failed;  // by net: a leg was relaxed or drawn with the fallback
     std::size_t failedCount = 0;
+    bool stopped = false;      // ended early on a stop request: the result is incomplete
 };
 
 class Routing {
 public:
-    Routing(const RoutingGrid& grid, std::size_t netCount, bool timed)
-        : grid_(grid), netCount_(netCount), pass_(grid), search_(grid), touches_(static_cast<std::size_t>(grid.n), 0) {
+    Routing(const RoutingGrid& grid, std::size_t netCount, bool timed, const std::stop_token* stop)
+        : grid_(grid), netCount_(netCount), stop_(stop), pass_(grid), search_(grid),
+          touches_(static_cast<std::size_t>(grid.n), 0) {
         search_.timed = timed;
     }
 
@@ -82,6 +85,11 @@ public:
         for (const Net& legs : order) {
             NetTree tree;
             for (const Leg* leg : legs) {
+                // One leg's search is short; a whole pass of a large plan is not.
+                if (stop_ && stop_->stop_requested()) {
+                    out.stopped = true;
+                    return out;
+                }
                 std::vector<Point>& path = out.result.paths[leg->wire->id];
                 std::optional<FoundRoute> found;
                 if (leg->s && leg->t) {
@@ -127,6 +135,7 @@ private:
 
     const RoutingGrid& grid_;
     std::size_t netCount_;
+    const std::stop_token* stop_;
     PassState pass_;
     LegSearch search_;
     std::vector<std::uint8_t> touches_;
@@ -142,9 +151,9 @@ Result fallbackOnly(const std::vector<Leg>& legs) {
     return result;
 }
 
-}  // namespace
-
-Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, Stats* stats) {
+// The routing of `route`; none when `stop` was requested before it ended.
+std::optional<Result> routeWith(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, Stats* stats,
+                                const std::stop_token* stop) {
     // Blocks by id; of blocks sharing an id the last one counts.
     std::deque<Block> shifted;
     std::unordered_map<Uuid, const Block*> byId;
@@ -206,13 +215,14 @@ Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, S
     for (std::size_t i = 0; i < sized.size(); ++i) order[i] = std::move(sized[i].second);
 
     // Passes: the troubled nets go first next time; keep the best while the score improves.
-    Routing routing(*grid, netOf.size(), stats != nullptr);
+    Routing routing(*grid, netOf.size(), stats != nullptr, stop);
     Result best;
     std::int64_t bestScore = std::numeric_limits<std::int64_t>::max();
     int passes = 0;
     while (passes < kMaxPasses) {
         ++passes;
         PassOutcome pass = routing.routeAll(order);
+        if (pass.stopped) return std::nullopt;
         const std::int64_t score = pass.result.unrouted * kUnroutedWeight + pass.result.relaxed;
         if (score >= bestScore) break;
         best = std::move(pass.result);
@@ -231,6 +241,17 @@ Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, S
         stats->provenUnroutable += routing.search().provenUnroutable;
     }
     return best;
+}
+
+}  // namespace
+
+Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, Stats* stats) {
+    return *routeWith(diagram, moved, offset, stats, nullptr);
+}
+
+std::optional<Result> routeUnlessStopped(const Diagram& diagram, const std::set<Uuid>& moved, Size offset,
+                                         std::stop_token stop) {
+    return routeWith(diagram, moved, offset, nullptr, &stop);
 }
 
 }  // namespace gatterbau::Router

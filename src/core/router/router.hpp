@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <stop_token>
 #include <unordered_map>
 #include <vector>
 
@@ -61,5 +63,10 @@ struct Stats {
 // Routes every wire of `diagram` as if the blocks in `moved` stood shifted by `offset`, and adds
 // its figures to `stats` when given. A pure function of its arguments; it never fails.
 Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, Stats* stats = nullptr);
+
+// The same routing, or none when `stop` is requested before it ends: it looks before each leg,
+// so that a routing nobody waits for any more (a closing window's) ends at once.
+std::optional<Result> routeUnlessStopped(const Diagram& diagram, const std::set<Uuid>& moved, Size offset,
+                                         std::stop_token stop);
 
 }  // namespace gatterbau::Router

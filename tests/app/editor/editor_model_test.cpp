@@ -16,6 +16,7 @@
 namespace gatterbau {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::DiagramBuilder;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -292,13 +293,15 @@ std::pair<Diagram, Uuid> inputToRaisedOutput() {
     return {b.diagram(), q1};
 }
 
-TEST(EditorModelRouteCache, RoutesAgainOnlyWhenDiagramSelectionOrOffsetChange) {
+TEST(EditorModelRouteCache, RoutesAgainOnlyWhenWhatTheRouterReadsChanges) {
     auto [diagram, q1] = inputToRaisedOutput();
     EditorModel model;
+    model.setRoutingBudget(60s);  // a plan this small is always routed within it
     model.setSelection({q1});
 
     // Selected, but not dragged: the router gets no moved blocks.
     EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0}));
+    EXPECT_FALSE(model.routesPending());
     const auto key = model.routeKey();
     ASSERT_TRUE(key);
     model.routes(diagram);
@@ -307,43 +310,160 @@ TEST(EditorModelRouteCache, RoutesAgainOnlyWhenDiagramSelectionOrOffsetChange) {
     model.routes(diagram);
     EXPECT_EQ(model.routeKey(), key);
 
-    std::set<std::size_t> keys{*key};
-    auto changed = [&](const char* what) {
-        const Router::Result& result = model.routes(diagram);
-        EXPECT_TRUE(keys.insert(*model.routeKey()).second) << what;
-        return result;
+    // What the router never reads keeps the routing; what it reads routes again.
+    struct Case {
+        const char* what;
+        std::function<void(Diagram&)> change;
+        bool routesAgain;
     };
-    diagram.blocks[0].comment = "Taster";
-    changed("comment");
-    diagram.title = "Plan";
-    changed("title");
-    model.setSelection({});
-    changed("selection");
+    const Case cases[] = {
+        {"selection", [&](Diagram&) { model.setSelection({}); }, false},
+        {"title", [](Diagram& d) { d.title = "Plan"; }, false},
+        {"author", [](Diagram& d) { d.author = "Kai"; }, false},
+        {"negated input", [](Diagram& d) { d.blocks[1].negated = {0}; }, false},
+        {"comment", [](Diagram& d) { d.blocks[0].comment = "Taster"; }, true},
+        {"place", [](Diagram& d) { d.blocks[1].x += 8; }, true},
+        {"wire", [](Diagram& d) { d.wires.emplace_back(PinRef(d.blocks[0].id, 0), PinRef(d.blocks[1].id, 0)); }, true},
+    };
+    std::set<std::size_t> keys{*key};
+    for (const Case& c : cases) {
+        const auto before = model.routeKey();
+        c.change(diagram);
+        EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0})) << c.what;
+        EXPECT_FALSE(model.routesPending()) << c.what;
+        if (c.routesAgain)
+            EXPECT_TRUE(keys.insert(*model.routeKey()).second) << c.what;
+        else
+            EXPECT_EQ(model.routeKey(), before) << c.what;
+    }
 }
 
-// While a block is dragged, and until the diagram it leaves is routed, the routing runs off the
-// main thread: the canvas gets the last finished result at once and a signal when the one for
-// the current diagram, selection and offset is ready; results asked for earlier are dropped.
+// A function block's label and parameter summary are kept clear of wires: their width decides
+// routes too.
+TEST(EditorModelRouteCache, LabelAndSummaryWidthsAreRoutingInputs) {
+    DiagramBuilder b;
+    const Uuid i1 = b.add(BlockKind::input, 1, 0, 0);
+    const Uuid t = b.add(BlockKind::onDelay, 1, 160, 0);
+    b.wire(i1, 0, t, 0);
+    Diagram diagram = b.diagram();
+    const auto key = [&] { return RouteCache::keyOf(diagram, {}, {}); };
+    const std::size_t plain = key();
+    diagram.blocks[1].number = 1234;
+    EXPECT_NE(key(), plain) << "B1234 is wider than B001";
+    diagram.blocks[1].number = 1;
+    diagram.blocks[1].params["T"] = 123456;
+    EXPECT_NE(key(), plain) << "a longer summary";
+    diagram.blocks[1].params = Block(BlockKind::onDelay, 0, 0, 1).params;
+    EXPECT_EQ(key(), plain);
+}
+
+// Three inputs at the left, each wired to an output at the right; I1 also drives Q3, so I1's
+// net branches at a junction.
+struct ThreeWires {
+    Diagram diagram;
+    Uuid q1;
+    ThreeWires() {
+        DiagramBuilder b;
+        const Uuid i1 = b.add(BlockKind::input, 1, 0, 0);
+        const Uuid i2 = b.add(BlockKind::input, 2, 0, 96);
+        q1 = b.add(BlockKind::output, 1, 240, 40);
+        const Uuid q2 = b.add(BlockKind::output, 2, 240, 136);
+        const Uuid q3 = b.add(BlockKind::output, 3, 240, 0);
+        b.wire(i1, 0, q1, 0).wire(i2, 0, q2, 0).wire(i1, 0, q3, 0);
+        diagram = b.diagram();
+    }
+};
+
+// While an edit's routing is pending, the canvas and the hit test get the last routing's wires
+// whose two ends stayed; the rest come with the new routing.
+TEST(EditorModelRouteCache, PendingEditKeepsOnlyWiresWhoseEndsStayed) {
+    ThreeWires plan;
+    Diagram& diagram = plan.diagram;
+    EditorModel model;
+    model.setRoutingBudget(0ms);
+    const auto settle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !model.routesPending(); }, 10000)); };
+    QSignalSpy arrived(&model, &EditorModel::routesChanged);
+
+    // Opening: no wires until the first routing arrives.
+    EXPECT_EQ(model.routes(diagram), Router::Result());
+    EXPECT_TRUE(model.routesPending());
+    settle();
+    EXPECT_EQ(arrived.count(), 1);
+    const Router::Result before = Router::route(diagram, {}, {});
+    ASSERT_EQ(model.routes(diagram), before);
+    ASSERT_EQ(before.junctions.size(), 1u);
+    const Wire w1 = diagram.wires[0];
+    const Wire w2 = diagram.wires[1];
+    const Wire w3 = diagram.wires[2];
+    const Point onW2 = before.paths.at(w2.id)[1];
+    const Point onW1 = before.paths.at(w1.id).back();
+
+    // Q1 moves, and a new wire joins I2 to Q3.
+    diagram.blocks[2].y += 64;
+    diagram.wires.emplace_back(PinRef(diagram.blocks[1].id, 0), PinRef(diagram.blocks[4].id, 0));
+    const Router::Result& pending = model.routes(diagram);
+    EXPECT_TRUE(model.routesPending());
+    EXPECT_EQ(pending.paths.size(), 2u) << "the moved block's wire and the new one wait";
+    EXPECT_EQ(pending.paths.at(w2.id), before.paths.at(w2.id));
+    EXPECT_EQ(pending.paths.at(w3.id), before.paths.at(w3.id));
+    EXPECT_TRUE(pending.junctions.empty()) << "I1's net no longer branches among the kept wires";
+    auto hit = model.wire(QPointF(onW2.x, onW2.y), diagram);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->id, w2.id);
+    EXPECT_FALSE(model.wire(QPointF(onW1.x, onW1.y), diagram));
+
+    // Rewiring keeps the wire's id but not its path; a deleted block takes its wires along.
+    diagram.wires[1].to = PinRef(diagram.blocks[4].id, 0);
+    std::erase_if(diagram.wires, [&](const Wire& w) { return w.id == w3.id; });
+    EXPECT_TRUE(model.routes(diagram).paths.empty());
+
+    settle();
+    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, {}));
+    EXPECT_FALSE(model.routesPending());
+}
+
+// An edit that routes within the budget is drawn routed at once: no frame of old wires. A plan
+// of a few wires is routed on the spot, a larger one by the worker while the edit waits.
+TEST(EditorModelRouteCache, QuickRoutingIsDrawnAtOnce) {
+    for (const int rows : {3, 40}) {
+        DiagramBuilder b;
+        for (int row = 0; row < rows; ++row) {
+            const Uuid in = b.add(BlockKind::input, row + 1, 0, 48.0 * row);
+            b.wire(in, 0, b.add(BlockKind::output, row + 1, 200, 48.0 * row), 0);
+        }
+        Diagram diagram = b.diagram();
+        EditorModel model;
+        model.setRoutingBudget(60s);
+        EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, {})) << rows;
+        diagram.blocks[1].y += 24;
+        EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, {})) << rows;
+        EXPECT_FALSE(model.routesPending()) << rows;
+    }
+}
+
+// While a block is dragged the routing runs off the main thread: the canvas gets the last
+// finished result at once and a signal when the one for the current offset is ready; results
+// asked for earlier are dropped.
 TEST(EditorModelRouteCache, RoutesADragOffTheMainThreadAndTakesOnlyTheCurrentResult) {
     auto [diagram, q1] = inputToRaisedOutput();
     EditorModel model;
+    model.setRoutingBudget(0ms);
+    const auto settle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !model.routesPending(); }, 10000)); };
+    model.routes(diagram);
+    settle();
     const Router::Result still = model.routes(diagram);
-    EXPECT_FALSE(model.routesPending()) << "outside a drag the routing is done on the spot";
+    ASSERT_EQ(still, Router::route(diagram, {}, {}));
     model.setSelection({q1});
 
-    // Every result taken over is the routing of the state at that moment (but for a preview that
-    // comes after the release, below).
+    // Every result taken over is the routing of the state at that moment.
     int taken = 0;
-    bool settleCheck = true;
     QObject::connect(&model, &EditorModel::routesChanged, [&] {
         ++taken;
-        if (!settleCheck) return;
         const QSizeF o = model.dragOffset();
         const bool dragging = o.width() != 0 || o.height() != 0;
         EXPECT_EQ(model.routeCache(), Router::route(diagram, dragging ? std::set<Uuid>{q1} : std::set<Uuid>{},
                                                     Size{o.width(), o.height()}));
     });
-    const auto settle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !model.routesPending(); }, 10000)); };
 
     model.setDragOffset(QSizeF(0, 32));
     EXPECT_EQ(model.routes(diagram), still) << "the last finished routing while the preview is computed";
@@ -360,45 +480,62 @@ TEST(EditorModelRouteCache, RoutesADragOffTheMainThreadAndTakesOnlyTheCurrentRes
     QCoreApplication::processEvents();
     EXPECT_EQ(model.routes(diagram), Router::route(diagram, {q1}, Size{24, 96}));
 
-    // The release: the diagram snaps, the offset goes back to zero, and the final routing also
-    // comes from the worker, with the last preview shown meanwhile.
+    // The release: the diagram snaps where the preview had the block, so the preview's wire
+    // stays while the final routing is computed.
     const Router::Result preview = model.routeCache();
     ASSERT_TRUE(model.moveSelection(QSizeF(24, 96), diagram));
     model.setDragOffset(QSizeF(0, 0));
-    EXPECT_EQ(model.routes(diagram), preview);
+    EXPECT_EQ(model.routes(diagram).paths, preview.paths);
     settle();
     EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0}));
     EXPECT_GE(taken, 3);
+}
 
-    // After that, routing is on the spot again.
-    diagram.blocks[0].comment = "Taster";
-    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0}));
+// A routing that ends after a newer state was asked for never makes a paint wait for the
+// router: a still routing arriving after a drag's first step leaves the preview to the worker.
+TEST(EditorModelRouteCache, AnOlderResultLeavesThePreviewToTheWorker) {
+    auto [diagram, q1] = inputToRaisedOutput();
+    EditorModel model;
+    model.setRoutingBudget(0ms);
+    model.setSelection({q1});
+    model.routes(diagram);
+    model.setDragOffset(QSizeF(0, 32));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.routesPending(); }, 10000));
+    const Router::Result still = Router::route(diagram, {}, {});
+    ASSERT_EQ(model.routeCache(), still);
+    EXPECT_EQ(model.routes(diagram), still) << "the preview is not routed in the paint";
+    EXPECT_TRUE(model.routesPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.routesPending(); }, 10000));
+    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {q1}, Size{0, 32}));
+}
+
+// Esc after a drag, and a drag too short to move anything, show the routing from before the
+// drag at once; a preview arriving later does not replace it.
+TEST(EditorModelRouteCache, CancelledDragReusesTheRoutingFromBeforeIt) {
+    auto [diagram, q1] = inputToRaisedOutput();
+    EditorModel model;
+    model.setRoutingBudget(0ms);
+    const auto settle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !model.routesPending(); }, 10000)); };
+    model.routes(diagram);
+    settle();
+    const Router::Result still = model.routes(diagram);
+    model.setSelection({q1});
+
+    model.setDragOffset(QSizeF(40, 24));
+    model.routes(diagram);
+    settle();
+    ASSERT_NE(model.routes(diagram), still);
+    model.setDragOffset(QSizeF(0, 0));
+    EXPECT_EQ(model.routes(diagram), still);
     EXPECT_FALSE(model.routesPending());
 
-    // A preview that arrives after the release, before the window repaints, is shown, but the
-    // final diagram is still routed aside.
     model.setDragOffset(QSizeF(8, 8));
     model.routes(diagram);
-    ASSERT_TRUE(model.moveSelection(QSizeF(8, 8), diagram));
     model.setDragOffset(QSizeF(0, 0));
-    settleCheck = false;
+    EXPECT_EQ(model.routes(diagram), still);
     settle();
     QCoreApplication::processEvents();
-    model.routes(diagram);
-    EXPECT_TRUE(model.routesPending()) << "the final diagram goes to the worker too";
-    settleCheck = true;
-    settle();
-    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0}));
-
-    // A drag that ends where it began leaves nothing to route: the next edit is routed on the spot.
-    model.setDragOffset(QSizeF(3, 0));
-    model.routes(diagram);
-    model.setDragOffset(QSizeF(0, 0));
-    model.routes(diagram);
-    settle();
-    diagram.blocks[0].comment = "Schalter";
-    EXPECT_EQ(model.routes(diagram), Router::route(diagram, {}, Size{0, 0}));
-    EXPECT_FALSE(model.routesPending());
+    EXPECT_EQ(model.routes(diagram), still);
 }
 
 }  // namespace

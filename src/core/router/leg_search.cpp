@@ -412,11 +412,14 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
                         passable(leg.t - 1, leg.net) && passable(leg.t - 2, leg.net);
     const int first = strict ? 0 : 3;
     if (targetUnreachable(leg, pass, tree)) {
+        ++unreachableTargets;
+        recheckShortcut(leg, pass, tree, 3);
         if (first == 0) ++strictFailures;
         return std::nullopt;
     }
     if (provablyUnroutable(leg, pass, tree)) {
         ++provenUnroutable;
+        recheckShortcut(leg, pass, tree, 3);
         if (first == 0) ++strictFailures;
         return std::nullopt;
     }
@@ -427,13 +430,29 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
         std::int64_t budget = relaxedBudget;
         if (level == 0 && strictFailures < kStrictFailuresBeforeSmallBudget) budget = kStrictBudget;
         if (level == 3) budget = kUnlimited;
-        if (!targetEnclosed(leg, pass, tree, level) && measuredAttempt(leg, pass, tree, level, budget, found.cells)) {
+        const bool enclosed = targetEnclosed(leg, pass, tree, level);
+        if (enclosed) {
+            ++levels[static_cast<std::size_t>(level)].enclosed;
+            recheckShortcut(leg, pass, tree, level);
+        }
+        if (!enclosed && measuredAttempt(leg, pass, tree, level, budget, found.cells)) {
             found.level = level;
             return found;
         }
         if (level == 0) ++strictFailures;
     }
     return std::nullopt;
+}
+
+void LegSearch::recheckShortcut(const LegTask& leg, const PassState& pass, const NetTree& tree, int level) {
+    if (!recheck) return;
+    const std::int64_t attemptsBefore = attempts;
+    const std::int64_t expandedBefore = expanded;
+    std::vector<std::int32_t> route;
+    ++rechecked;
+    if (attempt(leg, pass, tree, level, kUnlimited, route)) ++refuted;
+    attempts = attemptsBefore;
+    expanded = expandedBefore;
 }
 
 bool LegSearch::measuredAttempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,

@@ -76,7 +76,12 @@ public:
     // Split by level and outcome; timed only when `timed` is set.
     std::array<Router::LevelStats, 4> levels{};
     std::int64_t provenUnroutable = 0;
+    std::int64_t unreachableTargets = 0;
     bool timed = false;
+    // Checks every shortcut by the search it spares (see Router::Stats::recheckShortcuts).
+    bool recheck = false;
+    std::int64_t rechecked = 0;
+    std::int64_t refuted = 0;
 
 private:
     static constexpr std::int64_t kUnlimited = -1;
@@ -94,6 +99,9 @@ private:
     // The tests of a step into cell m heading d that do not depend on where it comes from.
     bool canEnter(const LegTask& leg, const PassState& pass, int level, std::int32_t m, std::int32_t mcol,
                   std::int32_t mrow, int d) const;
+    // The search a shortcut spared, at `level` without budget, when `recheck` is set; leaves the
+    // search figures as they were.
+    void recheckShortcut(const LegTask& leg, const PassState& pass, const NetTree& tree, int level);
     bool measuredAttempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
                          std::int64_t budget, std::vector<std::int32_t>& route);
     bool attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,

@@ -63,9 +63,10 @@ struct PassOutcome {
 
 class Routing {
 public:
-    Routing(const RoutingGrid& grid, std::size_t netCount, bool timed)
+    Routing(const RoutingGrid& grid, std::size_t netCount, const Stats* stats)
         : grid_(grid), netCount_(netCount), pass_(grid), search_(grid), touches_(static_cast<std::size_t>(grid.n), 0) {
-        search_.timed = timed;
+        search_.timed = stats != nullptr;
+        search_.recheck = stats != nullptr && stats->recheckShortcuts;
     }
 
     PassOutcome routeAll(const std::vector<Net>& order) {
@@ -206,7 +207,7 @@ Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, S
     for (std::size_t i = 0; i < sized.size(); ++i) order[i] = std::move(sized[i].second);
 
     // Passes: the troubled nets go first next time; keep the best while the score improves.
-    Routing routing(*grid, netOf.size(), stats != nullptr);
+    Routing routing(*grid, netOf.size(), stats);
     Result best;
     std::int64_t bestScore = std::numeric_limits<std::int64_t>::max();
     int passes = 0;
@@ -229,6 +230,9 @@ Result route(const Diagram& diagram, const std::set<Uuid>& moved, Size offset, S
         for (std::size_t level = 0; level < stats->levels.size(); ++level)
             stats->levels[level] += routing.search().levels[level];
         stats->provenUnroutable += routing.search().provenUnroutable;
+        stats->unreachableTargets += routing.search().unreachableTargets;
+        stats->recheckedShortcuts += routing.search().rechecked;
+        stats->refutedShortcuts += routing.search().refuted;
     }
     return best;
 }

@@ -91,8 +91,35 @@ private:
     }
     float heuristic(std::int32_t col, std::int32_t row, int heading) const;
     bool passable(std::int32_t cell, std::int32_t net) const;
+
+    // The one rule of moves, for the search and both walks: calls
+    // f(d, m, mcol, mrow, bits of m, turnable) for each heading d, of those in `wanted`, in which a
+    // step at `level` may leave `cell` (at `col`, `row`), entered heading `dir` (a source: taken
+    // in every heading), into its neighbour m (at `mcol`, `mrow`); `turnable` tells whether the
+    // step may also follow a turn.
+    template <class F>
+    void steps(const LegTask& leg, const PassState& pass, int level, std::int32_t cell, std::int32_t col,
+               std::int32_t row, int dir, bool source, unsigned wanted, F&& f) const;
+    // Whether a cell of the net's wiring may be a source of an attempt at `level`.
+    bool opensAsSource(const LegTask& leg, const PassState& pass, int level, std::int32_t cell) const;
+    // Whether `cell` is the output anchor of a net without wiring yet, or a cell of the wiring.
+    bool onWiring(const LegTask& leg, const PassState& pass, const NetTree& tree, std::int32_t cell) const;
+    // Whether `cell` is a source of the attempts at `level`.
+    bool isSource(const LegTask& leg, const PassState& pass, const NetTree& tree, int level, std::int32_t cell) const;
+    // The states from which a step enters `m` heading `d`: their cell, and the headings it was
+    // entered with as bits; or `source` when the cell is one by `isSource` and the step may leave it.
+    struct Before {
+        std::int32_t cell;
+        unsigned headings;
+        bool source;
+    };
+    template <class IsSource>
+    Before before(const LegTask& leg, const PassState& pass, int level, std::int32_t m, int d,
+                  IsSource&& isSource) const;
     bool targetUnreachable(const LegTask& leg, const PassState& pass, const NetTree& tree) const;
     bool targetEnclosed(const LegTask& leg, const PassState& pass, const NetTree& tree, int level);
+    template <int Level>
+    bool enclosedAt(const LegTask& leg, const PassState& pass, const NetTree& tree);
     // True when no move of the most relaxed level leads from a source to the target, so that
     // every attempt of the leg would fail; false when that is not settled within a bound.
     bool provablyUnroutable(const LegTask& leg, const PassState& pass, const NetTree& tree);

@@ -33,8 +33,11 @@ void reportLevels(benchmark::State& state, const S& stats) {
             state.counters[at + "_nodes_found"] = static_cast<double>(l.nodesFound);
             state.counters[at + "_ms"] = l.seconds * 1e3;
             state.counters[at + "_ms_found"] = l.secondsFound * 1e3;
+            if constexpr (requires { l.enclosed; }) state.counters[at + "_enclosed"] = static_cast<double>(l.enclosed);
         }
         state.counters["proven_unroutable"] = static_cast<double>(stats.provenUnroutable);
+        if constexpr (requires { stats.unreachableTargets; })
+            state.counters["unreachable_targets"] = static_cast<double>(stats.unreachableTargets);
     }
 }
 

@@ -41,36 +41,9 @@ bool stubClosed(const RoutingGrid& g, std::int32_t cell, const LegTask& leg) {
     return otherNet(g.stubOwner[cell], leg.net) || (wire != kFree && wire != leg.k);
 }
 
-// One step to a neighbouring cell: where it lands and whether the edge it takes is laid.
-struct Step {
-    std::int32_t cell, col, row;
-    bool laid;
-};
-
-// The step from `cell` (at `col`, `row`) heading `d`; false at the border. The step that enters
-// a cell heading d comes from the cell this gives for heading (d + 2) % 4.
-inline bool neighbour(const RoutingGrid& g, const std::uint16_t* bits, std::int32_t cell, std::int32_t col,
-                      std::int32_t row, int d, Step& step) {
-    using namespace cell_bits;
-    switch (d) {
-        case kRight:
-            if (col == g.cols - 1) return false;
-            step = {cell + 1, col + 1, row, (bits[cell] & kRightEdge) != 0};
-            return true;
-        case kDown:
-            if (row == g.rows - 1) return false;
-            step = {cell + g.cols, col, row + 1, (bits[cell] & kDownEdge) != 0};
-            return true;
-        case kLeft:
-            if (col == 0) return false;
-            step = {cell - 1, col - 1, row, (bits[cell - 1] & kRightEdge) != 0};
-            return true;
-        default:
-            if (row == 0) return false;
-            step = {cell - g.cols, col, row - 1, (bits[cell - g.cols] & kDownEdge) != 0};
-            return true;
-    }
-}
+// Where a step heading d leads, in columns and rows.
+constexpr std::int32_t kColStep[4] = {1, 0, -1, 0};
+constexpr std::int32_t kRowStep[4] = {0, 1, 0, -1};
 
 // Whether a halo of the cell, as its bit says, holds a net other than `net`.
 inline bool otherHalo(const PassState& pass, std::int32_t cell, std::uint16_t bits, std::uint16_t bit,
@@ -233,14 +206,120 @@ bool LegSearch::targetUnreachable(const LegTask& leg, const PassState& pass, con
     return !(bits & kAnyEdge) || !pass.hasOwnEdge(m, mcol, mrow, leg.net);
 }
 
-bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const NetTree& tree, int level) {
-    // Walks backward from the target over the moves `expand` may make. When every state that
-    // leads to the target is found and none lies on a source cell, the attempt fails whatever
-    // its budget. Gives up (false) after a bounded number of states.
-    if (leg.s == leg.t) return false;
-    newWalk();
+template <class F>
+[[gnu::always_inline]] inline void LegSearch::steps(const LegTask& leg, const PassState& pass, int level,
+                                                    std::int32_t cell, std::int32_t col, std::int32_t row, int dir,
+                                                    bool source, unsigned wanted, F&& f) const {
     const RoutingGrid& g = grid_;
     const std::uint16_t* const bits = pass.bits.data();
+    const std::int32_t net = leg.net;
+    // Never back; straight on only from a cell in use (or at level 0 beside another net's run);
+    // out of the output anchor only to the right.
+    unsigned allowed = wanted & ~(1u << ((dir + 2) % 4));
+    if (allowed == 0) return;
+    const bool noTurn = !source && turnClosed(pass, cell, level, net);
+    if (noTurn) allowed &= 1u << dir;
+    if (cell == leg.s || (level <= 2 && cell == leg.s + 1)) allowed &= 1u << kRight;
+    using namespace cell_bits;
+    const std::uint16_t here = bits[cell];
+    if (source && level == 0) {
+        if (otherHalo(pass, cell, here, kRowHalo, &PassCell::rowHalo, net)) allowed &= ~((1u << kRight) | (1u << kLeft));
+        if (otherHalo(pass, cell, here, kColumnHalo, &PassCell::columnHalo, net)) allowed &= ~((1u << kDown) | (1u << kUp));
+    }
+
+    // Nothing beyond the border.
+    if (col == g.cols - 1) allowed &= ~(1u << kRight);
+    if (row == g.rows - 1) allowed &= ~(1u << kDown);
+    if (col == 0) allowed &= ~(1u << kLeft);
+    if (row == 0) allowed &= ~(1u << kUp);
+
+    const std::int32_t delta[4] = {1, g.cols, -1, -g.cols};
+    // A cell none of these bits is set in takes any step at this level, unless it is the target.
+    const std::uint16_t anyRule = static_cast<std::uint16_t>(kBlockMask[level] | kStubOwned | (3u << kOccupancyShift) |
+                                                             kAnyEdge | (level == 0 ? kRowHalo | kColumnHalo | kCornerHalo : 0));
+    for (; allowed != 0; allowed &= allowed - 1) {
+        const int d = std::countr_zero(allowed);
+        const std::int32_t m = cell + delta[d];
+        const std::uint16_t next = bits[m];
+        // The edge between the cells is stored with the left or upper one.
+        if (((d < 2 ? here : next) & (d & 1 ? kDownEdge : kRightEdge)) != 0) continue;
+        const std::int32_t mcol = col + kColStep[d];
+        const std::int32_t mrow = row + kRowStep[d];
+        bool turnable = !noTurn;
+        if ((next & anyRule) != 0 || m == leg.t) {
+            if (m == leg.t) {
+                // Into the input anchor only from its left, after a straight step unless at level 3
+                // or from a source.
+                if (d != kRight) continue;
+                if (level != 3 && !source) {
+                    if (dir != kRight) continue;
+                    turnable = false;
+                }
+            }
+            if (!canEnter(leg, pass, level, m, mcol, mrow, d)) continue;
+        }
+        f(d, m, mcol, mrow, next, turnable);
+    }
+}
+
+bool LegSearch::opensAsSource(const LegTask& leg, const PassState& pass, int level, std::int32_t cell) const {
+    return !grid_.stubCells[cell] && std::popcount(pass.ownDirs(cell, leg.net)) < 3 &&
+           !(level == 0 && otherNet(pass.cells[cell].cornerHalo, leg.net));
+}
+
+inline bool LegSearch::onWiring(const LegTask& leg, const PassState& pass, const NetTree& tree,
+                                std::int32_t cell) const {
+    if (tree.cells.empty()) return cell == leg.s;
+    // Only cells of the net's wiring carry its edges, and the wiring is `tree.cells`.
+    return (pass.bits[cell] & cell_bits::kAnyEdge) && pass.hasOwnEdge(cell, grid_.col(cell), grid_.row(cell), leg.net);
+}
+
+bool LegSearch::isSource(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
+                         std::int32_t cell) const {
+    return onWiring(leg, pass, tree, cell) && (tree.cells.empty() || opensAsSource(leg, pass, level, cell));
+}
+
+template <class IsSource>
+[[gnu::always_inline]] inline LegSearch::Before LegSearch::before(const LegTask& leg, const PassState& pass, int level,
+                                                                  std::int32_t m, int d, IsSource&& isSource) const {
+    Before out{0, 0, false};
+    const std::int32_t mrow = grid_.row(m);
+    const std::int32_t col = m - mrow * grid_.cols - kColStep[d];
+    const std::int32_t row = mrow - kRowStep[d];
+    if (col < 0 || col >= grid_.cols || row < 0 || row >= grid_.rows) return out;
+    out.cell = row * grid_.cols + col;
+    // A source is taken in every heading, so the step's own heading will do; any other cell is
+    // left straight on, or after a turn where the step allows one.
+    const bool source = isSource(out.cell);
+    steps(leg, pass, level, out.cell, col, row, d, source, 1u << d,
+          [&](int, std::int32_t, std::int32_t, std::int32_t, std::uint16_t, bool turnable)
+              __attribute__((always_inline)) {
+                  out.source = source;
+                  if (source) return;
+                  out.headings = 1u << d;
+                  if (turnable) out.headings |= (1u << ((d + 1) % 4)) | (1u << ((d + 3) % 4));
+              });
+    return out;
+}
+
+bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const NetTree& tree, int level) {
+    // The walk once per level, as the search's loop.
+    switch (level) {
+        case 0: return enclosedAt<0>(leg, pass, tree);
+        case 1: return enclosedAt<1>(leg, pass, tree);
+        case 2: return enclosedAt<2>(leg, pass, tree);
+        default: return enclosedAt<3>(leg, pass, tree);
+    }
+}
+
+template <int Level>
+bool LegSearch::enclosedAt(const LegTask& leg, const PassState& pass, const NetTree& tree) {
+    // Walks backward from the target over the moves of the attempt. When every state that leads
+    // to the target is found and none is a source's, the attempt fails whatever its budget.
+    // Gives up (false) after a bounded number of states, and at any cell of the net's wiring:
+    // the attempt starts from most of them, and the walk stays short.
+    if (leg.s == leg.t || onWiring(leg, pass, tree, leg.t)) return false;
+    newWalk();
     std::vector<std::int32_t, ScratchAllocator<std::int32_t>>& backward = backwardStack_;  // taken in order
     const auto visit = [&](std::int32_t cell, int heading) {
         Walked& w = walkedAt(cell);
@@ -249,31 +328,15 @@ bool LegSearch::targetEnclosed(const LegTask& leg, const PassState& pass, const 
         w.backward |= bit;
         backward.push_back(cell * 4 + heading);
     };
-    const auto sourceCell = [&](std::int32_t cell) {
-        return cell == leg.s || (!tree.cells.empty() && pass.hasOwnEdge(cell, g.col(cell), g.row(cell), leg.net));
-    };
-    if (sourceCell(leg.t)) return false;  // a target off the pin grid may lie on the net's wiring
+    const auto wiring = [&](std::int32_t cell) { return onWiring(leg, pass, tree, cell); };
     backward.clear();
     visit(leg.t, kRight);  // the target is entered only heading right
     for (std::size_t i = 0; i < backward.size(); ++i) {
         if (i >= kEnclosureLimit) return false;
-        const std::int32_t m = backward[i] / 4;
-        const int d = backward[i] % 4;
-        const std::int32_t col = g.col(m);
-        const std::int32_t row = g.row(m);
-        if (!canEnter(leg, pass, level, m, col, row, d)) continue;
-        Step back;
-        if (!neighbour(g, bits, m, col, row, (d + 2) % 4, back) || back.laid) continue;
-        const std::int32_t c = back.cell;
-        if (sourceCell(c)) return false;
-        // A cell that is no source is left in the heading it was entered with.
-        if (c == leg.s + 1 && level <= 2 && d != kRight) continue;
-        const bool noTurn = turnClosed(pass, c, level, leg.net);
+        const Before from = before(leg, pass, Level, backward[i] / 4, backward[i] % 4, wiring);
+        if (from.source) return false;
         for (int dir = kRight; dir <= kUp; ++dir) {
-            if (d == (dir + 2) % 4) continue;
-            if (d != dir && noTurn) continue;
-            if (m == leg.t && dir != kRight && level != 3) continue;
-            visit(c, dir);
+            if (from.headings & (1u << dir)) visit(from.cell, dir);
         }
     }
     return true;
@@ -287,14 +350,13 @@ void LegSearch::newWalk() {
 
 bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, const NetTree& tree) {
     // Walks forward from the sources and backward from the target in turns, with the moves of
-    // level 3 (those of `expand` and their reverse); every lower level allows only some of
-    // them. When one side has no state left without having met the other, no attempt can reach
-    // the target.
-    if (leg.s == leg.t) return false;
+    // level 3; every lower level allows only some of them. When one side has no state left
+    // without having met the other, no attempt can reach the target.
     constexpr int level = 3;
+    const auto source = [&](std::int32_t cell) { return isSource(leg, pass, tree, level, cell); };
+    if (leg.s == leg.t || source(leg.t)) return false;
     newWalk();
     const RoutingGrid& g = grid_;
-    const std::uint16_t* const bits = pass.bits.data();
     // The walks stop as soon as one side reaches a cell the other has reached, in any heading:
     // stopping early only leaves the question to the search, and a leg that can be routed mostly
     // shows it soon this way.
@@ -315,26 +377,17 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
         if (w.forward != 0) met = true;
         backwardStack_.push_back(cell * 4 + heading);
     };
-    const bool fromAnchor = tree.cells.empty();
 
     forwardStack_.clear();
     backwardStack_.clear();
-    if (fromAnchor) {
+    if (tree.cells.empty()) {
         reachForward(leg.s, kRight);
     } else {
         for (std::int32_t cell : tree.cells) {
-            if (grid_.stubCells[cell] || std::popcount(pass.ownDirs(cell, leg.net)) >= 3) continue;
+            if (!opensAsSource(leg, pass, level, cell)) continue;
             for (int d = kRight; d <= kUp; ++d) reachForward(cell, d);
         }
     }
-    const auto isSource = [&](std::int32_t cell) {
-        if (fromAnchor) return cell == leg.s;
-        // Only cells of the net's wiring carry its edges; which of them are sources is decided
-        // as in `attempt`.
-        return (bits[cell] & cell_bits::kAnyEdge) && pass.hasOwnEdge(cell, g.col(cell), g.row(cell), leg.net) &&
-               !grid_.stubCells[cell] && std::popcount(pass.ownDirs(cell, leg.net)) < 3;
-    };
-    if (isSource(leg.t)) return false;
     reachBackward(leg.t, kRight);  // the target is entered only heading right
     if (met) return false;
 
@@ -355,47 +408,31 @@ bool LegSearch::provablyUnroutable(const LegTask& leg, const PassState& pass, co
         backwardOrder[order((towardCol + 2) % 4, (towardRow + 2) % 4, d)] = d;
     }
 
-    // The state on top of a side's stack, taken off it.
-    struct State {
-        std::int32_t cell;
-        int heading;
-        std::int32_t col, row;
-    };
-    const auto take = [&](auto& stack) {
-        const std::int32_t node = stack.back();
-        stack.pop_back();
-        return State{node / 4, node % 4, g.col(node / 4), g.row(node / 4)};
-    };
+    const std::int32_t delta[4] = {1, g.cols, -1, -g.cols};
     const std::size_t limit = std::max(kWalkLimitMin, 4 * static_cast<std::size_t>(g.n));
     std::size_t visits = 0;
     while (!forwardStack_.empty() && !backwardStack_.empty()) {
         if (++visits > limit) return false;
         {
-            const auto [cell, dir, col, row] = take(forwardStack_);
-            const bool source = isSource(cell);
-            const bool noTurn = !source && turnClosed(pass, cell, level, leg.net);
+            const std::int32_t node = forwardStack_.back();
+            forwardStack_.pop_back();
+            const std::int32_t cell = node / 4;
+            unsigned to = 0;
+            steps(leg, pass, level, cell, g.col(cell), g.row(cell), node % 4, source(cell), 0xfu,
+                  [&](int d, std::int32_t, std::int32_t, std::int32_t, std::uint16_t, bool)
+                      __attribute__((always_inline)) { to |= 1u << d; });
             for (const int d : forwardOrder) {
-                if (d == (dir + 2) % 4 || (d != dir && noTurn)) continue;
-                if (cell == leg.s && d != kRight) continue;
-                Step ahead;
-                if (!neighbour(g, bits, cell, col, row, d, ahead) || ahead.laid) continue;
-                if (ahead.cell == leg.t && d != kRight) continue;
-                if (!canEnter(leg, pass, level, ahead.cell, ahead.col, ahead.row, d)) continue;
-                reachForward(ahead.cell, d);
+                if (to & (1u << d)) reachForward(cell + delta[d], d);
             }
             if (met) return false;
         }
         {
-            const auto [m, d, col, row] = take(backwardStack_);
-            if (!canEnter(leg, pass, level, m, col, row, d)) continue;
-            Step back;
-            if (!neighbour(g, bits, m, col, row, (d + 2) % 4, back) || back.laid) continue;
-            const std::int32_t c = back.cell;
-            if (fromAnchor ? (c == leg.s && d == kRight) : isSource(c)) return false;
-            const bool noTurn = turnClosed(pass, c, level, leg.net);
+            const std::int32_t node = backwardStack_.back();
+            backwardStack_.pop_back();
+            const Before from = before(leg, pass, level, node / 4, node % 4, source);
+            if (from.source) return false;
             for (const int dir : backwardOrder) {
-                if (d == (dir + 2) % 4 || (d != dir && noTurn)) continue;
-                reachBackward(c, dir);
+                if (from.headings & (1u << dir)) reachBackward(from.cell, dir);
             }
             if (met) return false;
         }
@@ -412,11 +449,14 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
                         passable(leg.t - 1, leg.net) && passable(leg.t - 2, leg.net);
     const int first = strict ? 0 : 3;
     if (targetUnreachable(leg, pass, tree)) {
+        ++unreachableTargets;
+        recheckShortcut(leg, pass, tree, 3);
         if (first == 0) ++strictFailures;
         return std::nullopt;
     }
     if (provablyUnroutable(leg, pass, tree)) {
         ++provenUnroutable;
+        recheckShortcut(leg, pass, tree, 3);
         if (first == 0) ++strictFailures;
         return std::nullopt;
     }
@@ -427,13 +467,29 @@ std::optional<FoundRoute> LegSearch::find(const LegTask& leg, const PassState& p
         std::int64_t budget = relaxedBudget;
         if (level == 0 && strictFailures < kStrictFailuresBeforeSmallBudget) budget = kStrictBudget;
         if (level == 3) budget = kUnlimited;
-        if (!targetEnclosed(leg, pass, tree, level) && measuredAttempt(leg, pass, tree, level, budget, found.cells)) {
+        const bool enclosed = targetEnclosed(leg, pass, tree, level);
+        if (enclosed) {
+            ++levels[static_cast<std::size_t>(level)].enclosed;
+            recheckShortcut(leg, pass, tree, level);
+        }
+        if (!enclosed && measuredAttempt(leg, pass, tree, level, budget, found.cells)) {
             found.level = level;
             return found;
         }
         if (level == 0) ++strictFailures;
     }
     return std::nullopt;
+}
+
+void LegSearch::recheckShortcut(const LegTask& leg, const PassState& pass, const NetTree& tree, int level) {
+    if (!recheck) return;
+    const std::int64_t attemptsBefore = attempts;
+    const std::int64_t expandedBefore = expanded;
+    std::vector<std::int32_t> route;
+    ++rechecked;
+    if (attempt(leg, pass, tree, level, kUnlimited, route)) ++refuted;
+    attempts = attemptsBefore;
+    expanded = expandedBefore;
 }
 
 bool LegSearch::measuredAttempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
@@ -470,8 +526,7 @@ bool LegSearch::attempt(const LegTask& leg, const PassState& pass, const NetTree
         heap_.push(node, heuristic(leg.s, kRight), 0);
     } else {
         for (std::int32_t cell : tree.cells) {
-            if (grid_.stubCells[cell] || std::popcount(pass.ownDirs(cell, leg.net)) >= 3) continue;
-            if (level == 0 && otherNet(pass.cells[cell].cornerHalo, leg.net)) continue;
+            if (!opensAsSource(leg, pass, level, cell)) continue;
             float key = heuristic(cell, kRight);
             for (int d = kDown; d <= kUp; ++d) key = std::min(key, heuristic(cell, d));
             for (int d = kRight; d <= kUp; ++d) {
@@ -513,12 +568,10 @@ bool LegSearch::run(const LegTask& leg, const PassState& pass, std::int64_t budg
 [[gnu::always_inline]] inline void LegSearch::expand(const LegTask& leg, const PassState& pass, int level,
                                                      std::int32_t node) {
     const RoutingGrid& g = grid_;
-    const std::uint16_t* const bits = pass.bits.data();
     const std::int32_t cell = node / 4;
     const int dir = node % 4;
     const float cost = cost_[static_cast<std::size_t>(node)];
     const bool source = cost == 0;  // every other node costs at least one step
-    const std::int32_t net = leg.net;
     const std::int32_t col = g.col(cell);
     const std::int32_t row = g.row(cell);
     // The costs above and below lie in other cache lines; fetch them while the rules are read.
@@ -526,58 +579,21 @@ bool LegSearch::run(const LegTask& leg, const PassState& pass, std::int64_t budg
     if (row > 0) __builtin_prefetch(costs + 4 * static_cast<std::size_t>(cell - g.cols));
     if (row < g.rows - 1) __builtin_prefetch(costs + 4 * static_cast<std::size_t>(cell + g.cols));
 
-    // The headings a step may take from here: never back; straight on only from a cell in use
-    // (or at level 0 beside another net's run); out of the output anchor only to the right.
-    unsigned allowed = 0xfu & ~(1u << ((dir + 2) % 4));
-    if (!source && turnClosed(pass, cell, level, net)) allowed &= 1u << dir;
-    if (cell == leg.s || (level <= 2 && cell == leg.s + 1)) allowed &= 1u << kRight;
-    if (source && level == 0) {
-        const std::uint16_t here = bits[cell];
-        if (otherHalo(pass, cell, here, cell_bits::kRowHalo, &PassCell::rowHalo, net)) allowed &= ~((1u << kRight) | (1u << kLeft));
-        if (otherHalo(pass, cell, here, cell_bits::kColumnHalo, &PassCell::columnHalo, net)) allowed &= ~((1u << kDown) | (1u << kUp));
-    }
-
-    // Nothing beyond the border.
-    if (col == g.cols - 1) allowed &= ~(1u << kRight);
-    if (row == g.rows - 1) allowed &= ~(1u << kDown);
-    if (col == 0) allowed &= ~(1u << kLeft);
-    if (row == 0) allowed &= ~(1u << kUp);
-
-    constexpr std::int32_t dcol[4] = {1, 0, -1, 0};
-    constexpr std::int32_t drow[4] = {0, 1, 0, -1};
-    const std::int32_t delta[4] = {1, g.cols, -1, -g.cols};
-    // A cell none of these bits is set in takes any step at this level, at a cost of 1 or 7
-    // (21 or 27 over text), unless it is the target.
-    using namespace cell_bits;
-    const std::uint16_t anyRule = static_cast<std::uint16_t>(kBlockMask[level] | kStubOwned | (3u << kOccupancyShift) |
-                                                             kAnyEdge | (level == 0 ? kRowHalo | kColumnHalo | kCornerHalo : 0));
-    const std::uint16_t here = bits[cell];
-    for (; allowed != 0; allowed &= allowed - 1) {
-        const int d = std::countr_zero(allowed);
-        const bool across = horizontal(d);
-        const std::int32_t m = cell + delta[d];
-        const std::uint16_t next = bits[m];
-        // The edge between the cells is stored with the left or upper one.
-        if (((d < 2 ? here : next) & (d & 1 ? kDownEdge : kRightEdge)) != 0) continue;
-        const std::int32_t mcol = col + dcol[d];
-        const std::int32_t mrow = row + drow[d];
-        if ((next & anyRule) != 0 || m == leg.t) {
-            // Into the input anchor only from its left, after a straight step.
-            if (m == leg.t && !(d == kRight && (dir == kRight || level == 3 || source))) continue;
-            if (!canEnter(leg, pass, level, m, mcol, mrow, d)) continue;
-        }
-
-        const bool straight = d == dir || source;
-        float step = (next & kText) ? (straight ? 21.0f : 27.0f) : (straight ? 1.0f : 7.0f);
-        if (occupancyOf(next) != 0) step += 3;
-        if (!across) step += static_cast<float>(std::abs(mcol - tcol_)) * 0.004f;
-        const float total = cost + step;
-        const std::int32_t to = m * 4 + d;
-        if (total < cost_[static_cast<std::size_t>(to)]) {
-            setCost(to, total, node);
-            heap_.push(to, heuristic(mcol, mrow, d) + total, total);
-        }
-    }
+    steps(leg, pass, level, cell, col, row, dir, source, 0xfu,
+          [&](int d, std::int32_t m, std::int32_t mcol, std::int32_t mrow, std::uint16_t next, bool)
+              __attribute__((always_inline)) {
+                  // 1 or 7, 21 or 27 over text, 3 more for a crossing.
+                  const bool straight = d == dir || source;
+                  float step = (next & kText) ? (straight ? 21.0f : 27.0f) : (straight ? 1.0f : 7.0f);
+                  if (occupancyOf(next) != 0) step += 3;
+                  if (!horizontal(d)) step += static_cast<float>(std::abs(mcol - tcol_)) * 0.004f;
+                  const float total = cost + step;
+                  const std::int32_t to = m * 4 + d;
+                  if (total < cost_[static_cast<std::size_t>(to)]) {
+                      setCost(to, total, node);
+                      heap_.push(to, heuristic(mcol, mrow, d) + total, total);
+                  }
+              });
 }
 
 }  // namespace gatterbau::routing

@@ -76,7 +76,12 @@ public:
     // Split by level and outcome; timed only when `timed` is set.
     std::array<Router::LevelStats, 4> levels{};
     std::int64_t provenUnroutable = 0;
+    std::int64_t unreachableTargets = 0;
     bool timed = false;
+    // Checks every shortcut by the search it spares (see Router::Stats::recheckShortcuts).
+    bool recheck = false;
+    std::int64_t rechecked = 0;
+    std::int64_t refuted = 0;
 
 private:
     static constexpr std::int64_t kUnlimited = -1;
@@ -86,14 +91,44 @@ private:
     }
     float heuristic(std::int32_t col, std::int32_t row, int heading) const;
     bool passable(std::int32_t cell, std::int32_t net) const;
+
+    // The one rule of moves, for the search and both walks: calls
+    // f(d, m, mcol, mrow, bits of m, turnable) for each heading d, of those in `wanted`, in which a
+    // step at `level` may leave `cell` (at `col`, `row`), entered heading `dir` (a source: taken
+    // in every heading), into its neighbour m (at `mcol`, `mrow`); `turnable` tells whether the
+    // step may also follow a turn.
+    template <class F>
+    void steps(const LegTask& leg, const PassState& pass, int level, std::int32_t cell, std::int32_t col,
+               std::int32_t row, int dir, bool source, unsigned wanted, F&& f) const;
+    // Whether a cell of the net's wiring may be a source of an attempt at `level`.
+    bool opensAsSource(const LegTask& leg, const PassState& pass, int level, std::int32_t cell) const;
+    // Whether `cell` is the output anchor of a net without wiring yet, or a cell of the wiring.
+    bool onWiring(const LegTask& leg, const PassState& pass, const NetTree& tree, std::int32_t cell) const;
+    // Whether `cell` is a source of the attempts at `level`.
+    bool isSource(const LegTask& leg, const PassState& pass, const NetTree& tree, int level, std::int32_t cell) const;
+    // The states from which a step enters `m` heading `d`: their cell, and the headings it was
+    // entered with as bits; or `source` when the cell is one by `isSource` and the step may leave it.
+    struct Before {
+        std::int32_t cell;
+        unsigned headings;
+        bool source;
+    };
+    template <class IsSource>
+    Before before(const LegTask& leg, const PassState& pass, int level, std::int32_t m, int d,
+                  IsSource&& isSource) const;
     bool targetUnreachable(const LegTask& leg, const PassState& pass, const NetTree& tree) const;
     bool targetEnclosed(const LegTask& leg, const PassState& pass, const NetTree& tree, int level);
+    template <int Level>
+    bool enclosedAt(const LegTask& leg, const PassState& pass, const NetTree& tree);
     // True when no move of the most relaxed level leads from a source to the target, so that
     // every attempt of the leg would fail; false when that is not settled within a bound.
     bool provablyUnroutable(const LegTask& leg, const PassState& pass, const NetTree& tree);
     // The tests of a step into cell m heading d that do not depend on where it comes from.
     bool canEnter(const LegTask& leg, const PassState& pass, int level, std::int32_t m, std::int32_t mcol,
                   std::int32_t mrow, int d) const;
+    // The search a shortcut spared, at `level` without budget, when `recheck` is set; leaves the
+    // search figures as they were.
+    void recheckShortcut(const LegTask& leg, const PassState& pass, const NetTree& tree, int level);
     bool measuredAttempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,
                          std::int64_t budget, std::vector<std::int32_t>& route);
     bool attempt(const LegTask& leg, const PassState& pass, const NetTree& tree, int level,

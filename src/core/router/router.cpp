@@ -65,10 +65,11 @@ struct PassOutcome {
 
 class Routing {
 public:
-    Routing(const RoutingGrid& grid, std::size_t netCount, bool timed, const std::stop_token* stop)
+    Routing(const RoutingGrid& grid, std::size_t netCount, const Stats* stats, const std::stop_token* stop)
         : grid_(grid), netCount_(netCount), stop_(stop), pass_(grid), search_(grid),
           touches_(static_cast<std::size_t>(grid.n), 0) {
-        search_.timed = timed;
+        search_.timed = stats != nullptr;
+        search_.recheck = stats != nullptr && stats->recheckShortcuts;
     }
 
     PassOutcome routeAll(const std::vector<Net>& order) {
@@ -215,7 +216,7 @@ std::optional<Result> routeWith(const Diagram& diagram, const std::set<Uuid>& mo
     for (std::size_t i = 0; i < sized.size(); ++i) order[i] = std::move(sized[i].second);
 
     // Passes: the troubled nets go first next time; keep the best while the score improves.
-    Routing routing(*grid, netOf.size(), stats != nullptr, stop);
+    Routing routing(*grid, netOf.size(), stats, stop);
     Result best;
     std::int64_t bestScore = std::numeric_limits<std::int64_t>::max();
     int passes = 0;
@@ -239,6 +240,9 @@ std::optional<Result> routeWith(const Diagram& diagram, const std::set<Uuid>& mo
         for (std::size_t level = 0; level < stats->levels.size(); ++level)
             stats->levels[level] += routing.search().levels[level];
         stats->provenUnroutable += routing.search().provenUnroutable;
+        stats->unreachableTargets += routing.search().unreachableTargets;
+        stats->recheckedShortcuts += routing.search().rechecked;
+        stats->refutedShortcuts += routing.search().refuted;
     }
     return best;
 }

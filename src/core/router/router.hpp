@@ -36,6 +36,8 @@ struct LevelStats {
     std::int64_t nodesFound = 0;  // of them, those of attempts that found a route
     double seconds = 0;
     double secondsFound = 0;
+    // Attempts skipped, not counted above: the walk back from the target found it enclosed.
+    std::int64_t enclosed = 0;
 
     LevelStats& operator+=(const LevelStats& other) {
         attempts += other.attempts;
@@ -44,6 +46,7 @@ struct LevelStats {
         nodesFound += other.nodesFound;
         seconds += other.seconds;
         secondsFound += other.secondsFound;
+        enclosed += other.enclosed;
         return *this;
     }
 };
@@ -58,6 +61,15 @@ struct Stats {
     // Legs whose every attempt was skipped: no move of the most relaxed level joins source and
     // target.
     std::int64_t provenUnroutable = 0;
+    // Legs given up at once: the target or the cell before it is closed at every level.
+    std::int64_t unreachableTargets = 0;
+
+    // For tests of those shortcuts: when set, each of them is checked by the search it spares
+    // (level 3 for a leg given up, the skipped level for an enclosed attempt), without budget;
+    // `refutedShortcuts` counts the searches that found a route, each a wrongly skipped leg.
+    bool recheckShortcuts = false;
+    std::int64_t recheckedShortcuts = 0;
+    std::int64_t refutedShortcuts = 0;
 };
 
 // Routes every wire of `diagram` as if the blocks in `moved` stood shifted by `offset`, and adds

@@ -198,18 +198,18 @@ FileError cannotSave(const std::filesystem::path& path, const std::string& reaso
 
 void writeFileAtomically(const std::filesystem::path& requested, std::string_view bytes, const WriteRules& rules) {
     const auto failure = [&](int error) { return cannotSave(requested, errorReason(error)); };
-    // Through a symbolic link the file it names is written, and the link stays.
-    std::filesystem::path path = requested;
-    if (!followLinks(path)) throw failure(errno);
+    // The kernel follows the links, also those of /proc and /dev/fd, which name a pipe or a
+    // socket by no path that could be followed by hand.
     struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
+    const bool exists = ::stat(requested.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) throw failure(errno);
     if (exists && S_ISDIR(old.st_mode)) throw failure(EISDIR);
     if (bytes.size() > rules.limit) throw failure(EFBIG);
     if (exists && !S_ISREG(old.st_mode) && rules.kinds == FileKinds::regularOnly) throw failure(ENODEV);
     // A pipe or a device is written into: replacing it with a file would break what it is.
     if (exists && !S_ISREG(old.st_mode)) {
         // Without blocking: a pipe without a reader fails the open (ENXIO) instead of holding it.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(requested.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) throw failure(errno);
         const PipeSignalHeld held;
         if (!writeWaiting(fd, bytes, rules.pipeWaitMs)) {
@@ -220,6 +220,10 @@ void writeFileAtomically(const std::filesystem::path& requested, std::string_vie
         if (::close(fd) != 0) throw failure(errno);
         return;
     }
+    // Through a symbolic link the file it names is written, and the link stays; one whose
+    // target is missing too.
+    std::filesystem::path path = requested;
+    if (!followLinks(path)) throw failure(errno);
     // The rename needs only the folder: the file's own protection is asked for as a plain write
     // would ask, with the effective ids.
     if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) throw failure(errno);

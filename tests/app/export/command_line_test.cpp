@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -278,6 +282,26 @@ TEST_F(ExportCli, PlanOutputLargerThanReadableFailsAndDevicesAreWrittenInto) {
     fs::create_symlink("/dev/null", work / "null.gatterbau");
     EXPECT_EQ(gatterbau({"beispiel:1", "null.gatterbau"}).status, 0);
     EXPECT_TRUE(fs::is_symlink(work / "null.gatterbau"));
+}
+
+// Piped on by a shell, the export goes into the pipe that /dev/stdout names (here through a
+// link that gives the format): a pipe without a name, which no path can be followed to by hand.
+TEST_F(ExportCli, ExportIntoStandardOutputReachesItsPipe) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    fs::create_symlink("/dev/stdout", work / "aus.csv");
+    // The child opens the pipe as its standard output through this process's descriptor link.
+    const std::string pipe = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(ends[1]);
+    const BareEnd end = runBare({GATTERBAU_PROGRAM, "--export", "beispiel:1", "aus.csv"},
+                                {{}, work.string(), pipe, (root / "stderr").string()});
+    ::close(ends[1]);
+    std::string received(1 << 16, '\0');
+    const ssize_t got = ::read(ends[0], received.data(), received.size());
+    ::close(ends[0]);
+    EXPECT_EQ(end.status, 0) << readFile(root / "stderr");
+    ASSERT_GT(got, 0);
+    received.resize(static_cast<std::size_t>(got));
+    EXPECT_TRUE(received.starts_with("\xEF\xBB\xBF")) << "the CSV with its byte-order mark";
 }
 
 // A copy of the program away from its template project (and no installed one): the .lsc export

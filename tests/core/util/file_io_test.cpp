@@ -140,6 +140,24 @@ TEST_F(PlanWrite, RefusedTargetsStayAsTheyWere) {
     ::close(reader);
 }
 
+// An export may go into a pipe that only a descriptor's link names, as /dev/stdout does when a
+// shell pipes the program's output on; a plan may not.
+TEST_F(PlanWrite, PipesNamedByDescriptorLinksAreWrittenIntoByExports) {
+    for (const std::string prefix : {"/proc/self/fd/", "/dev/fd/"}) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const fs::path named = prefix + numberText(std::int64_t{ends[1]});
+        writeFileAtomically(named, "Zeile\n");
+        char received[16] = {};
+        EXPECT_EQ(::read(ends[0], received, sizeof received), 6) << prefix;
+        EXPECT_EQ(std::string(received), "Zeile\n");
+        EXPECT_EQ(failureOf(named, "x", kPlanRules),
+                  "Datei " + inQuotes(named.string()) + " kann nicht gespeichert werden: keine gewöhnliche Datei");
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+}
+
 // A link whose target is missing is written through, as one whose target exists: the link stays.
 TEST_F(PlanWrite, LinksStayAlsoWhenTheirTargetIsMissing) {
     fs::create_directory(folder / "ablage");

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "util/file_io.hpp"
+
 namespace gatterbau::testing {
 
 struct PlainUser {
@@ -45,13 +47,7 @@ inline std::string asPlainUser(const std::function<std::string()>& check) {
     if (child == 0) {
         ::close(channel[0]);
         if (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0) ::_exit(1);
-        const std::string text = check();
-        for (std::size_t done = 0; done < text.size();) {
-            const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
-            if (n <= 0) ::_exit(1);
-            done += static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
+        ::_exit(writeAll(channel[1], check()) ? 0 : 1);
     }
     ::close(channel[1]);
     std::string text;

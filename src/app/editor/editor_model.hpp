@@ -20,9 +20,9 @@
 #include <QSizeF>
 #include <QString>
 
+#include "editor/pin_marks.hpp"
 #include "editor/route_cache.hpp"
 #include "model/document.hpp"
-#include "editor/pin_marks.hpp"
 #include "router/router.hpp"
 #include "sim/calendar.hpp"
 #include "sim/simulator.hpp"

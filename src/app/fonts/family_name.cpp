@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+
+#include "util/bytes.hpp"
 
 namespace gatterbau::fonts {
 
@@ -10,9 +13,7 @@ namespace {
 
 std::optional<std::uint32_t> read(const QByteArray& bytes, qsizetype at, int size) {
     if (at < 0 || at + size > bytes.size()) return std::nullopt;
-    std::uint32_t value = 0;
-    for (int i = 0; i < size; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-    return value;
+    return static_cast<std::uint32_t>(bigEndian(asBytes(std::string_view(bytes.constData() + at, size))));
 }
 
 void write(QByteArray& bytes, qsizetype at, int size, std::uint32_t value) {

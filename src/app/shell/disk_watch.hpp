@@ -15,9 +15,9 @@
 
 #include <QObject>
 
-class QTimer;
-
 #include "model/document.hpp"
+
+class QTimer;
 
 namespace gatterbau {
 

@@ -242,9 +242,7 @@ void writeFileAtomically(const std::filesystem::path& requested, std::string_vie
     if (exists) {
         // Owner first, since a change of owner clears set-id bits; the group alone where the
         // owner cannot be given away.
-        const bool handedOn = ::fchown(fd, old.st_uid, old.st_gid) == 0 ||
-                              ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
-        (void)handedOn;
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         (void)::fchmod(fd, old.st_mode & 07777);
     }
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {

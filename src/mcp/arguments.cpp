@@ -2,6 +2,8 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -159,23 +161,42 @@ void save(const Diagram& diagram, const std::filesystem::path& file) {
             throw Fehler("Ordner " + inQuotes(file.parent_path().string()) +
                          " kann nicht angelegt werden: " + errorReason(ec.value()));
     }
-    refuseOwnChannels(file);
     try {
-        saveDiagram(diagram, file);
+        saveDiagram(diagram, file, ownChannel);
     } catch (const DocumentError& error) {
         throw Fehler(error.description);
     }
 }
 
+std::optional<std::string> ownChannel(const struct stat& target) {
+    const bool device = S_ISCHR(target.st_mode);
+    // What goes into the null device reaches nobody, whichever channel also goes there.
+    struct stat nullDevice {};
+    if (device && ::stat("/dev/null", &nullDevice) == 0 && target.st_rdev == nullDevice.st_rdev) return std::nullopt;
+    for (int channel = 0; channel <= 2; ++channel) {
+        struct stat own {};
+        if (::fstat(channel, &own) != 0) continue;
+        const bool same = (own.st_dev == target.st_dev && own.st_ino == target.st_ino) ||
+                          // Another node of the same terminal or device.
+                          (device && S_ISCHR(own.st_mode) && own.st_rdev == target.st_rdev) ||
+                          // /dev/tty, while the channel is the controlling terminal.
+                          (device && target.st_rdev == makedev(5, 0) && ::tcgetsid(channel) != -1);
+        if (same) return "das ist die Ein- oder Ausgabe des Servers";
+    }
+    return std::nullopt;
+}
+
 void refuseOwnChannels(const std::filesystem::path& target) {
     struct stat named {};
     if (::stat(target.c_str(), &named) != 0) return;  // nothing there yet, or it cannot be written anyway
-    struct stat nullDevice {};
-    if (S_ISCHR(named.st_mode) && ::stat("/dev/null", &nullDevice) == 0 && named.st_rdev == nullDevice.st_rdev) return;
-    for (int channel = 0; channel <= 2; ++channel) {
-        struct stat own {};
-        if (::fstat(channel, &own) == 0 && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
-            throw Fehler(cannotSave(target, "das ist die Ein- oder Ausgabe des Servers").description);
+    if (const auto reason = ownChannel(named)) throw Fehler(cannotSave(target, *reason).description);
+}
+
+void writeExport(const std::filesystem::path& target, std::string_view bytes) {
+    try {
+        writeFileAtomically(target, bytes, {.whenReplaceRefused = WhenReplaceRefused::writeInPlace, .refuse = ownChannel});
+    } catch (const FileError& error) {
+        throw Fehler(error.description);
     }
 }
 

@@ -2,6 +2,8 @@
 // What every tool shares: the error the assistant reads, the readers of tool arguments, the
 // road of a plan file from "datei" to a Diagram and back, and the number text of answers.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -55,10 +57,17 @@ Diagram load(const std::filesystem::path& file);
 // regular file or a path where nothing is yet is written, never a channel of the server.
 void save(const Diagram& diagram, const std::filesystem::path& file);
 
-// Fehler when `target`, its links followed, is the server's own standard input, output or
-// error (the null device aside): what is written there would reach the assistant as answers or
-// be read back as requests.
+// The reason to refuse a file that is the server's own standard input, output or error, or its
+// terminal under another name (/dev/tty), the null device aside: what is written there would
+// reach the assistant as answers or be read back as requests. Every write of the server judges
+// the file it reaches by it (WriteRules::refuse).
+std::optional<std::string> ownChannel(const struct stat& target);
+// Fehler when `target`, its links followed, is one of those channels now: for a write that
+// another program makes.
 void refuseOwnChannels(const std::filesystem::path& target);
+// Writes an export (a pipe or a device too, in place where the folder refuses a replacement),
+// never into the server's own channels; Fehler with the file's error.
+void writeExport(const std::filesystem::path& target, std::string_view bytes);
 
 // The parts with `separator` between them: the lists that answers and errors name.
 std::string joined(const std::vector<std::string>& parts, std::string_view separator);

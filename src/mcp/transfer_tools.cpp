@@ -33,12 +33,7 @@ constexpr std::string_view kLan =
 // path written.
 std::string writeTarget(const std::string& ziel, std::string_view bytes) {
     const std::string target = expandedPath(ziel, "ziel");
-    refuseOwnChannels(target);
-    try {
-        writeFileAtomically(target, bytes);
-    } catch (const FileError& error) {
-        throw Fehler(error.description);
-    }
+    writeExport(target, bytes);
     return target;
 }
 

@@ -35,18 +35,16 @@ inline void handToPlainUser(const std::filesystem::path& path) {
     if (const auto user = plainUser(); user && ::geteuid() == 0) (void)!::lchown(path.c_str(), user->uid, user->gid);
 }
 
-// The text `check` returns, computed as the plain user; "(nicht gelaufen)" when it could not run.
-// As root the check runs in a child that drops its privileges for good; keep it to file work.
-inline std::string asPlainUser(const std::function<std::string()>& check) {
-    if (::geteuid() != 0) return check();
-    const auto user = plainUser();
-    if (!user) return "(nicht gelaufen)";
+// The text `check` returns, computed in a forked child after `prepare` ran there (limits,
+// privileges, mounts that must not reach the test itself); "(nicht gelaufen)" when the child
+// could not run it. Keep the check to file work.
+inline std::string inChild(const std::function<bool()>& prepare, const std::function<std::string()>& check) {
     int channel[2];
     if (::pipe(channel) != 0) return "(nicht gelaufen)";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0) ::_exit(1);
+        if (!prepare()) ::_exit(1);
         ::_exit(writeAll(channel[1], check()) ? 0 : 1);
     }
     ::close(channel[1]);
@@ -57,6 +55,16 @@ inline std::string asPlainUser(const std::function<std::string()>& check) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "(nicht gelaufen)";
+}
+
+// The text `check` returns, computed as the plain user; "(nicht gelaufen)" when it could not run.
+// As root the check runs in a child that drops its privileges for good; keep it to file work.
+inline std::string asPlainUser(const std::function<std::string()>& check) {
+    if (::geteuid() != 0) return check();
+    const auto user = plainUser();
+    if (!user) return "(nicht gelaufen)";
+    return inChild([&] { return ::setgroups(0, nullptr) == 0 && ::setgid(user->gid) == 0 && ::setuid(user->uid) == 0; },
+                   check);
 }
 
 }  // namespace gatterbau::testing

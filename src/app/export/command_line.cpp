@@ -110,7 +110,7 @@ int exportFile(char* argv[], const std::string& input, const std::string& output
     try {
         // Pipes and devices are written into; a plan only as large as a reader takes it.
         const std::size_t limit = extension == "gatterbau" ? gatterbau::kMaxPlanBytes : std::numeric_limits<std::size_t>::max();
-        gatterbau::writeFileAtomically(path, bytes, {.limit = limit});
+        gatterbau::writeFileAtomically(path, bytes, {.limit = limit, .whenReplaceRefused = gatterbau::WhenReplaceRefused::writeInPlace});
     } catch (const gatterbau::FileError& error) {
         printLine(error.description);
         return 1;

@@ -46,7 +46,7 @@ bool saveBytes(Dialogs& dialogs, QWidget* parent, const QString& title, const QS
     const auto path = dialogs.saveFile(parent, title, suggested, filter);
     if (!path) return false;
     try {
-        writeFileAtomically(*path, bytes);
+        writeFileAtomically(*path, bytes, {.whenReplaceRefused = WhenReplaceRefused::writeInPlace});
     } catch (const FileError& error) {
         dialogs.error(parent, QStringLiteral("Die Datei konnte nicht gesichert werden."),
                       QString::fromStdString(error.description));

@@ -1,7 +1,8 @@
 #include "model/document_file.hpp"
 
+#include <utility>
+
 #include "model/document_json.hpp"
-#include "util/file_io.hpp"
 
 namespace gatterbau {
 
@@ -15,10 +16,10 @@ Diagram loadDiagram(const std::filesystem::path& path) {
     return decodeDiagram(text);
 }
 
-void saveDiagram(const Diagram& diagram, const std::filesystem::path& path) {
+void saveDiagram(const Diagram& diagram, const std::filesystem::path& path, WriteRules::Refusal refuse) {
     const std::string text = encodeDiagram(diagram);
     try {
-        writeFileAtomically(path, text, {.kinds = FileKinds::regularOnly, .limit = kMaxPlanBytes});
+        writeFileAtomically(path, text, {.kinds = FileKinds::regularOnly, .limit = kMaxPlanBytes, .refuse = std::move(refuse)});
     } catch (const FileError& error) {
         throw DocumentError(error.description);
     }

@@ -1,9 +1,14 @@
 #pragma once
 // Reading whole files and replacing them atomically.
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,6 +46,20 @@ std::string readFile(const std::filesystem::path& path, std::size_t limit = kMax
 // How long a write into a pipe waits for its reader to take something.
 inline constexpr int kPipeWaitMs = 10'000;
 
+// The points of a write that a test may act between.
+enum class WriteStep {
+    looked,     // the kernel has looked at the file the path reaches
+    created,    // the temporary file exists, as created
+    replacing,  // the temporary file is complete and about to replace the file
+};
+
+// What a write does where the folder refuses a replacement (no right to the folder, another
+// user's file in a sticky folder, a file mounted into place on its own).
+enum class WhenReplaceRefused {
+    fail,          // keep the file: a plan is only ever replaced whole
+    writeInPlace,  // write into the file itself, as a plain write would (exports)
+};
+
 // What a writer accepts.
 struct WriteRules {
     // A plan file must be a regular file or nothing yet; an export may go into a pipe or a device.
@@ -48,18 +67,32 @@ struct WriteRules {
     // More bytes fail with "Datei zu groß": a plan is never saved larger than it can be read.
     std::size_t limit = std::numeric_limits<std::size_t>::max();
     int pipeWaitMs = kPipeWaitMs;
+    WhenReplaceRefused whenReplaceRefused = WhenReplaceRefused::fail;
+    // A reason to refuse the file a write reaches, judged on every look at it (the tool server
+    // keeps out of its own channels); none lets the write go on.
+    using Refusal = std::function<std::optional<std::string>(const struct stat&)>;
+    Refusal refuse = {};
+    // Tests act between the steps of a write (swap the file, look at the temporary one).
+    std::function<void(WriteStep)> seam = {};
 };
 
 // The failure of a write to `path`, with a German reason.
 FileError cannotSave(const std::filesystem::path& path, const std::string& reason);
 
-// Writes a temporary file beside the target and renames it over the target, so a failed
-// write never destroys the previous file. Symbolic links are followed (also one whose target
-// does not exist yet) and stay. The replaced file keeps its mode, and its owner and group
-// where the process may set them; a file the process may not write is refused as a plain write
-// would refuse it. A pipe or a device is written into instead, when the rules allow it; a pipe
+// Writes a temporary file beside the target and renames it over the target, so a failed write
+// never destroys the previous file. Symbolic links are followed (also one whose target does not
+// exist yet) and stay. The file replaced is the file the kernel reaches for the path, looked at
+// once through its folder; when it changes meanwhile the write starts over, a few times, then
+// fails. The replaced file keeps its mode, extended attributes, and owner and group where the
+// process may set them; a file the process may not write is refused as a plain write would
+// refuse it. A pipe or a device is written into instead, when the rules allow it; a pipe
 // without a reader, or one whose reader takes nothing for `pipeWaitMs`, is an error rather
 // than a wait without end.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, const WriteRules& rules = {});
+
+// The kernel's rule for links in sticky world-writable folders (fs.protected_symlinks): a link
+// there is followed only by its owner, or when it belongs to the folder's owner. Writes keep it
+// where they follow links by hand, when the system keeps it.
+bool mayFollowLink(const struct stat& folder, const struct stat& link, uid_t follower);
 
 }  // namespace gatterbau

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr WriteRules kPlanRules{.kinds = FileKinds::regularOnly, .limit = kMaxPlanBytes};
+const WriteRules kPlanRules{.kinds = FileKinds::regularOnly, .limit = kMaxPlanBytes};
 
 class PlanWrite : public ::testing::Test {
 protected:
@@ -110,7 +110,7 @@ TEST_F(PlanWrite, RefusedTargetsStayAsTheyWere) {
              testing::handToPlainUser(folder / "fest");
              return folder / "fest/plan.gatterbau";
          },
-         "keine Berechtigung", true},
+         "der Ordner erlaubt nicht, die Datei zu ersetzen", true},
         {"link loop",
          [&] {
              fs::create_symlink("b.gatterbau", folder / "a.gatterbau");
@@ -201,6 +201,66 @@ TEST_F(PlanWrite, ReplacedFilesKeepModeOwnerAndGroup) {
               }),
               expected);
     EXPECT_EQ(readFile(shared), "neu");
+}
+
+// Mode, owner and group of a file, links followed.
+std::string ownersOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "(fehlt)";
+    return numberText(std::int64_t{info.st_mode & 07777}) + " " + numberText(std::int64_t{info.st_uid}) + ":" +
+           numberText(std::int64_t{info.st_gid});
+}
+
+// The file replaced is the file looked at. The folder's owner, a plain user, swaps its own file
+// for a link to a private file of ours while we write: that file never gets the plain user's
+// owner or mode (at most the bytes, as a plain write through the link would bring them).
+TEST_F(PlanWrite, ALinkSwappedInMeanwhileNeverHandsItsFileOn) {
+    ASSERT_TRUE(testing::plainUser()) << "no user without privileges";
+    fs::create_directory(folder / "geheim");
+    const fs::path secret = folder / "geheim/datei";
+    for (const WriteStep step : {WriteStep::looked, WriteStep::created, WriteStep::replacing}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        writeFileAtomically(secret, "geheim");
+        fs::permissions(secret, fs::perms(0600));
+        const std::string secretBefore = ownersOf(secret);
+        const fs::path target = folder / "export.csv";
+        fs::remove(target);
+        write(target, "alt", fs::perms(0644));
+        bool swapped = false;
+        const auto swap = [&](WriteStep now) {
+            if (now != step || swapped) return;
+            swapped = true;
+            EXPECT_EQ(testing::asPlainUser([&] {
+                          const fs::path staged = folder / "umweg";
+                          fs::create_symlink("geheim/datei", staged);
+                          fs::rename(staged, target);
+                          return std::string("getauscht");
+                      }),
+                      "getauscht");
+        };
+        const std::string failure = failureOf(target, "neu", {.seam = swap});
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(failure.find("Systemfehler"), std::string::npos) << failure;
+        EXPECT_EQ(ownersOf(secret), secretBefore);
+        EXPECT_TRUE(fs::is_symlink(target) || readFile(target) == "neu");
+    }
+}
+
+// Another user watching the folder never reads the new bytes of a file they may not read: the
+// temporary file is private until it has the old file's owner and mode.
+TEST_F(PlanWrite, TheTemporaryFileIsPrivateUntilItHasTheOldMode) {
+    for (const auto mode : {fs::perms(0640), fs::perms(0666)}) {
+        const fs::path target = folder / "plan.gatterbau";
+        write(target, "alt", mode);
+        std::string created;
+        writeFileAtomically(target, "neu", {.seam = [&](WriteStep step) {
+                                if (step != WriteStep::created) return;
+                                for (const auto& entry : fs::directory_iterator(folder))
+                                    if (entry.path().extension() == ".tmp") created = ownersOf(entry.path()).substr(0, 3);
+                            }});
+        EXPECT_EQ(created, "384");  // 0600
+        EXPECT_EQ(ownersOf(target).substr(0, 3), numberText(std::int64_t(mode)));
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,18 @@ protected:
         std::vector<std::string> all{"--export"};
         all.insert(all.end(), args.begin(), args.end());
         return run(GATTERBAU_PROGRAM, all, locale);
+    }
+    // The export mode run as a plain user (root may write anything); none where root has no
+    // way to drop its privileges.
+    std::optional<Outcome> asPlainUser(const std::vector<std::string>& args) const {
+        const auto user = gatterbau::testing::plainUser();
+        if (!user) return std::nullopt;
+        if (::geteuid() != 0) return gatterbau(args);
+        if (!fs::exists("/usr/bin/setpriv")) return std::nullopt;
+        std::vector<std::string> command = {"--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid),
+                                            "--clear-groups", GATTERBAU_PROGRAM, "--export"};
+        command.insert(command.end(), args.begin(), args.end());
+        return run("/usr/bin/setpriv", command);
     }
     std::string read(const std::string& name) const { return readFile(work / name); }
     void write(const std::string& name, const std::string& text) const { writeFileAtomically(work / name, text); }
@@ -240,26 +253,41 @@ TEST_F(ExportCli, FailedExportKeepsTheExistingOutput) {
 }
 
 // A write-protected output is not replaced, as a plain write would not replace it. Checked as a
-// plain user: root may write anything.
+// plain user.
 TEST_F(ExportCli, WriteProtectedOutputFailsAndStays) {
-    const auto user = gatterbau::testing::plainUser();
-    ASSERT_TRUE(user);
     write("ro.csv", "alt");
     fs::permissions(work / "ro.csv", fs::perms(0444));
     fs::permissions(root, fs::perms(0755));
     gatterbau::testing::handToPlainUser(work);
     gatterbau::testing::handToPlainUser(work / "ro.csv");
-    Outcome result;
-    if (::geteuid() == 0) {
-        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root's privileges";
-        result = run("/usr/bin/setpriv", {"--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid),
-                                          "--clear-groups", GATTERBAU_PROGRAM, "--export", "beispiel:1", "ro.csv"});
-    } else {
-        result = gatterbau({"beispiel:1", "ro.csv"});
-    }
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Datei „ro.csv“ kann nicht gespeichert werden: keine Berechtigung\n");
+    const auto result = asPlainUser({"beispiel:1", "ro.csv"});
+    if (!result) GTEST_SKIP() << "no setpriv to drop root's privileges";
+    EXPECT_EQ(result->status, 1);
+    EXPECT_EQ(result->err, "Datei „ro.csv“ kann nicht gespeichert werden: keine Berechtigung\n");
     EXPECT_EQ(read("ro.csv"), "alt");
+}
+
+// A writable output in a folder that forbids replacing it is written in place, as a plain write
+// would write it: same file, same mode.
+TEST_F(ExportCli, WritableOutputInAWriteProtectedFolderIsWrittenInPlace) {
+    write("aus.csv", "alt");
+    fs::permissions(work / "aus.csv", fs::perms(0666));
+    fs::permissions(root, fs::perms(0755));
+    gatterbau::testing::handToPlainUser(work / "aus.csv");
+    fs::permissions(work, fs::perms(0555));
+    const auto inode = [&] {
+        struct stat info {};
+        ::stat((work / "aus.csv").c_str(), &info);
+        return info.st_ino;
+    };
+    const auto before = inode();
+    const auto result = asPlainUser({"beispiel:1", "aus.csv"});
+    fs::permissions(work, fs::perms(0755));
+    if (!result) GTEST_SKIP() << "no setpriv to drop root's privileges";
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_TRUE(read("aus.csv").starts_with("\xEF\xBB\xBF")) << "no CSV written";
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(fs::status(work / "aus.csv").permissions(), fs::perms(0666));
 }
 
 // A plan is never written larger than it can be read, though its input could be read; a device

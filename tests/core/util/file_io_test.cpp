@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
 
 #include <filesystem>
 #include <functional>
@@ -261,6 +268,168 @@ TEST_F(PlanWrite, TheTemporaryFileIsPrivateUntilItHasTheOldMode) {
         EXPECT_EQ(created, "384");  // 0600
         EXPECT_EQ(ownersOf(target).substr(0, 3), numberText(std::int64_t(mode)));
     }
+}
+
+const WriteRules kExportRules{.whenReplaceRefused = WhenReplaceRefused::writeInPlace};
+
+// Where the folder refuses a replacement, an export goes into the file itself as a plain write
+// would (same file, owner and mode), while a plan keeps its file and says why. Checked as a
+// plain user.
+TEST_F(PlanWrite, ExportsAreWrittenInPlaceWhereTheFolderRefusesAReplacement) {
+    ASSERT_TRUE(testing::plainUser()) << "no user without privileges";
+    const struct {
+        const char* name;
+        std::function<fs::path()> make;
+        std::string planReason;
+        bool exportWritten = true;
+    } cases[] = {
+        {"writable file in a write-protected folder",
+         [&] {
+             fs::create_directory(folder / "fest");
+             write(folder / "fest/aus.csv", "alt", fs::perms(0666));
+             fs::permissions(folder / "fest", fs::perms(0555));
+             testing::handToPlainUser(folder / "fest");
+             return folder / "fest/aus.csv";
+         },
+         "der Ordner erlaubt nicht, die Datei zu ersetzen"},
+        {"new file in a write-protected folder",
+         [&] { return folder / "fest/neu.csv"; },
+         "der Ordner erlaubt nicht, die Datei anzulegen", false},
+        {"another user's writable file in a sticky shared folder",
+         [&] {
+             fs::create_directory(folder / "geteilt");
+             fs::permissions(folder / "geteilt", fs::perms(01777));
+             writeFileAtomically(folder / "geteilt/aus.csv", "alt");
+             fs::permissions(folder / "geteilt/aus.csv", fs::perms(0666));
+             return folder / "geteilt/aus.csv";
+         },
+         "der Ordner erlaubt nicht, die Datei zu ersetzen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = c.make();
+        if (::geteuid() != 0 && std::string_view(c.name).starts_with("another")) continue;  // needs root to make
+        const auto before = snapshot();
+        const std::string planFailure = testing::asPlainUser([&] { return failureOf(path, "neu", kPlanRules); });
+        EXPECT_EQ(planFailure, "Datei " + inQuotes(path.string()) + " kann nicht gespeichert werden: " + c.planReason);
+        EXPECT_EQ(snapshot(), before);
+
+        const std::string exportFailure = testing::asPlainUser([&] { return failureOf(path, "neu", kExportRules); });
+        if (!c.exportWritten) {
+            EXPECT_EQ(exportFailure, planFailure);
+            EXPECT_EQ(snapshot(), before);
+            continue;
+        }
+        EXPECT_EQ(exportFailure, "(kein Fehler)");
+        auto expected = before;
+        const std::string old = expected[path.string()];
+        expected[path.string()] = old.substr(0, old.rfind(' ')) + " neu";
+        EXPECT_EQ(snapshot(), expected) << "not the same file, owner and mode";
+    }
+}
+
+// A file mounted into place on its own cannot be renamed over: an export goes into it, a plan
+// says so. Needs root for the mount, in a mount namespace of a child of its own.
+TEST_F(PlanWrite, AFileMountedOnItsOwnIsWrittenInPlaceByExportsOnly) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    const fs::path source = folder / "quelle.csv";
+    const fs::path mounted = folder / "aus.csv";
+    write(source, "alt");
+    write(mounted, "");
+    const std::string outcome = testing::inChild(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount(source.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        },
+        [&] {
+            const std::string plan = failureOf(mounted, "neu", kPlanRules);
+            const std::string exported = failureOf(mounted, "neu", kExportRules);
+            return plan + "|" + exported + "|" + readFile(source);
+        });
+    if (outcome == "(nicht gelaufen)") GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(outcome, "Datei " + inQuotes(mounted.string()) +
+                           " kann nicht gespeichert werden: die Datei ist einzeln eingehängt|(kein Fehler)|neu");
+}
+
+// Only a refused replacement leads to a write in place, never a failed write: that would
+// destroy the old file as well. The file size limit makes the write itself fail.
+TEST_F(PlanWrite, AFailedWriteNeverFallsBackToWritingInPlace) {
+    const fs::path path = folder / "aus.csv";
+    write(path, "alt-alt-alt-alt");
+    const std::string failure = testing::inChild(
+        [] {
+            const rlimit small{4, 4};
+            return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+        },
+        [&] { return failureOf(path, "neu-neu-neu-neu", kExportRules); });
+    EXPECT_EQ(failure, "Datei " + inQuotes(path.string()) + " kann nicht gespeichert werden: Datei zu groß");
+    EXPECT_EQ(readFile(path), "alt-alt-alt-alt");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "temporary file left";
+}
+
+// A replaced file keeps its extended attributes: its own ones and its access list.
+TEST_F(PlanWrite, ReplacedFilesKeepTheirExtendedAttributes) {
+    const fs::path path = folder / "plan.gatterbau";
+    write(path, "alt", fs::perms(0640));
+    const auto attribute = [&](const char* name) {
+        std::string value(256, '\0');
+        const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+        return size < 0 ? std::string("(fehlt)") : value.substr(0, static_cast<std::size_t>(size));
+    };
+    // An access list that lets one more user read: owner rw, user 65534 r, group r, mask r, others none.
+    const auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        std::string bytes(8, '\0');
+        for (int i = 0; i < 2; ++i) bytes[i] = static_cast<char>(tag >> (8 * i));
+        for (int i = 0; i < 2; ++i) bytes[2 + i] = static_cast<char>(perm >> (8 * i));
+        for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(id >> (8 * i));
+        return bytes;
+    };
+    const std::string acl = std::string("\x02\0\0\0", 4) + entry(0x01, 6, ~0u) + entry(0x02, 4, 65534) +
+                            entry(0x04, 4, ~0u) + entry(0x10, 4, ~0u) + entry(0x20, 0, ~0u);
+    const bool userAttributes = ::setxattr(path.c_str(), "user.gatterbau", "eins", 4, 0) == 0;
+    const bool accessList = ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    if (!userAttributes && !accessList) GTEST_SKIP() << "no extended attributes on this file system";
+    const std::string own = attribute("user.gatterbau");
+    const std::string list = attribute("system.posix_acl_access");
+    writeFileAtomically(path, "neu", kPlanRules);
+    EXPECT_EQ(readFile(path), "neu");
+    EXPECT_EQ(attribute("user.gatterbau"), own);
+    EXPECT_EQ(attribute("system.posix_acl_access"), list);
+    EXPECT_EQ(ownersOf(path).substr(0, 3), numberText(std::int64_t{0640}));
+}
+
+// The kernel's rule for links in sticky world-writable folders, which writes keep where they
+// follow links by hand.
+TEST(FollowingLinks, LinksInStickySharedFoldersAreFollowedOnlyByTheirOwnersOrTheFolders) {
+    const auto stat = [](mode_t mode, uid_t uid) {
+        struct stat info {};
+        info.st_mode = mode;
+        info.st_uid = uid;
+        return info;
+    };
+    const struct stat shared = stat(S_IFDIR | 01777, 0);
+    const struct {
+        struct stat folder;
+        uid_t link;
+        uid_t follower;
+        bool followed;
+    } cases[] = {
+        {shared, 1000, 0, false},                       // another user's link, followed by root
+        {shared, 1000, 1000, true},                     // one's own link
+        {shared, 0, 1000, true},                        // the folder owner's link
+        {stat(S_IFDIR | 0777, 0), 1000, 0, true},       // not sticky
+        {stat(S_IFDIR | 01775, 0), 1000, 0, true},      // sticky, not world-writable
+        {stat(S_IFDIR | 01777, 1000), 1000, 0, true},   // the folder's owner's own link
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayFollowLink(c.folder, stat(S_IFLNK | 0777, c.link), c.follower), c.followed)
+            << c.folder.st_mode << " " << c.folder.st_uid << " " << c.link << " " << c.follower;
+}
+
+// The errors a replacement meets have German reasons, not numbers.
+TEST(FileErrors, ReplacementErrorsHaveGermanReasons) {
+    for (const int error : {EBUSY, EINVAL, EXDEV, ETXTBSY, EEXIST, EAGAIN})
+        EXPECT_FALSE(errorReason(error).starts_with("Systemfehler")) << error;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +78,39 @@ inline Spawned spawnServer(const std::string& shell = {}, const std::string& pro
     return spawned;
 }
 
+// The program in a terminal, as a user starts it in a terminal window: a pseudo-terminal is its
+// controlling terminal and its standard input, output and error, passing bytes as they are.
+// Both ends of the returned program are the terminal's other side.
+inline Spawned spawnOnTerminal(const std::string& program = GATTERBAU_MCP_BINARY) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {};
+    const std::string terminal = ::ptsname(master);
+    // Raw before anything is written: no echo, no line ends changed.
+    const int configured = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    if (configured < 0 || ::tcgetattr(configured, &raw) != 0) return {};
+    ::cfmakeraw(&raw);
+    ::tcsetattr(configured, TCSANOW, &raw);
+    ::signal(SIGPIPE, SIG_IGN);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A session of its own, whose first terminal opened becomes its controlling terminal.
+        ::setsid();
+        const int slave = ::open(terminal.c_str(), O_RDWR);
+        if (slave < 0) ::_exit(127);
+        for (int fd = 0; fd <= 2; ++fd) ::dup2(slave, fd);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execle(program.c_str(), program.c_str(), nullptr, environ);
+        ::_exit(127);
+    }
+    ::close(configured);
+    if (pid < 0) {
+        ::close(master);
+        return {};
+    }
+    return {pid, ::fcntl(master, F_DUPFD_CLOEXEC, 3), master};
+}
+
 // The JSON-RPC line of one tool call, with its line feed.
 inline std::string callLine(int id, const std::string& tool, const nlohmann::json& args) {
     return nlohmann::json{{"jsonrpc", "2.0"},
@@ -122,6 +156,7 @@ public:
     OpenServer() : program_(spawnServer()) {}
     OpenServer(const std::string& program, char* const* environment, const std::string& shell = {})
         : program_(spawnServer(shell, program, environment)) {}
+    explicit OpenServer(Spawned program) : program_(program) {}
     ~OpenServer() {
         if (program_.pid == 0) return;
         ::close(program_.toProgram);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -310,6 +313,37 @@ TEST_F(McpServerFiles, OwnChannelsAreNeverWritten) {
     const Json written = Json::parse(quiet.call(1, "logo_uebertragen", with({{"ziel", "/dev/null"}})))["result"];
     EXPECT_FALSE(written.contains("isError"));
     EXPECT_TRUE(written["content"][0]["text"].get<std::string>().ends_with("Gespeichert: /dev/null"));
+}
+
+// In a terminal, /dev/tty and any other node of that terminal name the server's channels too:
+// nothing is written there, and the next bytes on the terminal are the refusal's answer.
+TEST_F(McpServerFiles, ItsTerminalIsNeverWrittenUnderAnyName) {
+    testing::OpenServer server(testing::spawnOnTerminal());
+    ASSERT_NE(server.pid(), 0);
+    ASSERT_NE(server.call(1, "plan_neu", with()), "");
+    char terminal[256] = {};
+    ASSERT_EQ(::readlink(("/proc/" + std::to_string(server.pid()) + "/fd/1").c_str(), terminal, sizeof terminal - 1) > 0, true);
+    std::filesystem::create_symlink("/dev/tty", folder / "tty.gatterbau");
+    std::vector<std::string> targets = {"/dev/tty", terminal, (folder / "tty.gatterbau").string()};
+    struct stat node {};
+    if (::geteuid() == 0 && ::stat(terminal, &node) == 0 && ::mknod((folder / "knoten").c_str(), S_IFCHR | 0600, node.st_rdev) == 0)
+        targets.push_back((folder / "knoten").string());
+    const auto refused = [&](const char* tool, const Json& args, const std::string& path) {
+        SCOPED_TRACE(std::string(tool) + " " + path);
+        const std::string answer = server.call(2, tool, args);
+        ASSERT_FALSE(answer.empty());
+        const Json result = Json::parse(answer)["result"];
+        EXPECT_EQ(result["isError"], true);
+        EXPECT_EQ(result["content"][0]["text"],
+                  "Datei " + inQuotes(path) + " kann nicht gespeichert werden: das ist die Ein- oder Ausgabe des Servers");
+    };
+    for (const auto& target : targets) {
+        refused("lsc_exportieren", with({{"ziel", target}}), target);
+        refused("logo_uebertragen", with({{"ziel", target}}), target);
+        refused("exportieren", with({{"ziel", target}}), target);
+    }
+    refused("plan_neu", {{"datei", (folder / "tty.gatterbau").string()}, {"ueberschreiben", true}}, (folder / "tty.gatterbau").string());
+    EXPECT_EQ(Json::parse(server.exchange(R"({"jsonrpc":"2.0","id":3,"method":"ping"})", 5000))["id"], 3);
 }
 
 }  // namespace

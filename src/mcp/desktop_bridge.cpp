@@ -58,6 +58,29 @@ private:
     fs::path path_;
 };
 
+// A folder of the server's own in the temporary folder, removed with all it holds on every way
+// out of the call that made it.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::error_code error;
+        std::string name = (fs::temp_directory_path(error) / "gatterbau-export-XXXXXX").string();
+        if (error || ::mkdtemp(name.data()) == nullptr) throw Fehler("Der temporäre Ordner ist nicht nutzbar (TMPDIR).");
+        path_ = name;
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
 // The environment entries every started program gets: HOME and a fixed PATH.
 std::vector<std::string> bareEnvironment() {
     std::vector<std::string> entries;
@@ -247,9 +270,24 @@ Json exportieren(const Json& args) {
     const fs::path file = planFile(args);
     const fs::path app = needApp();
     const std::string ziel = expandedPath(need(args, "ziel"), "ziel");
-    // The program could not tell the server's channels from others: checked before it starts.
+    // Checked before the program starts, so that a refused target costs no export.
     refuseOwnChannels(ziel);
-    if (run(app, {"--export", file.string(), ziel}) != 0) throw Fehler("Export fehlgeschlagen.");
+    // The program exports under the target's name (its extension chooses the format, its name
+    // titles the pages) into a folder of the server's; the server then writes the target itself,
+    // judging the file it reaches at that moment: a link swapped in meanwhile cannot lead the
+    // export into the server's channels.
+    const TemporaryFolder scratch;
+    std::string name = fs::path(ziel).filename().string();
+    if (name.empty() || name == "." || name == "..") name = "export";
+    const fs::path produced = scratch.path() / name;
+    if (run(app, {"--export", file.string(), produced.string()}) != 0) throw Fehler("Export fehlgeschlagen.");
+    std::string bytes;
+    try {
+        bytes = readFile(produced, std::numeric_limits<std::size_t>::max());
+    } catch (const FileError&) {
+        throw Fehler("Export fehlgeschlagen.");
+    }
+    writeExport(ziel, bytes);
     return "Exportiert: " + ziel;
 }
 

@@ -111,6 +111,9 @@ printf '%s\n' "$@" > "$r/args"
 tr '\0' '\n' < /proc/$$/environ > "$r/env"
 ls -l /proc/$$/fd > "$r/fds"
 [ -e "$r/fail" ] && exit 1
+# Another user swaps the target for a link to the server's output while the export runs.
+if [ -e "$r/swap" ]; then swapped=$(cat "$r/swap")
+  ln -sfn "/proc/$PPID/fd/1" "$swapped"; fi
 case "$2" in
   beispiel:6) exit 1 ;;
   beispiel:*) cp "$r/plan.gatterbau" "$3"; exit 0 ;;
@@ -222,7 +225,7 @@ protected:
 
 const std::regex kUuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
 
-TEST_F(StubbedApp, ExportStartsTheProgramBareWithTheTargetAsGiven) {
+TEST_F(StubbedApp, ExportStartsTheProgramBareUnderTheTargetsName) {
     startLeaking();
     // A running virtual device: the server now holds a listening socket and the event loop's
     // descriptors of its own, which the program must not inherit either.
@@ -233,19 +236,28 @@ TEST_F(StubbedApp, ExportStartsTheProgramBareWithTheTargetAsGiven) {
         listening = listening || fs::read_symlink(fd.path(), gone).string().starts_with("socket:");
     }
     EXPECT_TRUE(listening);
+    fs::create_directories(home / "aus");
     const Json answer = server->call("exportieren", {{"datei", file.string()}, {"ziel", "~/aus/plan.pdf"}});
     const std::string target = (home / "aus/plan.pdf").string();
     EXPECT_EQ(textOf(answer), "Exportiert: " + target);
-    EXPECT_EQ(lines(record / "args"), (std::vector<std::string>{"--export", file.string(), target}));
+    // The program exports under the target's name into a folder of the server's, which then
+    // writes the target itself.
+    const auto args = lines(record / "args");
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[0], "--export");
+    EXPECT_EQ(args[1], file.string());
+    EXPECT_EQ(fs::path(args[2]).filename(), "plan.pdf");
+    EXPECT_EQ(fs::path(args[2]).parent_path().parent_path(), tmp);
+    EXPECT_EQ(gatterbau::readFile(target), picture);
     EXPECT_EQ(environment(), (std::set<std::string>{"HOME=" + home.string(), "PATH=/usr/bin:/bin"}));
     expectBareStart("pipe:");
 
-    // Relative stays relative: the program shares the server's working folder.
+    // Relative stays relative to the server's working folder.
     fs::create_directories(folder / "aus");
     EXPECT_EQ(textOf(server->call("exportieren", {{"datei", file.string()}, {"ziel", "aus/plan.csv"}})),
               "Exportiert: aus/plan.csv");
-    EXPECT_EQ(lines(record / "args").back(), "aus/plan.csv");
-    EXPECT_TRUE(fs::exists(folder / "aus/plan.csv"));
+    EXPECT_EQ(fs::path(lines(record / "args").back()).filename(), "plan.csv");
+    EXPECT_EQ(gatterbau::readFile(folder / "aus/plan.csv"), picture);
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
@@ -261,6 +273,19 @@ TEST_F(StubbedApp, ExportIntoTheServersOwnChannelsIsRefusedBeforeTheProgramStart
     EXPECT_FALSE(stubRan());
     EXPECT_EQ(textOf(server->call("exportieren", {{"datei", file.string()}, {"ziel", "/dev/null"}})), "Exportiert: /dev/null");
     EXPECT_TRUE(stubRan());
+}
+
+// The target is judged when it is written, not only before the program starts: a link to the
+// server's output swapped in meanwhile gets nothing.
+TEST_F(StubbedApp, ATargetSwappedForTheServersOutputWhileExportingIsRefused) {
+    const fs::path target = folder / "aus.png";
+    gatterbau::writeFileAtomically(target, "alt");
+    gatterbau::writeFileAtomically(record / "swap", target.string());
+    const Json answer = server->call("exportieren", {{"datei", file.string()}, {"ziel", target.string()}});
+    EXPECT_TRUE(stubRan());
+    EXPECT_EQ(textOf(answer), "Datei „" + target.string() + "“ kann nicht gespeichert werden: das ist die Ein- oder Ausgabe des Servers");
+    EXPECT_EQ(Json::parse(server->started().exchange(R"({"jsonrpc":"2.0","id":2,"method":"ping"})", 5000))["id"], 2);
+    EXPECT_TRUE(fs::is_symlink(target));
 }
 
 TEST_F(StubbedApp, FailuresAnswerTheirErrorAndLeaveNoTemporaryFile) {
@@ -542,7 +567,8 @@ TEST_F(RealApp, PicturesFitTheirSizeAndPdfsRead) {
     // A pipe without a reader as the target: the export fails at once instead of waiting.
     const std::string pipe = named("rohr.pdf");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", named("plan")}, {"ziel", pipe}})), "Export fehlgeschlagen.");
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", named("plan")}, {"ziel", pipe}})),
+              "Datei „" + pipe + "“ kann nicht gespeichert werden: kein Leser");
     EXPECT_FALSE(server->started().exchange(R"({"jsonrpc":"2.0","id":2,"method":"ping"})", 5000).empty());
     EXPECT_TRUE(fs::is_fifo(pipe));
 }

@@ -278,6 +278,17 @@ TEST_F(McpServerFiles, PipesDevicesAndHugeFilesFailOneCallAndTheServerServesOn) 
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
+// The tool call's answer is the refusal to write into the server's own channels.
+void expectOwnChannelRefused(testing::OpenServer& server, const char* tool, const Json& args, const std::string& path) {
+    SCOPED_TRACE(std::string(tool) + " " + path);
+    const std::string answer = server.call(2, tool, args);
+    ASSERT_FALSE(answer.empty());
+    const Json result = Json::parse(answer)["result"];
+    EXPECT_EQ(result["isError"], true);
+    EXPECT_EQ(result["content"][0]["text"],
+              "Datei " + inQuotes(path) + " kann nicht gespeichert werden: das ist die Ein- oder Ausgabe des Servers");
+}
+
 // However a path names the server's own input, output or error, nothing is written there: no
 // forged answer reaches the assistant and nothing is read back as a request. The null device
 // and other targets are written as before.
@@ -296,13 +307,7 @@ TEST_F(McpServerFiles, OwnChannelsAreNeverWritten) {
         plans.push_back((folder / (name + ".gatterbau")).string());
     }
     const auto refused = [&](const char* tool, const Json& args, const std::string& path) {
-        SCOPED_TRACE(path);
-        const std::string answer = server.call(2, tool, args);
-        ASSERT_FALSE(answer.empty());
-        const Json result = Json::parse(answer)["result"];
-        EXPECT_EQ(result["isError"], true);
-        EXPECT_EQ(result["content"][0]["text"],
-                  "Datei " + inQuotes(path) + " kann nicht gespeichert werden: das ist die Ein- oder Ausgabe des Servers");
+        expectOwnChannelRefused(server, tool, args, path);
         EXPECT_EQ(Json::parse(server.exchange(R"({"jsonrpc":"2.0","id":3,"method":"ping"})", 5000))["id"], 3);
     };
     for (const auto& target : targets) refused("logo_uebertragen", with({{"ziel", target}}), target);
@@ -329,13 +334,7 @@ TEST_F(McpServerFiles, ItsTerminalIsNeverWrittenUnderAnyName) {
     if (::geteuid() == 0 && ::stat(terminal, &node) == 0 && ::mknod((folder / "knoten").c_str(), S_IFCHR | 0600, node.st_rdev) == 0)
         targets.push_back((folder / "knoten").string());
     const auto refused = [&](const char* tool, const Json& args, const std::string& path) {
-        SCOPED_TRACE(std::string(tool) + " " + path);
-        const std::string answer = server.call(2, tool, args);
-        ASSERT_FALSE(answer.empty());
-        const Json result = Json::parse(answer)["result"];
-        EXPECT_EQ(result["isError"], true);
-        EXPECT_EQ(result["content"][0]["text"],
-                  "Datei " + inQuotes(path) + " kann nicht gespeichert werden: das ist die Ein- oder Ausgabe des Servers");
+        expectOwnChannelRefused(server, tool, args, path);
     };
     for (const auto& target : targets) {
         refused("lsc_exportieren", with({{"ziel", target}}), target);

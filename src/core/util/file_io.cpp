@@ -307,6 +307,15 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         inPlaceOrRefuse(errno);
         return true;
     }
+    // Removed on every way out but the one where it took the file's place.
+    struct Discard {
+        int folder;
+        const std::string& name;
+        bool placed = false;
+        ~Discard() {
+            if (!placed) (void)::unlinkat(folder, name.c_str(), 0);
+        }
+    } discard{folder, temp};
     if (rules.seam) rules.seam(WriteStep::created);
     if (old) {
         // Owner first, since a change of owner clears set-id bits; the group alone where the
@@ -315,18 +324,16 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         copyAttributes(old.get(), fd.get());
         (void)::fchmod(fd.get(), look.st_mode & 07777);
     }
-    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) {
-        const int error = errno;
-        (void)::unlinkat(folder, temp.c_str(), 0);
-        fail(error);
-    }
+    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) fail(errno);
     if (rules.seam) rules.seam(WriteStep::replacing);
     if (::renameat(folder, temp.c_str(), folder, name) != 0) {
         const int error = errno;
-        (void)::unlinkat(folder, temp.c_str(), 0);
+        // Gone before a write in place, which must not find it.
+        discard.placed = ::unlinkat(folder, temp.c_str(), 0) == 0;
         inPlaceOrRefuse(error);
         return true;
     }
+    discard.placed = true;
     // Make the rename itself survive a crash.
     (void)::fsync(folder);
     return true;

@@ -30,7 +30,11 @@ void BM_DiskWatchUnchanged(benchmark::State& state) {
                        }};
     DiskWatch watch(file, std::move(counted));
     watch.setReference(plan, fileStamp(file));
-    for (auto _ : state) benchmark::DoNotOptimize(watch.pass(plan, false));
+    int adopted = 0;
+    const DiskWatch::Window window{[&]() -> const Diagram& { return plan; }, [] { return false; },
+                                   [&](Diagram) { ++adopted; }, {}};
+    for (auto _ : state) watch.pass(window);
+    if (adopted != 0) state.SkipWithError("an unchanged file was taken over");
     if (reads != 0) state.SkipWithError("an unchanged file was read");
     state.counters["stats_per_pass"] = benchmark::Counter(stats, benchmark::Counter::kAvgIterations);
     state.counters["reads_per_pass"] = benchmark::Counter(reads, benchmark::Counter::kAvgIterations);

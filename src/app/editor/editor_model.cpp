@@ -161,6 +161,15 @@ void EditorModel::deleteSelection(Diagram& diagram) {
     setSelection({});
 }
 
+void EditorModel::keepSelectionIn(const Diagram& diagram) {
+    std::set<Uuid> kept;
+    for (const Uuid& id : selection_)
+        if (diagram.block(id)) kept.insert(id);
+    setSelection(std::move(kept));
+    const auto held = [&](const Wire& wire) { return wire.id == *selectedWire_; };
+    if (selectedWire_ && std::ranges::none_of(diagram.wires, held)) setSelectedWire(std::nullopt);
+}
+
 QPointF EditorModel::snappedCorner(BlockKind kind, QPointF centre) {
     const Size size = Geo::size(kind);
     return {Geo::snap(centre.x() - size.width * 0.5), Geo::snap(centre.y() - size.height * 0.5)};

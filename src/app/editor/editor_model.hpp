@@ -131,6 +131,8 @@ public:
     bool moveSelection(QSizeF by, Diagram& diagram);
     // Removes the selected wire and the selected blocks with their wires.
     void deleteSelection(Diagram& diagram);
+    // Unselects the blocks and the wire `diagram` does not hold (any more).
+    void keepSelectionIn(const Diagram& diagram);
     // The grid corner of a block of `kind` centred near `centre`.
     static QPointF snappedCorner(BlockKind kind, QPointF centre);
     // Adds a block centred near `at`, snapped to the grid, and selects only it.

@@ -211,6 +211,8 @@ void ContentView::insertStep(Diagram plan) {
 
 void ContentView::apply(Diagram diagram, View source) {
     document_.diagram = std::move(diagram);
+    // Undo, redo and a take-over bring plans without some of what was selected.
+    editor_.keepSelectionIn(document_.diagram);
     if (source != View::canvas) canvas_->diagramChanged();
     if (source != View::inspector) inspector_->diagramChanged();
     placeholder_->setVisible(document_.diagram.blocks.empty());

@@ -68,28 +68,32 @@ void DiskWatch::setReference(Diagram matched, std::optional<FileStamp> stamp) {
     diskDate_ = stamp;
 }
 
-std::optional<Diagram> DiskWatch::pass(const Diagram& window, bool simulating) {
-    const std::optional<Look> seen = look(simulating);
-    if (!seen) return std::nullopt;
-    if (seen->read) {
-        std::optional<Diagram> plan = readPlan(access_, file_);
-        if (!plan) return std::nullopt;
-        record(std::move(*plan), seen->stamp);
-    }
-    return settle(window);
-}
-
-std::optional<DiskWatch::Look> DiskWatch::look(bool simulating) const {
+void DiskWatch::pass(const Window& window, const Reader& reader) {
     const std::optional<FileStamp> stamp = access_.stamp(file_);
     // A running simulation owns the plan; the change is seen by the first pass after it.
-    if (simulating) return std::nullopt;
-    return Look{stamp, stamp != diskDate_};
+    if (window.simulating()) return;
+    if (stamp == diskDate_) return settle(window);
+    Read read = [access = access_, file = file_](const std::atomic<bool>* dropped) {
+        return readPlan(access, file, dropped);
+    };
+    reader(std::move(read), [this, window, stamp](std::optional<Diagram> plan) {
+        // Unreadable, or perhaps still being written: nothing is recorded, so the next pass
+        // reads again.
+        if (!plan) return;
+        record(std::move(*plan), stamp);
+        // The simulation started meanwhile: the first pass after it compares.
+        if (!window.simulating()) settle(window);
+    });
 }
 
-std::optional<Diagram> DiskWatch::readPlan(const FileAccess& access, const std::filesystem::path& file) {
+void DiskWatch::pass(const Window& window) {
+    pass(window, [](const Read& read, const Done& done) { done(read(nullptr)); });
+}
+
+std::optional<Diagram> DiskWatch::readPlan(const FileAccess& access, const std::filesystem::path& file,
+                                           const std::atomic<bool>* dropped) {
     const std::optional<std::string> bytes = access.read(file);
-    // Unreadable, or perhaps still being written: nothing is recorded, so the next pass reads again.
-    if (!bytes) return std::nullopt;
+    if (!bytes || (dropped && *dropped)) return std::nullopt;
     return decodePlan(*bytes);
 }
 
@@ -100,7 +104,14 @@ void DiskWatch::record(Diagram plan, std::optional<FileStamp> stamp) {
     diskDate_ = stamp;
 }
 
-std::optional<Diagram> DiskWatch::settle(const Diagram& window) {
+void DiskWatch::settle(const Window& window) {
+    if (std::optional<Diagram> adopted = toTakeOver(window.diagram()))
+        window.adopt(std::move(*adopted));
+    else if (window.fileMovedOn && movedOn(window.diagram()))
+        window.fileMovedOn();
+}
+
+std::optional<Diagram> DiskWatch::toTakeOver(const Diagram& window) {
     if (!onDisk_ || !matched_) return std::nullopt;
     // Edits of the window's own win over the file, until they are undone or the two agree.
     const bool edited = !sameContent(window, *matched_);
@@ -110,7 +121,7 @@ std::optional<Diagram> DiskWatch::settle(const Diagram& window) {
     return onDisk_;
 }
 
-bool DiskWatch::fileMovedOn(const Diagram& window) const {
+bool DiskWatch::movedOn(const Diagram& window) const {
     return onDisk_ && matched_ && !sameContent(*onDisk_, *matched_) && !sameContent(window, *matched_);
 }
 
@@ -128,7 +139,7 @@ DiskWatch::Reading DiskWatch::readNow() const {
 // What a reading's pool thread and the main thread share.
 struct DiskWatchTask::Reading : BackgroundWork {
     std::uint64_t generation = 0;
-    std::optional<FileStamp> stamp;  // as looked at before the reading
+    DiskWatch::Done done;  // main thread only
 };
 
 DiskWatchTask::DiskWatchTask(DiskWatch watch, Window window, QObject* parent)
@@ -156,44 +167,28 @@ void DiskWatchTask::follow(DiskWatch watch) {
 
 void DiskWatchTask::runPass() {
     if (reading_) return;
-    const std::optional<DiskWatch::Look> look = watch_.look(window_.simulating());
-    if (!look) return;
-    if (look->read) return start(*look);
-    settle();
+    watch_.pass(window_,
+                [this](DiskWatch::Read read, DiskWatch::Done done) { start(std::move(read), std::move(done)); });
 }
 
-void DiskWatchTask::start(const DiskWatch::Look& look) {
+void DiskWatchTask::start(DiskWatch::Read read, DiskWatch::Done done) {
     auto reading = std::make_shared<Reading>();
     reading->receiver = this;
     reading->generation = generation_;
-    reading->stamp = look.stamp;
+    reading->done = std::move(done);
     cancelAtExit(reading);
     reading_ = reading;
-    readers().get().start([reading, task = this, access = watch_.access(), file = watch_.file()] {
-        std::optional<std::string> bytes = access.read(file);
+    readers().get().start([reading, task = this, read = std::move(read)] {
         // A reading nobody waits for is not decoded, so a quit waits the less.
-        if (reading->abgebrochen) return;
-        auto plan = std::make_shared<std::optional<Diagram>>(bytes ? decodePlan(*bytes) : std::nullopt);
-        bytes.reset();
+        auto plan = std::make_shared<std::optional<Diagram>>(read(&reading->abgebrochen));
         // Runs only while the task exists: the call is queued on it and dropped with it.
-        reading->post(reading, [task, plan](Reading& done) { task->finish(done, std::move(*plan)); });
+        reading->post(reading, [task, plan](Reading& finished) { task->finish(finished, std::move(*plan)); });
     });
 }
 
 void DiskWatchTask::finish(const Reading& reading, std::optional<Diagram> plan) {
     reading_ = nullptr;
-    if (reading.generation == generation_ && plan) {
-        watch_.record(std::move(*plan), reading.stamp);
-        // The simulation started meanwhile: the first pass after it compares.
-        if (!window_.simulating()) settle();
-    }
-}
-
-void DiskWatchTask::settle() {
-    if (std::optional<Diagram> adopted = watch_.settle(window_.diagram()))
-        window_.adopt(std::move(*adopted));
-    else if (window_.fileMovedOn && watch_.fileMovedOn(window_.diagram()))
-        window_.fileMovedOn();
+    if (reading.generation == generation_) reading.done(std::move(plan));
 }
 
 }  // namespace gatterbau

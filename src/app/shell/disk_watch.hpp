@@ -6,6 +6,7 @@
 // the plan last matched: the one the window and the file shared when it was opened, saved or
 // last took the file over. Once those edits are undone, the file's newest plan is taken over.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,35 +49,45 @@ std::optional<FileStamp> fileStamp(const std::filesystem::path& file);
 // One window's watch over its file, without timers: each pass is called from outside.
 class DiskWatch {
 public:
+    // What the watch needs of its window.
+    struct Window {
+        std::function<const Diagram&()> diagram;
+        std::function<bool()> simulating;
+        // Takes a plan over as one change of the document; the window then shows its file.
+        std::function<void(Diagram)> adopt;
+        // The file moved on while the window holds edits: no state of the window is the file's.
+        // May be empty.
+        std::function<void()> fileMovedOn;
+    };
+
+    // A pass's reading of the file (see readPlan); it touches nothing of the watch, so it runs
+    // on any thread.
+    using Read = std::function<std::optional<Diagram>(const std::atomic<bool>* dropped)>;
+    // The rest of the pass, given what the reading found; on the watch's thread.
+    using Done = std::function<void(std::optional<Diagram>)>;
+    // Runs a pass's reading where it likes and hands its result to `done`, at once or later;
+    // a reading never handed on is dropped.
+    using Reader = std::function<void(Read read, Done done)>;
+
     explicit DiskWatch(std::filesystem::path file, FileAccess access = FileAccess::system());
 
     // The plan the window and the file share now (opened or saved with `stamp`): the plan last
     // matched, and the reading the next pass compares the file's stamp with.
     void setReference(Diagram matched, std::optional<FileStamp> stamp);
 
-    // One pass: the plan the window should take over, if any. Records a successful reading.
-    // A plan equal to the window's is returned too when the file and the window came to agree
-    // by the window's own edits: the window then again shows what the file holds.
-    std::optional<Diagram> pass(const Diagram& window, bool simulating);
+    // One pass: looks at the file's stamp and, unless a simulation runs, reads the file when the
+    // stamp changed; records a successful reading and, unless a simulation runs by then, compares
+    // the last reading with the window, which takes the file's plan over or learns that the file
+    // moved on. A plan equal to the window's is taken over too when the file and the window came
+    // to agree by the window's own edits: the window then again shows what the file holds.
+    void pass(const Window& window, const Reader& reader);
+    // The same pass with the reading in place.
+    void pass(const Window& window);
 
-    // The same pass in three steps, so that the reading can run elsewhere:
-    struct Look {
-        std::optional<FileStamp> stamp;
-        bool read = false;  // the stamp differs from the last reading's: read the file
-    };
-    // Looks at the file's stamp; none while simulating, when the pass ends here.
-    std::optional<Look> look(bool simulating) const;
-    // Reads and decodes the file; none when it cannot be read or holds no plan. Touches nothing
-    // of the watch, so it runs on any thread.
-    static std::optional<Diagram> readPlan(const FileAccess& access, const std::filesystem::path& file);
-    // Records a successful reading made at `stamp`.
-    void record(Diagram plan, std::optional<FileStamp> stamp);
-    // Compares the last reading with the window: the plan to take over, if any.
-    std::optional<Diagram> settle(const Diagram& window);
-
-    // Whether the file, as last read, holds a plan other than the one last matched while the
-    // window holds edits of its own: neither side is the other's saved state any more.
-    bool fileMovedOn(const Diagram& window) const;
+    // Reads and decodes the file; none when it cannot be read or holds no plan, or when `dropped`
+    // is set once the bytes are in: nobody waits for the plan, so it is not decoded.
+    static std::optional<Diagram> readPlan(const FileAccess& access, const std::filesystem::path& file,
+                                           const std::atomic<bool>* dropped = nullptr);
 
     // The file as it is now, read for a save over it.
     enum class Disk {
@@ -91,13 +102,21 @@ public:
     };
     Reading readNow() const;
 
-    const std::filesystem::path& file() const { return file_; }
-    const FileAccess& access() const { return access_; }
     const std::optional<Diagram>& onDisk() const { return onDisk_; }
     const std::optional<Diagram>& matched() const { return matched_; }
     const std::optional<FileStamp>& diskDate() const { return diskDate_; }
 
 private:
+    // Records a successful reading made at `stamp`.
+    void record(Diagram plan, std::optional<FileStamp> stamp);
+    // Compares the last reading with the window and tells the window what came of it.
+    void settle(const Window& window);
+    // The plan the window takes over, if any.
+    std::optional<Diagram> toTakeOver(const Diagram& window);
+    // Whether the file, as last read, holds a plan other than the one last matched while the
+    // window holds edits of its own: neither side is the other's saved state any more.
+    bool movedOn(const Diagram& window) const;
+
     std::filesystem::path file_;
     FileAccess access_;
     std::optional<Diagram> matched_;
@@ -114,14 +133,7 @@ class DiskWatchTask final : public QObject {
     Q_OBJECT
 
 public:
-    struct Window {
-        std::function<const Diagram&()> diagram;
-        std::function<bool()> simulating;
-        // Takes a plan over as one change of the document; the window then shows its file.
-        std::function<void(Diagram)> adopt;
-        // The file moved on while the window holds edits: no state of the window is the file's.
-        std::function<void()> fileMovedOn;
-    };
+    using Window = DiskWatch::Window;
 
     DiskWatchTask(DiskWatch watch, Window window, QObject* parent = nullptr);
     ~DiskWatchTask() override;
@@ -138,9 +150,9 @@ public:
 
 private:
     struct Reading;
-    void start(const DiskWatch::Look& look);
+    // Runs a pass's reading in a pool thread; `done` follows on the main thread.
+    void start(DiskWatch::Read read, DiskWatch::Done done);
     void finish(const Reading& reading, std::optional<Diagram> plan);
-    void settle();
 
     DiskWatch watch_;
     Window window_;

@@ -9,6 +9,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QImage>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
@@ -19,13 +20,17 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "app/shell/shell_fixture.hpp"
 #include "examples/examples.hpp"
 #include "inspector/program_inspector.hpp"
 #include "library/drag_ghost.hpp"
 #include "model/document_file.hpp"
+#include "model/document_json.hpp"
+#include "shell/app_commands.hpp"
 #include "shell/application.hpp"
 #include "shell/content_view.hpp"
 #include "shell/sim_banner.hpp"
@@ -266,6 +271,96 @@ TEST(ContentView, UndoStepsThroughWholePlansAndFollowsTheSavedState) {
     window.undoStack().redo();
     window.undoStack().redo();
     EXPECT_TRUE(sameContent(window.diagram(), two));
+}
+
+// Undo, redo and taking the file's plan over, by the disk watch or the save question, leave
+// nothing selected that the plan no longer holds; the inspector counts what is left.
+TEST(ContentView, PlansFromTheHistoryOrTheFileKeepOnlyWhatTheyHoldSelected) {
+    testing::DiagramBuilder build;
+    const Uuid in = build.add(BlockKind::input, 1, 40, 40);
+    const Uuid gate = build.add(BlockKind::and_, 1, 160, 40);
+    const Uuid out = build.add(BlockKind::output, 1, 280, 40);
+    build.wire(in, 0, gate, 0);
+    const Diagram base = build.diagram();
+    const Uuid extra = build.add(BlockKind::input, 2, 40, 120);
+    build.wire(gate, 0, out, 0);
+    const Diagram grown = build.diagram();
+    const auto selectGrown = [&](ContentView& window) {
+        window.editor().setSelection({in, gate, extra});
+        window.editor().setSelectedWire(grown.wires.back().id);
+    };
+    const auto trigger = [](ContentView& window, const char* item) {
+        window.commands().action(QString::fromUtf8(item))->trigger();
+    };
+    const auto undo = [](Shell&, ContentView& window) { window.undoStack().undo(); };
+    const auto fileHoldsBase = [&](Shell& shell, ContentView& window) {
+        writeFileAtomically(*window.url(), encodeDiagram(base));
+        shell.dialogs.changedAnswers = {Dialogs::ChangedOnDisk::takeOver};
+    };
+
+    struct Case {
+        const char* name;
+        Diagram file;                                      // what the window opens
+        std::function<void(ContentView&)> select;          // edits, then selects
+        std::function<void(Shell&, ContentView&)> change;  // brings a plan without some of it
+        std::set<Uuid> kept;
+        const char* count;  // the inspector's count; none where it shows the whole plan
+    };
+    const Case cases[] = {
+        {"undo", base,
+         [&](ContentView& window) {
+             window.setDiagram(grown);
+             selectGrown(window);
+         },
+         undo, {in, gate}, "2 Blöcke ausgewählt"},
+        {"redo", grown,
+         [&](ContentView& window) {
+             window.setDiagram(base);
+             window.undoStack().undo();
+             selectGrown(window);
+         },
+         [](Shell&, ContentView& window) { window.undoStack().redo(); }, {in, gate}, "2 Blöcke ausgewählt"},
+        {"disk watch's take-over", grown, selectGrown,
+         [&](Shell& shell, ContentView& window) {
+             fileHoldsBase(shell, window);
+             testing::watchPass(window);
+         },
+         {in, gate}, "2 Blöcke ausgewählt"},
+        {"save question's take-over", grown, selectGrown,
+         [&](Shell& shell, ContentView& window) {
+             fileHoldsBase(shell, window);
+             EXPECT_FALSE(window.save());
+         },
+         {in, gate}, "2 Blöcke ausgewählt"},
+        {"all selected, duplicated, undone", Examples::stairwell(),
+         [&](ContentView& window) {
+             trigger(window, "Alles auswählen");
+             trigger(window, "Duplizieren");
+         },
+         undo, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell shell;
+        const std::filesystem::path path = shell.file("plan.gatterbau");
+        saveDiagram(c.file, path);
+        ContentView& window = *shell.controller.open(path);
+        c.select(window);
+        c.change(shell, window);
+        EXPECT_EQ(window.editor().selection(), c.kept);
+        EXPECT_FALSE(window.editor().selectedWire());
+        if (!c.count) {
+            EXPECT_TRUE(sameContent(window.diagram(), c.file));
+            EXPECT_NE(window.inspector().programInspector(), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(sameContent(window.diagram(), base));
+        const QWidget* placeholder = window.inspector().selectionPlaceholder();
+        ASSERT_NE(placeholder, nullptr);
+        QStringList texts;
+        for (const QLabel* label : placeholder->findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.count))) << texts.join(" | ").toStdString();
+    }
 }
 
 // Saving an untitled plan gives the window its file, its name and a disk watch whose reference

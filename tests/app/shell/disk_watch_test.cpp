@@ -58,13 +58,17 @@ struct FakeFile {
     }
 };
 
+// The window's simulation during a pass.
+enum class Sim { off, on, startsWhileReading };
+
 struct Pass {
     std::optional<std::int64_t> date;  // none: the file is gone
     char file;                         // a plan's letter, 'j' for text that is no plan, 0 unreadable
     char window;                       // the plan the window shows
-    bool simulating;
+    Sim sim;
     char adopted;  // the plan taken over, 0 for none
     int reads;
+    bool movedOn;  // the window learns that the file moved on
 };
 
 struct Case {
@@ -74,39 +78,51 @@ struct Case {
 };
 
 constexpr auto none = std::nullopt;
+constexpr Sim off = Sim::off;
+constexpr Sim on = Sim::on;
+constexpr Sim starts = Sim::startsWhileReading;
 
 const Case kCases[] = {
-    {"unchanged date: one look, no read", true, {{1, 'A', 'A', false, 0, 0}, {1, 'A', 'A', false, 0, 0}}},
+    {"unchanged date: one look, no read", true, {{1, 'A', 'A', off, 0, 0, false}, {1, 'A', 'A', off, 0, 0, false}}},
     {"changed after opening, before the first pass, and again: both taken over",
      true,
-     {{2, 'B', 'A', false, 'B', 1}, {2, 'B', 'B', false, 0, 0}, {3, 'C', 'B', false, 'C', 1}}},
+     {{2, 'B', 'A', off, 'B', 1, false}, {2, 'B', 'B', off, 0, 0, false}, {3, 'C', 'B', off, 'C', 1, false}}},
     {"edited window keeps its edits, also when the file goes back to the plan last matched",
      true,
-     {{2, 'B', 'E', false, 0, 1}, {3, 'C', 'E', false, 0, 1}, {4, 'A', 'C', false, 0, 1}}},
+     {{2, 'B', 'E', off, 0, 1, true}, {3, 'C', 'E', off, 0, 1, true}, {4, 'A', 'C', off, 0, 1, false}}},
     {"edits undone: the file's newest plan is taken over without a new date",
      true,
-     {{2, 'B', 'E', false, 0, 1}, {2, 'B', 'E', false, 0, 0}, {2, 'B', 'A', false, 'B', 0}}},
+     {{2, 'B', 'E', off, 0, 1, true}, {2, 'B', 'E', off, 0, 0, true}, {2, 'B', 'A', off, 'B', 0, false}}},
     {"window edited into the file's plan: the two agree again",
      true,
-     {{2, 'B', 'E', false, 0, 1}, {2, 'B', 'B', false, 'B', 0}, {3, 'C', 'B', false, 'C', 1}}},
+     {{2, 'B', 'E', off, 0, 1, true}, {2, 'B', 'B', off, 'B', 0, false}, {3, 'C', 'B', off, 'C', 1, false}}},
     {"text that is no plan is read again each pass until it is one",
      true,
-     {{2, 'j', 'A', false, 0, 1}, {2, 'j', 'A', false, 0, 1}, {2, 'B', 'A', false, 'B', 1}, {2, 'B', 'B', false, 0, 0}}},
+     {{2, 'j', 'A', off, 0, 1, false},
+      {2, 'j', 'A', off, 0, 1, false},
+      {2, 'B', 'A', off, 'B', 1, false},
+      {2, 'B', 'B', off, 0, 0, false}}},
     {"same content rewritten: read once, nothing taken over",
      true,
-     {{2, 'A', 'A', false, 0, 1}, {2, 'A', 'A', false, 0, 0}}},
+     {{2, 'A', 'A', off, 0, 1, false}, {2, 'A', 'A', off, 0, 0, false}}},
     {"deleted file: quiet, read tried each pass; taken over once it is back",
      true,
-     {{none, 0, 'A', false, 0, 1}, {none, 0, 'A', false, 0, 1}, {5, 'B', 'A', false, 'B', 1}}},
+     {{none, 0, 'A', off, 0, 1, false}, {none, 0, 'A', off, 0, 1, false}, {5, 'B', 'A', off, 'B', 1, false}}},
     {"while simulating nothing is read; the first pass after takes the change over",
      true,
-     {{2, 'B', 'A', true, 0, 0}, {2, 'B', 'A', true, 0, 0}, {2, 'B', 'A', false, 'B', 1}}},
+     {{2, 'B', 'A', on, 0, 0, false}, {2, 'B', 'A', on, 0, 0, false}, {2, 'B', 'A', off, 'B', 1, false}}},
     {"edited during the simulation: the edit stays",
      true,
-     {{2, 'B', 'A', true, 0, 0}, {2, 'B', 'E', false, 0, 1}}},
+     {{2, 'B', 'A', on, 0, 0, false}, {2, 'B', 'E', off, 0, 1, true}}},
+    {"a simulation started while reading: the reading counts, the take-over waits until it stops",
+     true,
+     {{2, 'B', 'A', starts, 0, 1, false}, {2, 'B', 'A', on, 0, 0, false}, {2, 'B', 'A', off, 'B', 0, false}}},
+    {"a simulation started while reading: the window learns of the moved file after it",
+     true,
+     {{2, 'B', 'E', starts, 0, 1, false}, {2, 'B', 'E', off, 0, 0, true}}},
     {"without a reference the first reading is only recorded",
      false,
-     {{1, 'A', 'E', false, 0, 1}, {1, 'A', 'E', false, 0, 0}, {2, 'B', 'A', false, 'B', 1}}},
+     {{1, 'A', 'E', off, 0, 1, false}, {1, 'A', 'E', off, 0, 0, false}, {2, 'B', 'A', off, 'B', 1, false}}},
 };
 
 TEST(DiskWatch, ReadsOnlyChangedFilesAndTakesOverOnlyUneditedWindows) {
@@ -118,18 +134,34 @@ TEST(DiskWatch, ReadsOnlyChangedFilesAndTakesOverOnlyUneditedWindows) {
         FakeFile file;
         DiskWatch watch("/plans/a.gatterbau", file.access());
         if (c.reference) watch.setReference(plans().at('A'), FileStamp{1});
+        bool simulating = false;
+        Diagram shown;
+        std::vector<Diagram> adopted;
+        int movedOn = 0;
+        const DiskWatch::Window window{[&]() -> const Diagram& { return shown; }, [&] { return simulating; },
+                                       [&](Diagram plan) { adopted.push_back(std::move(plan)); }, [&] { ++movedOn; }};
         for (std::size_t i = 0; i < c.passes.size(); ++i) {
             SCOPED_TRACE("pass " + std::to_string(i + 1));
             const Pass& p = c.passes[i];
             file.stamp = p.date ? std::optional(FileStamp{*p.date}) : std::nullopt;
             file.bytes = p.file ? std::optional(text.at(p.file)) : std::nullopt;
+            shown = plans().at(p.window);
+            simulating = p.sim == Sim::on;
             const int readsBefore = file.reads;
-            const std::optional<Diagram> adopted = watch.pass(plans().at(p.window), p.simulating);
+            adopted.clear();
+            movedOn = 0;
+            // As the window's pool thread reads, with the window's simulation starting meanwhile.
+            watch.pass(window, [&](const DiskWatch::Read& read, const DiskWatch::Done& done) {
+                std::optional<Diagram> plan = read(nullptr);
+                if (p.sim == Sim::startsWhileReading) simulating = true;
+                done(std::move(plan));
+            });
             EXPECT_EQ(file.dates, static_cast<int>(i + 1));
             EXPECT_EQ(file.reads - readsBefore, p.reads);
-            ASSERT_EQ(adopted.has_value(), p.adopted != 0);
-            if (adopted) {
-                EXPECT_EQ(*adopted, plans().at(p.adopted));
+            EXPECT_EQ(movedOn, p.movedOn ? 1 : 0);
+            ASSERT_EQ(adopted.size(), p.adopted != 0 ? 1u : 0u);
+            if (p.adopted) {
+                EXPECT_EQ(adopted[0], plans().at(p.adopted));
             }
         }
     }
@@ -143,7 +175,10 @@ TEST(DiskWatch, SeesAFileReplacedWithinOneClockTick) {
     watch.setReference(plans().at('A'), FileStamp{5, 10, 100});
     file.stamp = FileStamp{5, 11, 100};
     file.bytes = encodeDiagram(plans().at('B'));
-    const std::optional<Diagram> adopted = watch.pass(plans().at('A'), false);
+    const Diagram shown = plans().at('A');
+    std::optional<Diagram> adopted;
+    watch.pass({[&]() -> const Diagram& { return shown; }, [] { return false; },
+                [&](Diagram plan) { adopted = std::move(plan); }, {}});
     ASSERT_TRUE(adopted);
     EXPECT_EQ(*adopted, plans().at('B'));
 }
@@ -227,6 +262,36 @@ TEST(DiskWatchTask, ReadsBesideTheMainThreadOneReadingAtATime) {
     EXPECT_NE(gate->reader, std::this_thread::get_id());
     EXPECT_EQ(adoptedOn, std::vector{std::this_thread::get_id()});
     task.runPass();
+    EXPECT_EQ(gate->reads, 1);
+}
+
+// A simulation that starts while the file is read: the reading counts, and the plan is taken
+// over by the first pass after the simulation, without reading again.
+TEST(DiskWatchTask, ASimulationStartedWhileReadingDefersTheTakeOver) {
+    const auto gate = std::make_shared<GatedFile>();
+    Diagram shown = plans().at('A');
+    bool simulating = false;
+    int adopted = 0;
+    DiskWatch watch("/plans/a.gatterbau", GatedFile::access(gate, encodeDiagram(plans().at('B'))));
+    watch.setReference(shown, FileStamp{1});
+    DiskWatchTask task(std::move(watch), {[&]() -> const Diagram& { return shown; }, [&] { return simulating; },
+                                          [&](Diagram plan) {
+                                              shown = std::move(plan);
+                                              ++adopted;
+                                          },
+                                          {}});
+    task.runPass();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->reads == 1; }, 5000));
+    simulating = true;
+    gate->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !task.reading(); }, 5000));
+    EXPECT_EQ(adopted, 0);
+
+    simulating = false;
+    task.runPass();
+    EXPECT_FALSE(task.reading());
+    EXPECT_EQ(adopted, 1);
+    EXPECT_EQ(shown, plans().at('B'));
     EXPECT_EQ(gate->reads, 1);
 }
 

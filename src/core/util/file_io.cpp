@@ -4,16 +4,21 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "util/german_text.hpp"
 #include "util/number_text.hpp"
@@ -130,17 +135,29 @@ private:
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether the system keeps the rule for links in sticky folders; on where it cannot be read,
-// as it is by default.
-bool symlinksProtected() {
-    static const bool on = [] {
-        try {
-            return readFile("/proc/sys/fs/protected_symlinks", 16, FileKinds::pipesToo).substr(0, 1) != "0";
-        } catch (const FileError&) {
-            return true;
-        }
-    }();
-    return on;
+// A setting of the kernel's under /proc/sys/fs; `fallback` where it cannot be read.
+int kernelSetting(const char* name, int fallback) {
+    try {
+        const std::string text = readFile(std::string("/proc/sys/fs/") + name, 16, FileKinds::pipesToo);
+        int value = fallback;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    } catch (const FileError&) {
+        return fallback;
+    }
+}
+
+// The kernel's rules for sticky folders as the system keeps them, read once: they are set at
+// boot. Where they cannot be read, as most systems set them.
+struct StickyRules {
+    bool symlinks;
+    int regular;
+    int fifos;
+};
+const StickyRules& stickyRules() {
+    static const StickyRules rules{kernelSetting("protected_symlinks", 1) != 0, kernelSetting("protected_regular", 1),
+                                   kernelSetting("protected_fifos", 1)};
+    return rules;
 }
 
 // A failed write; unwinds to writeFileAtomically, which names the file.
@@ -153,6 +170,9 @@ struct Failure {
 struct Entry {
     Descriptor folder;
     std::string name;
+    // A link of the system's (/proc/self/fd/N) was followed: its text need not be a path, as for
+    // a deleted file.
+    bool throughSystemLink = false;
 };
 
 // A folder as the kernel reaches it; readable where the process may read it, so that its
@@ -170,11 +190,12 @@ Descriptor openFolder(const std::filesystem::path& folder) {
 std::optional<Entry> entryReached(const std::filesystem::path& requested) {
     constexpr int kMaxLinks = 40;
     std::filesystem::path path = requested;
+    bool throughSystemLink = false;
     for (int links = 0; links <= kMaxLinks; ++links) {
-        const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-        Entry entry{openFolder(parent), path.filename().string()};
         // A name that ends in a slash names a folder.
-        if (entry.name.empty()) fail(EISDIR);
+        if (!path.has_filename()) fail(EISDIR);
+        const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+        Entry entry{openFolder(parent), path.filename().string(), throughSystemLink};
         struct stat info {};
         if (::fstatat(entry.folder.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) return entry;
@@ -183,7 +204,9 @@ std::optional<Entry> entryReached(const std::filesystem::path& requested) {
         if (!S_ISLNK(info.st_mode)) return entry;
         struct stat folder {};
         if (::fstat(entry.folder.get(), &folder) != 0) fail(errno);
-        if (symlinksProtected() && !mayFollowLink(folder, info, ::geteuid())) fail(EACCES);
+        if (stickyRules().symlinks && !mayFollowLink(folder, info, ::geteuid())) fail(EACCES);
+        struct statfs system {};
+        throughSystemLink = throughSystemLink || (::fstatfs(entry.folder.get(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC);
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlinkat(entry.folder.get(), entry.name.c_str(), target.data(), target.size());
         if (length < 0 && errno == EINVAL) return std::nullopt;  // no link any more
@@ -194,41 +217,68 @@ std::optional<Entry> entryReached(const std::filesystem::path& requested) {
     fail(ELOOP);
 }
 
+// Replaces the content of an open file, as a plain write does: owner, mode, hard links and
+// attributes stay; a failure part-way may leave part of the new bytes.
+void overwrite(int fd, std::string_view bytes) {
+    if (::ftruncate(fd, 0) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) fail(errno);
+}
+
+// Opens what the path reaches for writing, as a plain write would, without blocking (a pipe
+// without a reader fails with ENXIO instead of holding the open) and without making a terminal
+// the controlling one. Nothing is truncated: the caller first checks what it opened. `create`
+// lets the kernel judge a file that exists by the rules of an open that may create it (sticky
+// folders); one it creates is empty, as a plain write's would be at first.
+Descriptor openForWriting(const std::filesystem::path& path, bool create) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666));
+    if (!fd) fail(errno);
+    return fd;
+}
+
 // Writes into a pipe or a device; false when a regular file took its place meanwhile.
 bool writeIntoSpecialFile(const std::filesystem::path& requested, std::string_view bytes, const WriteRules& rules) {
-    // Without blocking: a pipe without a reader fails the open (ENXIO) instead of holding it.
-    // Nothing is truncated before the file opened is known to be no regular file.
-    Descriptor fd(::open(requested.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) fail(errno);
+    const Descriptor fd = openForWriting(requested, true);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) fail(errno);
     if (S_ISREG(info.st_mode)) return false;
     if (rules.refuse)
         if (auto reason = rules.refuse(info)) throw Failure{std::move(*reason)};
     const PipeSignalHeld held;
-    if (!writeWaiting(fd.get(), bytes, rules.pipeWaitMs) || !fd.close()) fail(errno);
+    if (!writeWaiting(fd.get(), bytes, rules.pipeWaitMs)) fail(errno);
     return true;
 }
 
-// Hands the replaced file's extended attributes (ACLs among them) on, where the process may
-// set them.
-void copyAttributes(int from, int to) {
-    std::string names(4096, '\0');
-    ssize_t length = ::flistxattr(from, names.data(), names.size());
-    if (length < 0 && errno == ERANGE) {
-        names.assign(static_cast<std::size_t>(std::max<ssize_t>(::flistxattr(from, nullptr, 0), 0)), '\0');
-        length = ::flistxattr(from, names.data(), names.size());
+// The names of a file's extended attributes.
+std::vector<std::string> attributeNames(int fd) {
+    std::string names;
+    for (ssize_t length = ::flistxattr(fd, nullptr, 0); length > 0; length = ::flistxattr(fd, nullptr, 0)) {
+        names.assign(static_cast<std::size_t>(length), '\0');
+        length = ::flistxattr(fd, names.data(), names.size());
+        if (length >= 0) {
+            names.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        if (errno != ERANGE) return {};
     }
-    if (length <= 0) return;
-    names.resize(static_cast<std::size_t>(length));
+    std::vector<std::string> list;
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) list.emplace_back(names.c_str() + at);
+    return list;
+}
+
+// Gives the new file the replaced file's extended attributes (ACLs among them) where the process
+// may set them, and none that the replaced file lacks, as an access list inherited from the
+// folder. File capabilities are not handed on: new bytes are not the program they were given to.
+void copyAttributes(int from, int to) {
+    const std::vector<std::string> old = attributeNames(from);
+    for (const std::string& name : attributeNames(to))
+        if (std::ranges::find(old, name) == old.end()) (void)::fremovexattr(to, name.c_str());
     std::string value;
-    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-        const char* name = names.c_str() + at;
-        const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
+    for (const std::string& name : old) {
+        if (name == "security.capability") continue;
+        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
         if (size < 0) continue;
         value.assign(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
-        if (got >= 0) (void)::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0);
+        const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (got >= 0) (void)::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0);
     }
 }
 
@@ -243,6 +293,7 @@ bool refusedByTheFolder(int error) { return error == EACCES || error == EPERM ||
 
 // One try of a write; false when the file changed between two looks at it.
 bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, const WriteRules& rules) {
+    const bool inPlaceAllowed = rules.whenReplaceRefused == WhenReplaceRefused::writeInPlace;
     const auto judge = [&](const struct stat& info) {
         if (!rules.refuse) return;
         if (auto reason = rules.refuse(info)) throw Failure{std::move(*reason)};
@@ -261,6 +312,7 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         // A pipe or a device is written into: replacing it with a file would break what it is.
         return writeIntoSpecialFile(requested, bytes, rules);
     }
+    if (requested.empty()) fail(ENOENT);
 
     // The entry to replace must hold the file the kernel reached: a link swapped in meanwhile
     // must not lead the new bytes, or the old file's owner and mode, elsewhere.
@@ -268,32 +320,44 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
     if (!entry) return false;
     const int folder = entry->folder.get();
     const char* name = entry->name.c_str();
-    // The one look at the file replaced, through its folder and without following links. Opened
-    // for writing, so that the kernel judges the permission as a plain write would, with the
-    // effective ids; the descriptor then holds that file.
-    Descriptor old(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // The one look at the file replaced, through its folder and without following links.
+    Descriptor found(::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat look {};
-    if (old) {
-        if (::fstat(old.get(), &look) != 0) fail(errno);
-        if (!exists || !sameFile(look, reached) || !S_ISREG(look.st_mode)) return false;
+    if (!found && errno != ENOENT) fail(errno);
+    if (found && ::fstat(found.get(), &look) != 0) fail(errno);
+    if (bool(found) != exists || (found && (!sameFile(look, reached) || !S_ISREG(look.st_mode)))) {
+        if (!exists || !entry->throughSystemLink) return false;
+        // A file that a link of the system's reaches by no name (deleted, say) cannot be
+        // replaced: an export goes into it, a plan stays.
+        if (!inPlaceAllowed) throw Failure{"die Datei hat keinen Namen, unter dem sie ersetzt werden kann"};
+        const Descriptor fd = openForWriting(requested, false);
+        struct stat info {};
+        if (::fstat(fd.get(), &info) != 0) fail(errno);
+        if (!sameFile(info, reached)) return false;
+        overwrite(fd.get(), bytes);
+        return true;
+    }
+    Descriptor old;
+    if (found) {
         judge(look);
-    } else if (errno == ENOENT) {
-        if (exists) return false;
-    } else {
-        const int error = errno;
-        // Only the file the kernel reached is refused; another one took its place meanwhile.
-        if (!exists || ::fstatat(folder, name, &look, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(look, reached))
-            return false;
-        fail(error);
+        struct stat folderInfo {};
+        if (::fstat(folder, &folderInfo) != 0) fail(errno);
+        // A plain write may not open another user's file in a sticky folder, where the system
+        // keeps that rule.
+        if (!mayWriteInSticky(folderInfo, look, ::geteuid(), stickyRules().regular)) fail(EACCES);
+        // Opened for writing through the look's own descriptor, so that the kernel judges the
+        // permission of that very file as a plain write would, with the effective ids. Without
+        // /proc, through the folder, and looked at once more.
+        old = Descriptor(::open(("/proc/self/fd/" + numberText(std::int64_t{found.get()})).c_str(),
+                                O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!old && errno == ENOENT) {
+            old = Descriptor(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            struct stat again {};
+            if (old && (::fstat(old.get(), &again) != 0 || !sameFile(again, look))) return false;
+        }
+        if (!old) fail(errno);
     }
 
-    const auto inPlaceOrRefuse = [&](int error) {
-        if (!refusedByTheFolder(error)) fail(error);
-        if (!old || rules.whenReplaceRefused == WhenReplaceRefused::fail) throw Failure{replaceRefused(error, bool(old))};
-        // Through the file itself, as a plain write would: owner, mode, hard links and
-        // attributes stay; a failure part-way may leave part of the new bytes.
-        if (::ftruncate(old.get(), 0) != 0 || !writeAll(old.get(), bytes) || ::fsync(old.get()) != 0) fail(errno);
-    };
     // A short name of its own, so that a long but valid file name still fits. It stays private
     // until it has the old file's owner and mode: nobody reads new bytes of a file they may not.
     std::string temp;
@@ -303,6 +367,11 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         fd = Descriptor(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666));
         if (!fd && errno != EEXIST) break;
     }
+    const auto inPlaceOrRefuse = [&](int error) {
+        if (!refusedByTheFolder(error)) fail(error);
+        if (!old || !inPlaceAllowed) throw Failure{replaceRefused(error, bool(old))};
+        overwrite(old.get(), bytes);
+    };
     if (!fd) {
         inPlaceOrRefuse(errno);
         return true;
@@ -321,8 +390,20 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         // Owner first, since a change of owner clears set-id bits; the group alone where the
         // owner cannot be given away.
         if (::fchown(fd.get(), look.st_uid, look.st_gid) != 0) (void)::fchown(fd.get(), static_cast<uid_t>(-1), look.st_gid);
+        struct stat made {};
+        if (::fstat(fd.get(), &made) != 0) fail(errno);
+        mode_t mode = look.st_mode & 07777;
+        if (made.st_uid != look.st_uid || made.st_gid != look.st_gid) {
+            // An export keeps its owner and group as a plain write does: in place.
+            if (inPlaceAllowed) {
+                overwrite(old.get(), bytes);
+                return true;
+            }
+            // A plan saved under the writer's own group: that group gets no more than others.
+            if (made.st_gid != look.st_gid) mode &= ~(static_cast<mode_t>(070) & ~((mode & 07) << 3));
+        }
         copyAttributes(old.get(), fd.get());
-        (void)::fchmod(fd.get(), look.st_mode & 07777);
+        (void)::fchmod(fd.get(), mode);
     }
     if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) fail(errno);
     if (rules.seam) rules.seam(WriteStep::replacing);
@@ -389,30 +470,24 @@ std::string readFile(const std::filesystem::path& path, std::size_t limit, FileK
         return FileError("Datei " + inQuotes(path.string()) + " kann nicht gelesen werden: " + errorReason(error));
     };
     // Opened without blocking, so that a pipe without a writer cannot hold the open; the kind is
-    // judged on the open descriptor, since a check of the path before would leave a race.
-    const int flags = O_RDONLY | O_CLOEXEC | (kinds == FileKinds::regularOnly ? O_NONBLOCK : 0);
-    const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) throw failure(errno);
-    const auto refuse = [&](int error) {
-        ::close(fd);
-        return failure(error);
-    };
+    // judged on the open descriptor, since a check of the path before would leave a race. A
+    // terminal read never becomes the process's controlling terminal.
+    const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (kinds == FileKinds::regularOnly ? O_NONBLOCK : 0);
+    const Descriptor fd(::open(path.c_str(), flags));
+    if (!fd) throw failure(errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) throw refuse(errno);
-    if (S_ISDIR(info.st_mode)) throw refuse(EISDIR);
+    if (::fstat(fd.get(), &info) != 0) throw failure(errno);
+    if (S_ISDIR(info.st_mode)) throw failure(EISDIR);
     if (kinds == FileKinds::regularOnly) {
-        if (!S_ISREG(info.st_mode)) throw refuse(ENODEV);
-        const int status = ::fcntl(fd, F_GETFL);
-        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) throw refuse(errno);
+        if (!S_ISREG(info.st_mode)) throw failure(ENODEV);
+        const int status = ::fcntl(fd.get(), F_GETFL);
+        if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) throw failure(errno);
     }
     if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit)
-        throw refuse(EFBIG);
+        throw failure(EFBIG);
     std::string content;
     if (S_ISREG(info.st_mode) && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
-    const bool ok = readAll(fd, content, limit);
-    const int error = errno;
-    ::close(fd);
-    if (!ok) throw failure(error);
+    if (!readAll(fd.get(), content, limit)) throw failure(errno);
     return content;
 }
 
@@ -434,6 +509,13 @@ void writeFileAtomically(const std::filesystem::path& requested, std::string_vie
 bool mayFollowLink(const struct stat& folder, const struct stat& link, uid_t follower) {
     const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
     return !shared || link.st_uid == follower || link.st_uid == folder.st_uid;
+}
+
+bool mayWriteInSticky(const struct stat& folder, const struct stat& file, uid_t writer, int level) {
+    if (level == 0 || (folder.st_mode & S_ISVTX) == 0) return true;
+    if (file.st_uid == folder.st_uid || file.st_uid == writer) return true;
+    if ((folder.st_mode & S_IWOTH) != 0) return false;
+    return level < 2 || (folder.st_mode & S_IWGRP) == 0;
 }
 
 }  // namespace gatterbau

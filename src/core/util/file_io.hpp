@@ -95,4 +95,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // where they follow links by hand, when the system keeps it.
 bool mayFollowLink(const struct stat& folder, const struct stat& link, uid_t follower);
 
+// The kernel's rule for a write that may create, meeting a file that exists in a sticky folder
+// (fs.protected_regular at `level`): another user's file there is written only when it belongs
+// to the folder's owner, or when the folder is not writable by all (at level 2, nor by its
+// group). Writes keep it, when the system keeps it, for the file they replace.
+bool mayWriteInSticky(const struct stat& folder, const struct stat& file, uid_t writer, int level);
+
 }  // namespace gatterbau

@@ -103,6 +103,8 @@ TEST_F(PlanWrite, RefusedTargetsStayAsTheyWere) {
          },
          "keine gewöhnliche Datei"},
         {"folder", [&] { return folder; }, "das ist ein Ordner"},
+        {"new name ending in a slash", [&] { return fs::path(folder.string() + "/neu/"); }, "das ist ein Ordner"},
+        {"empty path", [] { return fs::path(); }, "Datei oder Ordner nicht gefunden"},
         {"write-protected file",
          [&] {
              write(folder / "ro.gatterbau", "alt", fs::perms(0444));
@@ -370,10 +372,12 @@ TEST_F(PlanWrite, AFailedWriteNeverFallsBackToWritingInPlace) {
 // A replaced file keeps its extended attributes: its own ones and its access list.
 TEST_F(PlanWrite, ReplacedFilesKeepTheirExtendedAttributes) {
     const fs::path path = folder / "plan.gatterbau";
+    const fs::path plain = folder / "ohne.gatterbau";
     write(path, "alt", fs::perms(0640));
-    const auto attribute = [&](const char* name) {
+    write(plain, "alt", fs::perms(0640));
+    const auto attribute = [](const fs::path& file, const char* name) {
         std::string value(256, '\0');
-        const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+        const ssize_t size = ::getxattr(file.c_str(), name, value.data(), value.size());
         return size < 0 ? std::string("(fehlt)") : value.substr(0, static_cast<std::size_t>(size));
     };
     // An access list that lets one more user read: owner rw, user 65534 r, group r, mask r, others none.
@@ -389,13 +393,93 @@ TEST_F(PlanWrite, ReplacedFilesKeepTheirExtendedAttributes) {
     const bool userAttributes = ::setxattr(path.c_str(), "user.gatterbau", "eins", 4, 0) == 0;
     const bool accessList = ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
     if (!userAttributes && !accessList) GTEST_SKIP() << "no extended attributes on this file system";
-    const std::string own = attribute("user.gatterbau");
-    const std::string list = attribute("system.posix_acl_access");
+    const std::string own = attribute(path, "user.gatterbau");
+    const std::string list = attribute(path, "system.posix_acl_access");
+    // The folder's access list for new files is no part of a file replaced: a file without a
+    // list of its own gets none, and so no more readers.
+    const bool folderList = ::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) == 0;
     writeFileAtomically(path, "neu", kPlanRules);
+    writeFileAtomically(plain, "neu", kPlanRules);
     EXPECT_EQ(readFile(path), "neu");
-    EXPECT_EQ(attribute("user.gatterbau"), own);
-    EXPECT_EQ(attribute("system.posix_acl_access"), list);
+    EXPECT_EQ(attribute(path, "user.gatterbau"), own);
+    EXPECT_EQ(attribute(path, "system.posix_acl_access"), list);
     EXPECT_EQ(ownersOf(path).substr(0, 3), numberText(std::int64_t{0640}));
+    if (folderList) {
+        EXPECT_EQ(attribute(plain, "system.posix_acl_access"), "(fehlt)");
+    }
+    EXPECT_EQ(ownersOf(plain).substr(0, 3), numberText(std::int64_t{0640}));
+}
+
+// Where the writer cannot give the new file the old one's owner and group, an export is written
+// in place and keeps them, as a plain write does; a plan is replaced under the writer's group,
+// which then gets no more than others. Root's file, written as a plain user.
+TEST_F(PlanWrite, OwnersThatCannotBeKeptSendExportsInPlaceAndGivePlansNoWiderGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another owner needs root to make";
+    const auto user = testing::plainUser();
+    ASSERT_TRUE(user);
+    const auto inode = [](const fs::path& file) {
+        struct stat info {};
+        ::stat(file.c_str(), &info);
+        return info.st_ino;
+    };
+    const fs::path exported = folder / "aus.csv";
+    const fs::path plan = folder / "plan.gatterbau";
+    for (const fs::path& file : {exported, plan}) {
+        writeFileAtomically(file, "alt");
+        fs::permissions(file, fs::perms(0666));
+    }
+    const auto exportedInode = inode(exported);
+    EXPECT_EQ(testing::asPlainUser([&] { return failureOf(exported, "neu", kExportRules); }), "(kein Fehler)");
+    EXPECT_EQ(readFile(exported), "neu");
+    EXPECT_EQ(inode(exported), exportedInode);
+    EXPECT_EQ(ownersOf(exported), numberText(std::int64_t{0666}) + " 0:0");
+
+    // The plain user may write it as one of the others, who may not read it; the group may.
+    fs::permissions(plan, fs::perms(0662));
+    EXPECT_EQ(testing::asPlainUser([&] { return failureOf(plan, "neu", kPlanRules); }), "(kein Fehler)");
+    EXPECT_EQ(readFile(plan), "neu");
+    EXPECT_EQ(ownersOf(plan), numberText(std::int64_t{0622}) + " " + numberText(std::int64_t{user->uid}) + ":" +
+                                  numberText(std::int64_t{user->gid}));
+}
+
+// A file that a link of the system's reaches by no name (here a deleted one, open elsewhere)
+// cannot be replaced: an export goes into it, a plan says why.
+TEST_F(PlanWrite, AFileWithoutANameIsWrittenInPlaceByExportsOnly) {
+    const fs::path path = folder / "weg.csv";
+    write(path, "alt");
+    const int held = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    fs::remove(path);
+    const fs::path named = "/proc/self/fd/" + numberText(std::int64_t{held});
+    EXPECT_EQ(failureOf(named, "neu", kPlanRules),
+              "Datei " + inQuotes(named.string()) + " kann nicht gespeichert werden: die Datei hat keinen Namen, unter dem sie ersetzt werden kann");
+    EXPECT_EQ(failureOf(named, "neu", kExportRules), "(kein Fehler)");
+    char content[8] = {};
+    EXPECT_EQ(::pread(held, content, sizeof content, 0), 3);
+    EXPECT_EQ(std::string(content), "neu");
+    ::close(held);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Reading a terminal never makes it the controlling terminal of a process that has none.
+TEST(FileReading, ATerminalReadNeverBecomesTheControllingOne) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const std::string outcome = testing::inChild([] { return ::setsid() != -1; },
+                                                 [&] {
+                                                     try {
+                                                         (void)readFile(terminal);
+                                                     } catch (const FileError&) {
+                                                     }
+                                                     const int own = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+                                                     if (own >= 0) ::close(own);
+                                                     return std::string(own >= 0 ? "Terminal" : "keines");
+                                                 });
+    ::close(master);
+    EXPECT_EQ(outcome, "keines");
 }
 
 // The kernel's rule for links in sticky world-writable folders, which writes keep where they
@@ -424,6 +508,35 @@ TEST(FollowingLinks, LinksInStickySharedFoldersAreFollowedOnlyByTheirOwnersOrThe
     for (const auto& c : cases)
         EXPECT_EQ(mayFollowLink(c.folder, stat(S_IFLNK | 0777, c.link), c.follower), c.followed)
             << c.folder.st_mode << " " << c.folder.st_uid << " " << c.link << " " << c.follower;
+}
+
+// The kernel's rule for a write meeting another user's file in a sticky folder, which writes keep
+// for the file they replace.
+TEST(FollowingLinks, FilesInStickyFoldersAreWrittenOnlyAsTheKernelsRuleAllows) {
+    const auto stat = [](mode_t mode, uid_t uid) {
+        struct stat info {};
+        info.st_mode = mode;
+        info.st_uid = uid;
+        return info;
+    };
+    const struct {
+        struct stat folder;
+        uid_t file;
+        int level;
+        bool written;
+    } cases[] = {
+        {stat(S_IFDIR | 01777, 0), 1000, 1, false},   // a third user's file in /tmp, written by root
+        {stat(S_IFDIR | 01777, 0), 1000, 0, true},    // the system keeps no such rule
+        {stat(S_IFDIR | 01777, 0), 0, 1, true},       // the folder owner's file
+        {stat(S_IFDIR | 01777, 2000), 1000, 1, false},
+        {stat(S_IFDIR | 00777, 0), 1000, 2, true},    // not sticky
+        {stat(S_IFDIR | 01770, 0), 1000, 1, true},    // sticky, writable by its group only
+        {stat(S_IFDIR | 01770, 0), 1000, 2, false},   // … at the stricter level
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayWriteInSticky(c.folder, stat(S_IFREG | 0666, c.file), 0, c.level), c.written)
+            << c.folder.st_mode << " " << c.folder.st_uid << " " << c.file << " " << c.level;
+    EXPECT_TRUE(mayWriteInSticky(stat(S_IFDIR | 01777, 0), stat(S_IFREG | 0666, 1000), 1000, 2)) << "one's own file";
 }
 
 // The errors a replacement meets have German reasons, not numbers.

@@ -482,16 +482,18 @@ TEST(FileReading, ATerminalReadNeverBecomesTheControllingOne) {
     EXPECT_EQ(outcome, "keines");
 }
 
+// What a look at a file with this mode and owner finds.
+struct stat statOf(mode_t mode, uid_t uid) {
+    struct stat info {};
+    info.st_mode = mode;
+    info.st_uid = uid;
+    return info;
+}
+
 // The kernel's rule for links in sticky world-writable folders, which writes keep where they
 // follow links by hand.
 TEST(FollowingLinks, LinksInStickySharedFoldersAreFollowedOnlyByTheirOwnersOrTheFolders) {
-    const auto stat = [](mode_t mode, uid_t uid) {
-        struct stat info {};
-        info.st_mode = mode;
-        info.st_uid = uid;
-        return info;
-    };
-    const struct stat shared = stat(S_IFDIR | 01777, 0);
+    const struct stat shared = statOf(S_IFDIR | 01777, 0);
     const struct {
         struct stat folder;
         uid_t link;
@@ -501,42 +503,36 @@ TEST(FollowingLinks, LinksInStickySharedFoldersAreFollowedOnlyByTheirOwnersOrThe
         {shared, 1000, 0, false},                       // another user's link, followed by root
         {shared, 1000, 1000, true},                     // one's own link
         {shared, 0, 1000, true},                        // the folder owner's link
-        {stat(S_IFDIR | 0777, 0), 1000, 0, true},       // not sticky
-        {stat(S_IFDIR | 01775, 0), 1000, 0, true},      // sticky, not world-writable
-        {stat(S_IFDIR | 01777, 1000), 1000, 0, true},   // the folder's owner's own link
+        {statOf(S_IFDIR | 0777, 0), 1000, 0, true},       // not sticky
+        {statOf(S_IFDIR | 01775, 0), 1000, 0, true},      // sticky, not world-writable
+        {statOf(S_IFDIR | 01777, 1000), 1000, 0, true},   // the folder's owner's own link
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mayFollowLink(c.folder, stat(S_IFLNK | 0777, c.link), c.follower), c.followed)
+        EXPECT_EQ(mayFollowLink(c.folder, statOf(S_IFLNK | 0777, c.link), c.follower), c.followed)
             << c.folder.st_mode << " " << c.folder.st_uid << " " << c.link << " " << c.follower;
 }
 
 // The kernel's rule for a write meeting another user's file in a sticky folder, which writes keep
 // for the file they replace.
 TEST(FollowingLinks, FilesInStickyFoldersAreWrittenOnlyAsTheKernelsRuleAllows) {
-    const auto stat = [](mode_t mode, uid_t uid) {
-        struct stat info {};
-        info.st_mode = mode;
-        info.st_uid = uid;
-        return info;
-    };
     const struct {
         struct stat folder;
         uid_t file;
         int level;
         bool written;
     } cases[] = {
-        {stat(S_IFDIR | 01777, 0), 1000, 1, false},   // a third user's file in /tmp, written by root
-        {stat(S_IFDIR | 01777, 0), 1000, 0, true},    // the system keeps no such rule
-        {stat(S_IFDIR | 01777, 0), 0, 1, true},       // the folder owner's file
-        {stat(S_IFDIR | 01777, 2000), 1000, 1, false},
-        {stat(S_IFDIR | 00777, 0), 1000, 2, true},    // not sticky
-        {stat(S_IFDIR | 01770, 0), 1000, 1, true},    // sticky, writable by its group only
-        {stat(S_IFDIR | 01770, 0), 1000, 2, false},   // … at the stricter level
+        {statOf(S_IFDIR | 01777, 0), 1000, 1, false},   // a third user's file in /tmp, written by root
+        {statOf(S_IFDIR | 01777, 0), 1000, 0, true},    // the system keeps no such rule
+        {statOf(S_IFDIR | 01777, 0), 0, 1, true},       // the folder owner's file
+        {statOf(S_IFDIR | 01777, 2000), 1000, 1, false},
+        {statOf(S_IFDIR | 00777, 0), 1000, 2, true},    // not sticky
+        {statOf(S_IFDIR | 01770, 0), 1000, 1, true},    // sticky, writable by its group only
+        {statOf(S_IFDIR | 01770, 0), 1000, 2, false},   // … at the stricter level
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mayWriteInSticky(c.folder, stat(S_IFREG | 0666, c.file), 0, c.level), c.written)
+        EXPECT_EQ(mayWriteInSticky(c.folder, statOf(S_IFREG | 0666, c.file), 0, c.level), c.written)
             << c.folder.st_mode << " " << c.folder.st_uid << " " << c.file << " " << c.level;
-    EXPECT_TRUE(mayWriteInSticky(stat(S_IFDIR | 01777, 0), stat(S_IFREG | 0666, 1000), 1000, 2)) << "one's own file";
+    EXPECT_TRUE(mayWriteInSticky(statOf(S_IFDIR | 01777, 0), statOf(S_IFREG | 0666, 1000), 1000, 2)) << "one's own file";
 }
 
 // The errors a replacement meets have German reasons, not numbers.

@@ -1,9 +1,12 @@
-// Document JSON: decode + encode of a 1000-block, 1500-wire document.
+// Document JSON: decode + encode of a 1000-block, 1500-wire document, and its save over the
+// file it replaces.
 
 #include <benchmark/benchmark.h>
 
 #include "large_diagram.hpp"
+#include "model/document_file.hpp"
 #include "model/document_json.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -34,6 +37,20 @@ void BM_DocumentEncode(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(encodeDiagram(diagram));
 }
 BENCHMARK(BM_DocumentEncode)->Unit(benchmark::kMillisecond);
+
+// A save over an existing file: encoding, the looks at the file, the temporary file with its
+// flush to disk, and the rename; through a link, the link is followed as well.
+void BM_DocumentSave(benchmark::State& state) {
+    const bench::ScratchFolder scratch("gatterbau-save");
+    const Diagram diagram = largeDiagram();
+    const auto file = scratch.path / "plan.gatterbau";
+    const auto link = scratch.path / "verweis.gatterbau";
+    saveDiagram(diagram, file);
+    std::filesystem::create_symlink(file, link);
+    const auto& target = state.range(0) == 0 ? file : link;
+    for (auto _ : state) saveDiagram(diagram, target);
+}
+BENCHMARK(BM_DocumentSave)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
 
 }  // namespace
 

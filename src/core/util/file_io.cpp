@@ -112,7 +112,8 @@ bool writeWaiting(int fd, std::string_view bytes, int waitMs) {
 // An open descriptor, closed when it goes.
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -130,7 +131,7 @@ public:
     bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -149,14 +150,14 @@ int kernelSetting(const char* name, int fallback) {
 
 // The kernel's rules for sticky folders as the system keeps them, read once: they are set at
 // boot. Where they cannot be read, as most systems set them.
+// (Pipes and devices are opened as a plain write opens them, so the kernel keeps its rule for
+// pipes itself.)
 struct StickyRules {
     bool symlinks;
     int regular;
-    int fifos;
 };
 const StickyRules& stickyRules() {
-    static const StickyRules rules{kernelSetting("protected_symlinks", 1) != 0, kernelSetting("protected_regular", 1),
-                                   kernelSetting("protected_fifos", 1)};
+    static const StickyRules rules{kernelSetting("protected_symlinks", 1) != 0, kernelSetting("protected_regular", 1)};
     return rules;
 }
 
@@ -168,11 +169,8 @@ struct Failure {
 
 // The entry of a folder that a write replaces: the folder, opened once, and the name in it.
 struct Entry {
-    Descriptor folder;
+    Descriptor folder;  // none for a file without a name
     std::string name;
-    // A link of the system's (/proc/self/fd/N) was followed: its text need not be a path, as for
-    // a deleted file.
-    bool throughSystemLink = false;
 };
 
 // A folder as the kernel reaches it; readable where the process may read it, so that its
@@ -186,7 +184,9 @@ Descriptor openFolder(const std::filesystem::path& folder) {
 
 // The entry a write reaches: symbolic links followed, also a last one whose target does not
 // exist yet, as an open that creates would follow them, and under the kernel's rules. None when
-// a link changed while it was read.
+// a link changed while it was read. Once a link of the system's (/proc/self/fd/N) was followed,
+// whose text need not be a path (a deleted file's is not), a text that leads nowhere gives an
+// entry without a folder: the file has no name.
 std::optional<Entry> entryReached(const std::filesystem::path& requested) {
     constexpr int kMaxLinks = 40;
     std::filesystem::path path = requested;
@@ -195,9 +195,16 @@ std::optional<Entry> entryReached(const std::filesystem::path& requested) {
         // A name that ends in a slash names a folder.
         if (!path.has_filename()) fail(EISDIR);
         const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-        Entry entry{openFolder(parent), path.filename().string(), throughSystemLink};
+        Entry entry{Descriptor(), path.filename().string()};
+        try {
+            entry.folder = openFolder(parent);
+        } catch (const Failure&) {
+            if (throughSystemLink) return Entry{};
+            throw;
+        }
         struct stat info {};
         if (::fstatat(entry.folder.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (throughSystemLink) return Entry{};
             if (errno == ENOENT) return entry;
             fail(errno);
         }
@@ -236,14 +243,14 @@ Descriptor openForWriting(const std::filesystem::path& path, bool create) {
 
 // Writes into a pipe or a device; false when a regular file took its place meanwhile.
 bool writeIntoSpecialFile(const std::filesystem::path& requested, std::string_view bytes, const WriteRules& rules) {
-    const Descriptor fd = openForWriting(requested, true);
+    Descriptor fd = openForWriting(requested, true);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) fail(errno);
     if (S_ISREG(info.st_mode)) return false;
     if (rules.refuse)
         if (auto reason = rules.refuse(info)) throw Failure{std::move(*reason)};
     const PipeSignalHeld held;
-    if (!writeWaiting(fd.get(), bytes, rules.pipeWaitMs)) fail(errno);
+    if (!writeWaiting(fd.get(), bytes, rules.pipeWaitMs) || !fd.close()) fail(errno);
     return true;
 }
 
@@ -321,12 +328,12 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
     const int folder = entry->folder.get();
     const char* name = entry->name.c_str();
     // The one look at the file replaced, through its folder and without following links.
-    Descriptor found(::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor found(entry->folder ? ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
     struct stat look {};
-    if (!found && errno != ENOENT) fail(errno);
+    if (entry->folder && !found && errno != ENOENT) fail(errno);
     if (found && ::fstat(found.get(), &look) != 0) fail(errno);
-    if (bool(found) != exists || (found && (!sameFile(look, reached) || !S_ISREG(look.st_mode)))) {
-        if (!exists || !entry->throughSystemLink) return false;
+    if (!entry->folder) {
+        if (!exists) return false;
         // A file that a link of the system's reaches by no name (deleted, say) cannot be
         // replaced: an export goes into it, a plan stays.
         if (!inPlaceAllowed) throw Failure{"die Datei hat keinen Namen, unter dem sie ersetzt werden kann"};
@@ -337,6 +344,7 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         overwrite(fd.get(), bytes);
         return true;
     }
+    if (bool(found) != exists || (found && (!sameFile(look, reached) || !S_ISREG(look.st_mode)))) return false;
     Descriptor old;
     if (found) {
         judge(look);
@@ -348,14 +356,19 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         // Opened for writing through the look's own descriptor, so that the kernel judges the
         // permission of that very file as a plain write would, with the effective ids. Without
         // /proc, through the folder, and looked at once more.
-        old = Descriptor(::open(("/proc/self/fd/" + numberText(std::int64_t{found.get()})).c_str(),
+        old = Descriptor(::open(("/proc/thread-self/fd/" + numberText(std::int64_t{found.get()})).c_str(),
                                 O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!old && errno == ENOENT) {
+        if (!old && errno == ENOENT)
             old = Descriptor(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-            struct stat again {};
-            if (old && (::fstat(old.get(), &again) != 0 || !sameFile(again, look))) return false;
+        struct stat opened {};
+        if (!old) {
+            const int error = errno;
+            // Only the file looked at is refused; another one took its place meanwhile.
+            if (::fstatat(folder, name, &opened, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(opened, look)) return false;
+            fail(error);
         }
-        if (!old) fail(errno);
+        if (::fstat(old.get(), &opened) != 0) fail(errno);
+        if (!sameFile(opened, look)) return false;
     }
 
     // A short name of its own, so that a long but valid file name still fits. It stays private
@@ -386,6 +399,7 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         }
     } discard{folder, temp};
     if (rules.seam) rules.seam(WriteStep::created);
+    bool inPlaceAfterAll = false;
     if (old) {
         // Owner first, since a change of owner clears set-id bits; the group alone where the
         // owner cannot be given away.
@@ -393,19 +407,22 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         struct stat made {};
         if (::fstat(fd.get(), &made) != 0) fail(errno);
         mode_t mode = look.st_mode & 07777;
-        if (made.st_uid != look.st_uid || made.st_gid != look.st_gid) {
-            // An export keeps its owner and group as a plain write does: in place.
-            if (inPlaceAllowed) {
-                overwrite(old.get(), bytes);
-                return true;
-            }
-            // A plan saved under the writer's own group: that group gets no more than others.
-            if (made.st_gid != look.st_gid) mode &= ~(static_cast<mode_t>(070) & ~((mode & 07) << 3));
+        // An export keeps its owner and group as a plain write does: in place, once the bytes
+        // were seen to fit (no full disk or quota) in the private temporary file.
+        inPlaceAfterAll = inPlaceAllowed && (made.st_uid != look.st_uid || made.st_gid != look.st_gid);
+        // A plan saved under the writer's own group: that group gets no more than others.
+        if (made.st_gid != look.st_gid) mode &= ~(static_cast<mode_t>(070) & ~((mode & 07) << 3));
+        if (!inPlaceAfterAll) {
+            copyAttributes(old.get(), fd.get());
+            (void)::fchmod(fd.get(), mode);
         }
-        copyAttributes(old.get(), fd.get());
-        (void)::fchmod(fd.get(), mode);
     }
     if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) fail(errno);
+    if (inPlaceAfterAll) {
+        discard.placed = ::unlinkat(folder, temp.c_str(), 0) == 0;
+        overwrite(old.get(), bytes);
+        return true;
+    }
     if (rules.seam) rules.seam(WriteStep::replacing);
     if (::renameat(folder, temp.c_str(), folder, name) != 0) {
         const int error = errno;

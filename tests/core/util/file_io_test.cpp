@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -429,6 +430,16 @@ TEST_F(PlanWrite, OwnersThatCannotBeKeptSendExportsInPlaceAndGivePlansNoWiderGro
         fs::permissions(file, fs::perms(0666));
     }
     const auto exportedInode = inode(exported);
+    // Bytes that do not fit (here beyond the file size limit) never reach the file itself.
+    const std::string tooLarge = testing::inChild(
+        [&] {
+            const rlimit small{2, 2};
+            return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &small) == 0 &&
+                   ::setgroups(0, nullptr) == 0 && ::setgid(user->gid) == 0 && ::setuid(user->uid) == 0;
+        },
+        [&] { return failureOf(exported, "neu", kExportRules); });
+    EXPECT_EQ(tooLarge, "Datei " + inQuotes(exported.string()) + " kann nicht gespeichert werden: Datei zu groß");
+    EXPECT_EQ(readFile(exported), "alt");
     EXPECT_EQ(testing::asPlainUser([&] { return failureOf(exported, "neu", kExportRules); }), "(kein Fehler)");
     EXPECT_EQ(readFile(exported), "neu");
     EXPECT_EQ(inode(exported), exportedInode);
@@ -445,20 +456,43 @@ TEST_F(PlanWrite, OwnersThatCannotBeKeptSendExportsInPlaceAndGivePlansNoWiderGro
 // A file that a link of the system's reaches by no name (here a deleted one, open elsewhere)
 // cannot be replaced: an export goes into it, a plan says why.
 TEST_F(PlanWrite, AFileWithoutANameIsWrittenInPlaceByExportsOnly) {
-    const fs::path path = folder / "weg.csv";
-    write(path, "alt");
-    const int held = ::open(path.c_str(), O_RDWR);
-    ASSERT_GE(held, 0);
-    fs::remove(path);
-    const fs::path named = "/proc/self/fd/" + numberText(std::int64_t{held});
-    EXPECT_EQ(failureOf(named, "neu", kPlanRules),
-              "Datei " + inQuotes(named.string()) + " kann nicht gespeichert werden: die Datei hat keinen Namen, unter dem sie ersetzt werden kann");
-    EXPECT_EQ(failureOf(named, "neu", kExportRules), "(kein Fehler)");
-    char content[8] = {};
-    EXPECT_EQ(::pread(held, content, sizeof content, 0), 3);
-    EXPECT_EQ(std::string(content), "neu");
-    ::close(held);
-    EXPECT_TRUE(fs::is_empty(folder));
+    // Deleted, and deleted with its folder: the link's text leads nowhere.
+    for (const fs::path& path : {folder / "weg.csv", folder / "fort/weg.csv"}) {
+        SCOPED_TRACE(path.string());
+        fs::create_directories(path.parent_path());
+        write(path, "alt");
+        const int held = ::open(path.c_str(), O_RDWR);
+        ASSERT_GE(held, 0);
+        fs::remove(path);
+        if (path.parent_path() != folder) fs::remove(path.parent_path());
+        const fs::path named = "/proc/self/fd/" + numberText(std::int64_t{held});
+        EXPECT_EQ(failureOf(named, "neu", kPlanRules),
+                  "Datei " + inQuotes(named.string()) +
+                      " kann nicht gespeichert werden: die Datei hat keinen Namen, unter dem sie ersetzt werden kann");
+        EXPECT_EQ(failureOf(named, "neu", kExportRules), "(kein Fehler)");
+        char content[8] = {};
+        EXPECT_EQ(::pread(held, content, sizeof content, 0), 3);
+        EXPECT_EQ(std::string(content), "neu");
+        ::close(held);
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
+// Without /proc the file replaced is opened through its folder, and still looked at first.
+TEST_F(PlanWrite, WritesWorkWithoutProc) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+    const fs::path path = folder / "plan.gatterbau";
+    write(path, "alt", fs::perms(0640));
+    const std::string outcome = testing::inChild(
+        [] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) == 0;
+        },
+        [&] { return failureOf(path, "neu", kPlanRules); });
+    if (outcome == "(nicht gelaufen)") GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(outcome, "(kein Fehler)");
+    EXPECT_EQ(readFile(path), "neu");
+    EXPECT_EQ(ownersOf(path).substr(0, 3), numberText(std::int64_t{0640}));
 }
 
 // Reading a terminal never makes it the controlling terminal of a process that has none.

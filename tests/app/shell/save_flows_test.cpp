@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -19,6 +23,7 @@
 #include "export/pdf.hpp"
 #include "shell/save_flows.hpp"
 #include "support/diagram_builder.hpp"
+#include "support/unprivileged.hpp"
 #include "util/file_io.hpp"
 
 namespace gatterbau {
@@ -143,6 +148,30 @@ TEST(SaveFlows, SuggestCancelReplaceAndFail) {
         EXPECT_EQ(std::distance(fs::directory_iterator(folder.file("")), fs::directory_iterator()), 1)
             << "temporary file left";
     }
+}
+
+// Where the folder refuses a replacement, an export dialog writes into the file itself, as a
+// plain write would: here a file mounted into place on its own, in a mount namespace of a child.
+TEST(SaveFlows, ExportsGoInPlaceWhereTheFolderRefusesAReplacement) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    Folder folder;
+    const fs::path source = folder.file("quelle.csv");
+    const fs::path mounted = folder.file("Unbenannt Parameterliste.csv");
+    writeFileAtomically(source, "earlier");
+    writeFileAtomically(mounted, "");
+    const std::string outcome = gatterbau::testing::inChild(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount(source.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        },
+        [&] {
+            FakeDialogs dialogs;
+            dialogs.saveAnswers = {mounted};
+            Exporter::exportCSV(plainPlan(), "Unbenannt", dialogs, nullptr);
+            return dialogs.errors.empty() ? readFile(source) : dialogs.errors[0].second.toStdString();
+        });
+    if (outcome == "(nicht gelaufen)") GTEST_SKIP() << "no mount namespace here";
+    EXPECT_TRUE(outcome.starts_with("\xEF\xBB\xBF" "Block;")) << outcome;
 }
 
 TEST(SaveFlows, UnrenderablePictureBeepsWithoutPanel) {

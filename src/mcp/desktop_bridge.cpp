@@ -36,48 +36,40 @@ namespace {
 constexpr const char* kAppName = "Gatterbau";
 constexpr std::int64_t kDefaultEdge = 1600;
 
-// A file in the temporary folder, removed on every way out of the call that named it.
-class TemporaryFile {
+// A place in the temporary folder, removed with all it holds on every way out of the call that
+// named it: a file's name for a program to write, or a folder of the server's own.
+class Temporary {
 public:
-    TemporaryFile(std::string_view prefix, std::string_view extension) {
-        std::error_code error;
-        const fs::path folder = fs::temp_directory_path(error);
-        if (error) throw Fehler("Der temporäre Ordner ist nicht nutzbar (TMPDIR).");
-        path_ = folder / (std::string(prefix) + Uuid::random().text() + std::string(extension));
+    // A file name of its own, not yet a file.
+    static fs::path fileName(std::string_view prefix, std::string_view extension) {
+        return folder() / (std::string(prefix) + Uuid::random().text() + std::string(extension));
     }
-    ~TemporaryFile() {
-        std::error_code ignored;
-        fs::remove(path_, ignored);
+    // A folder made now, that only the server may enter.
+    static fs::path madeFolder() {
+        std::string name = (folder() / "gatterbau-export-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) throw unusable();
+        return name;
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// A folder of the server's own in the temporary folder, removed with all it holds on every way
-// out of the call that made it.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::error_code error;
-        std::string name = (fs::temp_directory_path(error) / "gatterbau-export-XXXXXX").string();
-        if (error || ::mkdtemp(name.data()) == nullptr) throw Fehler("Der temporäre Ordner ist nicht nutzbar (TMPDIR).");
-        path_ = name;
-    }
-    ~TemporaryFolder() {
+    explicit Temporary(fs::path path) : path_(std::move(path)) {}
+    ~Temporary() {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
 
     const fs::path& path() const { return path_; }
 
 private:
+    static Fehler unusable() { return Fehler("Der temporäre Ordner ist nicht nutzbar (TMPDIR)."); }
+    static fs::path folder() {
+        std::error_code error;
+        fs::path found = fs::temp_directory_path(error);
+        if (error) throw unusable();
+        return found;
+    }
+
     fs::path path_;
 };
 
@@ -201,7 +193,7 @@ int run(const fs::path& program, const std::vector<std::string>& args) {
 
 std::string render(const fs::path& plan, std::int64_t maxSize) {
     const fs::path app = needApp("Gatterbau nicht gefunden (cmake --install build).");
-    const TemporaryFile picture("gatterbau-", ".png");
+    const Temporary picture(Temporary::fileName("gatterbau-", ".png"));
     if (run(app, {"--export", plan.string(), picture.path().string()}) != 0) throw Fehler("Rendern fehlgeschlagen.");
     std::string bytes;
     try {
@@ -215,7 +207,7 @@ std::string render(const fs::path& plan, std::int64_t maxSize) {
 Diagram example(double number) {
     const std::int64_t n = wholeArgument(number, "beispiel");
     const fs::path app = needApp();
-    const TemporaryFile plan("bsp-", ".gatterbau");
+    const Temporary plan(Temporary::fileName("bsp-", ".gatterbau"));
     if (run(app, {"--export", "beispiel:" + numberText(n), plan.path().string()}) != 0)
         throw Fehler("Beispiel " + numberText(n) + " gibt es nicht.");
     return load(plan.path());
@@ -276,7 +268,7 @@ Json exportieren(const Json& args) {
     // titles the pages) into a folder of the server's; the server then writes the target itself,
     // judging the file it reaches at that moment: a link swapped in meanwhile cannot lead the
     // export into the server's channels.
-    const TemporaryFolder scratch;
+    const Temporary scratch(Temporary::madeFolder());
     std::string name = fs::path(ziel).filename().string();
     if (name.empty() || name == "." || name == "..") name = "export";
     const fs::path produced = scratch.path() / name;

@@ -174,12 +174,17 @@ struct Entry {
 };
 
 // A folder as the kernel reaches it; readable where the process may read it, so that its
-// changes can be made to last.
+// changes can be made to last. None with errno set where it cannot be opened.
 Descriptor openFolder(const std::filesystem::path& folder) {
     Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd && errno == EACCES) fd = Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) fail(errno);
     return fd;
+}
+
+// Refuses, for the rules' own reason, a file the write reaches.
+void judge(const WriteRules& rules, const struct stat& info) {
+    if (!rules.refuse) return;
+    if (auto reason = rules.refuse(info)) throw Failure{std::move(*reason)};
 }
 
 // The entry a write reaches: symbolic links followed, also a last one whose target does not
@@ -195,17 +200,11 @@ std::optional<Entry> entryReached(const std::filesystem::path& requested) {
         // A name that ends in a slash names a folder.
         if (!path.has_filename()) fail(EISDIR);
         const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-        Entry entry{Descriptor(), path.filename().string()};
-        try {
-            entry.folder = openFolder(parent);
-        } catch (const Failure&) {
-            if (throughSystemLink) return Entry{};
-            throw;
-        }
+        Entry entry{openFolder(parent), path.filename().string()};
         struct stat info {};
-        if (::fstatat(entry.folder.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!entry.folder || ::fstatat(entry.folder.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (throughSystemLink) return Entry{};
-            if (errno == ENOENT) return entry;
+            if (entry.folder && errno == ENOENT) return entry;  // a new file
             fail(errno);
         }
         if (!S_ISLNK(info.st_mode)) return entry;
@@ -247,8 +246,7 @@ bool writeIntoSpecialFile(const std::filesystem::path& requested, std::string_vi
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) fail(errno);
     if (S_ISREG(info.st_mode)) return false;
-    if (rules.refuse)
-        if (auto reason = rules.refuse(info)) throw Failure{std::move(*reason)};
+    judge(rules, info);
     const PipeSignalHeld held;
     if (!writeWaiting(fd.get(), bytes, rules.pipeWaitMs) || !fd.close()) fail(errno);
     return true;
@@ -301,17 +299,13 @@ bool refusedByTheFolder(int error) { return error == EACCES || error == EPERM ||
 // One try of a write; false when the file changed between two looks at it.
 bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, const WriteRules& rules) {
     const bool inPlaceAllowed = rules.whenReplaceRefused == WhenReplaceRefused::writeInPlace;
-    const auto judge = [&](const struct stat& info) {
-        if (!rules.refuse) return;
-        if (auto reason = rules.refuse(info)) throw Failure{std::move(*reason)};
-    };
     // The kernel follows the links, also those of /proc and /dev/fd, which name a pipe or a
     // socket by no path that could be followed by hand.
     struct stat reached {};
     const bool exists = ::stat(requested.c_str(), &reached) == 0;
     if (!exists && errno != ENOENT) fail(errno);
     if (rules.seam) rules.seam(WriteStep::looked);
-    if (exists) judge(reached);
+    if (exists) judge(rules, reached);
     if (exists && S_ISDIR(reached.st_mode)) fail(EISDIR);
     if (bytes.size() > rules.limit) fail(EFBIG);
     if (exists && !S_ISREG(reached.st_mode)) {
@@ -347,7 +341,7 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
     if (bool(found) != exists || (found && (!sameFile(look, reached) || !S_ISREG(look.st_mode)))) return false;
     Descriptor old;
     if (found) {
-        judge(look);
+        judge(rules, look);
         struct stat folderInfo {};
         if (::fstat(folder, &folderInfo) != 0) fail(errno);
         // A plain write may not open another user's file in a sticky folder, where the system

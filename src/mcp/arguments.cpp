@@ -1,7 +1,9 @@
 #include "arguments.hpp"
 
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
@@ -144,6 +146,10 @@ Diagram load(const std::filesystem::path& file) {
     } catch (const FileError&) {
         throw Fehler("Datei " + file.string() + " gibt es nicht (erst plan_neu).");
     }
+    return decodePlan(text, file);
+}
+
+Diagram decodePlan(const std::string& text, const std::filesystem::path& file) {
     try {
         return decodeDiagram(text);
     } catch (const DocumentError& error) {
@@ -168,7 +174,7 @@ void save(const Diagram& diagram, const std::filesystem::path& file) {
     }
 }
 
-std::optional<std::string> ownChannel(const struct stat& target) {
+std::optional<std::string> ownChannel(const struct stat& target, const struct statfs& system) {
     const bool device = S_ISCHR(target.st_mode);
     // What goes into the null device reaches nobody, whichever channel also goes there.
     struct stat nullDevice {};
@@ -176,9 +182,15 @@ std::optional<std::string> ownChannel(const struct stat& target) {
     for (int channel = 0; channel <= 2; ++channel) {
         struct stat own {};
         if (::fstat(channel, &own) != 0) continue;
-        const bool same = (own.st_dev == target.st_dev && own.st_ino == target.st_ino) ||
-                          // Another node of the same terminal or device.
-                          (device && S_ISCHR(own.st_mode) && own.st_rdev == target.st_rdev) ||
+        // Another node of the same terminal or device. Each pseudo-terminal file system (a
+        // container's, say) numbers its own terminals: the same number on another one is
+        // another terminal.
+        bool sameNumber = device && S_ISCHR(own.st_mode) && own.st_rdev == target.st_rdev;
+        if (sameNumber && system.f_type == DEVPTS_SUPER_MAGIC && own.st_dev != target.st_dev) {
+            struct statfs ownSystem {};
+            sameNumber = ::fstatfs(channel, &ownSystem) != 0 || ownSystem.f_type != DEVPTS_SUPER_MAGIC;
+        }
+        const bool same = (own.st_dev == target.st_dev && own.st_ino == target.st_ino) || sameNumber ||
                           // /dev/tty, while the channel is the controlling terminal.
                           (device && target.st_rdev == makedev(5, 0) && ::tcgetsid(channel) != -1);
         if (same) return "das ist die Ein- oder Ausgabe des Servers";
@@ -189,7 +201,9 @@ std::optional<std::string> ownChannel(const struct stat& target) {
 void refuseOwnChannels(const std::filesystem::path& target) {
     struct stat named {};
     if (::stat(target.c_str(), &named) != 0) return;  // nothing there yet, or it cannot be written anyway
-    if (const auto reason = ownChannel(named)) throw Fehler(cannotSave(target, *reason).description);
+    struct statfs system {};
+    if (::statfs(target.c_str(), &system) != 0) system = {};
+    if (const auto reason = ownChannel(named, system)) throw Fehler(cannotSave(target, *reason).description);
 }
 
 void writeExport(const std::filesystem::path& target, std::string_view bytes) {

@@ -3,6 +3,7 @@
 // road of a plan file from "datei" to a Diagram and back, and the number text of answers.
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <filesystem>
 #include <optional>
@@ -53,6 +54,8 @@ std::string expandedPath(const std::string& text, std::string_view key);
 std::filesystem::path path(const Json& args);
 // Fehler when the file cannot be read or holds no plan.
 Diagram load(const std::filesystem::path& file);
+// The plan the text of `file` holds; Fehler when it holds none.
+Diagram decodePlan(const std::string& text, const std::filesystem::path& file);
 // Creates missing folders, then writes atomically; the old file stays on any failure. Only a
 // regular file or a path where nothing is yet is written, never a channel of the server.
 void save(const Diagram& diagram, const std::filesystem::path& file);
@@ -60,8 +63,8 @@ void save(const Diagram& diagram, const std::filesystem::path& file);
 // The reason to refuse a file that is the server's own standard input, output or error, or its
 // terminal under another name (/dev/tty), the null device aside: what is written there would
 // reach the assistant as answers or be read back as requests. Every write of the server judges
-// the file it reaches by it (WriteRules::refuse).
-std::optional<std::string> ownChannel(const struct stat& target);
+// the file it reaches, with the file system it lies on, by it (WriteRules::refuse).
+std::optional<std::string> ownChannel(const struct stat& target, const struct statfs& system);
 // Fehler when `target`, its links followed, is one of those channels now: for a write that
 // another program makes.
 void refuseOwnChannels(const std::filesystem::path& target);

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
+
+#include <string>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +22,7 @@
 #include "plan_folder.hpp"
 #include "support/diagram_builder.hpp"
 #include "support/error_of.hpp"
+#include "support/unprivileged.hpp"
 #include "util/file_io.hpp"
 
 namespace gatterbau::mcp {
@@ -144,6 +152,51 @@ TEST_F(McpPlanFile, SaveCreatesFoldersAndWritesTheDocumentForm) {
     const std::string text = errorOf<Fehler>([&] { save(builder.diagram(), folder / "block/plan.gatterbau"); });
     EXPECT_NE(text.find("kann nicht angelegt werden"), std::string::npos) << text;
     EXPECT_EQ(readFile(folder / "block"), "x");
+}
+
+// A terminal of another pseudo-terminal file system (a container's) may have the number of the
+// server's own: it is another terminal, and written like any other. The server's own node, and a
+// node made elsewhere with its number, stay refused.
+TEST_F(McpPlanFile, ATerminalOfTheSameNumberElsewhereIsNoChannelOfTheServers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    const fs::path other = folder / "pts";
+    fs::create_directory(other);
+    const auto judged = [](const std::string& node) {
+        struct stat info {};
+        struct statfs system {};
+        if (::stat(node.c_str(), &info) != 0 || ::statfs(node.c_str(), &system) != 0) return std::string("(fehlt)");
+        return ownChannel(info, system).value_or("frei");
+    };
+    const std::string outcome = gatterbau::testing::inChild(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("devpts", other.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") == 0;
+        },
+        [&] {
+            // The server's input: a terminal of the system's own.
+            const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+            if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return std::string("(kein Terminal)");
+            const std::string own = ::ptsname(master);
+            const int terminal = ::open(own.c_str(), O_RDWR | O_NOCTTY);
+            if (terminal < 0 || ::dup2(terminal, 0) != 0) return std::string("(kein Terminal)");
+            struct stat node {};
+            int wanted = -1;
+            if (::stat(own.c_str(), &node) != 0 || ::ioctl(master, TIOCGPTN, &wanted) != 0) return std::string("(kein Terminal)");
+            // Terminals of the other file system, up to the one with that number.
+            int number = -1;
+            for (int opened = 0; opened <= 64 && number != wanted; ++opened) {
+                const int next = ::open((other / "ptmx").c_str(), O_RDWR | O_NOCTTY);
+                int unlocked = 0;
+                if (next < 0 || ::ioctl(next, TIOCGPTN, &number) != 0 || ::ioctl(next, TIOCSPTLCK, &unlocked) != 0)
+                    return std::string("(keine Terminals dort)");
+            }
+            const fs::path copy = folder / "knoten";
+            ::mknod(copy.c_str(), S_IFCHR | 0600, node.st_rdev);
+            return judged((other / std::to_string(number)).string()) + " | " + judged(own) + " | " + judged(copy.string());
+        });
+    if (outcome == "(nicht gelaufen)" || outcome.starts_with("(kein")) GTEST_SKIP() << outcome;
+    const std::string refused = "das ist die Ein- oder Ausgabe des Servers";
+    EXPECT_EQ(outcome, "frei | " + refused + " | " + refused);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -181,10 +182,13 @@ Descriptor openFolder(const std::filesystem::path& folder) {
     return fd;
 }
 
-// Refuses, for the rules' own reason, a file the write reaches.
-void judge(const WriteRules& rules, const struct stat& info) {
+// Refuses, for the rules' own reason, a file the write reaches: open as `fd`, else named by
+// `path`.
+void judge(const WriteRules& rules, const struct stat& info, int fd, const char* path = nullptr) {
     if (!rules.refuse) return;
-    if (auto reason = rules.refuse(info)) throw Failure{std::move(*reason)};
+    struct statfs system {};
+    if ((fd >= 0 ? ::fstatfs(fd, &system) : ::statfs(path, &system)) != 0) system = {};
+    if (auto reason = rules.refuse(info, system)) throw Failure{std::move(*reason)};
 }
 
 // The entry a write reaches: symbolic links followed, also a last one whose target does not
@@ -246,7 +250,7 @@ bool writeIntoSpecialFile(const std::filesystem::path& requested, std::string_vi
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) fail(errno);
     if (S_ISREG(info.st_mode)) return false;
-    judge(rules, info);
+    judge(rules, info, fd.get());
     const PipeSignalHeld held;
     if (!writeWaiting(fd.get(), bytes, rules.pipeWaitMs) || !fd.close()) fail(errno);
     return true;
@@ -269,10 +273,36 @@ std::vector<std::string> attributeNames(int fd) {
     return list;
 }
 
+// An access list (its stored form: a version word, then entries of tag, permissions and id)
+// whose group class grants no more than `groupBits` (rwx): its mask, or its owning group's entry
+// where it has no mask. Setting a list sets the file's group bits to that class, so a list
+// copied whole would widen the group until the mode is set. Nothing when it is no such list.
+std::optional<std::string> narrowedAccessList(std::string list, mode_t groupBits) {
+    constexpr std::size_t kHeader = 4;
+    constexpr std::size_t kEntry = 8;
+    constexpr unsigned kOwningGroup = 0x04;
+    constexpr unsigned kMask = 0x10;
+    if (list.size() < kHeader || (list.size() - kHeader) % kEntry != 0) return std::nullopt;
+    const auto tagAt = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(list[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(list[at + 1])) << 8;
+    };
+    bool masked = false;
+    for (std::size_t at = kHeader; at < list.size(); at += kEntry) masked = masked || tagAt(at) == kMask;
+    for (std::size_t at = kHeader; at < list.size(); at += kEntry)
+        if (tagAt(at) == (masked ? kMask : kOwningGroup)) {
+            list[at + 2] = static_cast<char>(static_cast<unsigned char>(list[at + 2]) & groupBits);
+            list[at + 3] = '\0';
+        }
+    return list;
+}
+
 // Gives the new file the replaced file's extended attributes (ACLs among them) where the process
 // may set them, and none that the replaced file lacks, as an access list inherited from the
 // folder. File capabilities are not handed on: new bytes are not the program they were given to.
-void copyAttributes(int from, int to) {
+// The access list's group class is narrowed to the group bits of `mode`, the new file's mode to
+// come: until then it grants nobody more than the finished file will.
+void copyAttributes(int from, int to, mode_t mode) {
     const std::vector<std::string> old = attributeNames(from);
     for (const std::string& name : attributeNames(to))
         if (std::ranges::find(old, name) == old.end()) (void)::fremovexattr(to, name.c_str());
@@ -283,7 +313,14 @@ void copyAttributes(int from, int to) {
         if (size < 0) continue;
         value.assign(static_cast<std::size_t>(size), '\0');
         const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
-        if (got >= 0) (void)::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0);
+        if (got < 0) continue;
+        value.resize(static_cast<std::size_t>(got));
+        if (name == "system.posix_acl_access") {
+            auto narrowed = narrowedAccessList(value, (mode >> 3) & 07);
+            if (!narrowed) continue;
+            value = std::move(*narrowed);
+        }
+        (void)::fsetxattr(to, name.c_str(), value.data(), value.size(), 0);
     }
 }
 
@@ -292,6 +329,12 @@ std::string replaceRefused(int error, bool exists) {
     if (!exists) return "der Ordner erlaubt nicht, die Datei anzulegen";
     if (error == EBUSY) return "die Datei ist einzeln eingehängt";
     return "der Ordner erlaubt nicht, die Datei zu ersetzen";
+}
+
+// How an open for writing fails on what is no regular file: a link not followed, a pipe
+// without a reader or a socket, a folder, a device without a driver, or nothing.
+bool tookTheFilesPlace(int error) {
+    return error == ELOOP || error == ENXIO || error == EISDIR || error == ENOTDIR || error == ENODEV || error == ENOENT;
 }
 
 bool refusedByTheFolder(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
@@ -305,7 +348,7 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
     const bool exists = ::stat(requested.c_str(), &reached) == 0;
     if (!exists && errno != ENOENT) fail(errno);
     if (rules.seam) rules.seam(WriteStep::looked);
-    if (exists) judge(rules, reached);
+    if (exists) judge(rules, reached, -1, requested.c_str());
     if (exists && S_ISDIR(reached.st_mode)) fail(EISDIR);
     if (bytes.size() > rules.limit) fail(EFBIG);
     if (exists && !S_ISREG(reached.st_mode)) {
@@ -341,7 +384,7 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
     if (bool(found) != exists || (found && (!sameFile(look, reached) || !S_ISREG(look.st_mode)))) return false;
     Descriptor old;
     if (found) {
-        judge(rules, look);
+        judge(rules, look, found.get());
         struct stat folderInfo {};
         if (::fstat(folder, &folderInfo) != 0) fail(errno);
         // A plain write may not open another user's file in a sticky folder, where the system
@@ -350,6 +393,7 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         // Opened for writing through the look's own descriptor, so that the kernel judges the
         // permission of that very file as a plain write would, with the effective ids. Without
         // /proc, through the folder, and looked at once more.
+        if (rules.seam) rules.seam(WriteStep::reopening);
         old = Descriptor(::open(("/proc/thread-self/fd/" + numberText(std::int64_t{found.get()})).c_str(),
                                 O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!old && errno == ENOENT)
@@ -357,6 +401,10 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         struct stat opened {};
         if (!old) {
             const int error = errno;
+            if (rules.seam) rules.seam(WriteStep::reopenFailed);
+            // A regular file cannot fail so: something else stood there for a moment, and the
+            // file may be back by now.
+            if (tookTheFilesPlace(error)) return false;
             // Only the file looked at is refused; another one took its place meanwhile.
             if (::fstatat(folder, name, &opened, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(opened, look)) return false;
             fail(error);
@@ -407,7 +455,8 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         // A plan saved under the writer's own group: that group gets no more than others.
         if (made.st_gid != look.st_gid) mode &= ~(static_cast<mode_t>(070) & ~((mode & 07) << 3));
         if (!inPlaceAfterAll) {
-            copyAttributes(old.get(), fd.get());
+            copyAttributes(old.get(), fd.get(), mode);
+            if (rules.seam) rules.seam(WriteStep::attributed);
             (void)::fchmod(fd.get(), mode);
         }
     }
@@ -476,29 +525,48 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+// The whole content of an open file of an accepted kind, at most `limit` bytes; the reason
+// (errno) where it cannot be read.
+std::optional<int> readOpened(int fd, std::size_t limit, FileKinds kinds, std::string& content) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (kinds == FileKinds::regularOnly) {
+        if (!S_ISREG(info.st_mode)) return ENODEV;
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return errno;
+    }
+    if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit) return EFBIG;
+    if (S_ISREG(info.st_mode) && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+    if (!readAll(fd, content, limit)) return errno;
+    return std::nullopt;
+}
+
+FileError cannotRead(const std::string& name, int error) {
+    return FileError("Datei " + inQuotes(name) + " kann nicht gelesen werden: " + errorReason(error));
+}
+
+}  // namespace
+
 std::string readFile(const std::filesystem::path& path, std::size_t limit, FileKinds kinds) {
-    const auto failure = [&](int error) {
-        return FileError("Datei " + inQuotes(path.string()) + " kann nicht gelesen werden: " + errorReason(error));
-    };
     // Opened without blocking, so that a pipe without a writer cannot hold the open; the kind is
     // judged on the open descriptor, since a check of the path before would leave a race. A
     // terminal read never becomes the process's controlling terminal.
     const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (kinds == FileKinds::regularOnly ? O_NONBLOCK : 0);
     const Descriptor fd(::open(path.c_str(), flags));
-    if (!fd) throw failure(errno);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) throw failure(errno);
-    if (S_ISDIR(info.st_mode)) throw failure(EISDIR);
-    if (kinds == FileKinds::regularOnly) {
-        if (!S_ISREG(info.st_mode)) throw failure(ENODEV);
-        const int status = ::fcntl(fd.get(), F_GETFL);
-        if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) throw failure(errno);
-    }
-    if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit)
-        throw failure(EFBIG);
+    if (!fd) throw cannotRead(path.string(), errno);
     std::string content;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
-    if (!readAll(fd.get(), content, limit)) throw failure(errno);
+    if (const auto error = readOpened(fd.get(), limit, kinds, content)) throw cannotRead(path.string(), *error);
+    return content;
+}
+
+std::string readFileAt(int folder, const std::string& name, std::size_t limit) {
+    const Descriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) throw cannotRead(name, errno);
+    std::string content;
+    if (const auto error = readOpened(fd.get(), limit, FileKinds::regularOnly, content)) throw cannotRead(name, *error);
     return content;
 }
 

@@ -2,6 +2,7 @@
 // Reading whole files and replacing them atomically.
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -43,14 +44,21 @@ enum class FileKinds {
 std::string readFile(const std::filesystem::path& path, std::size_t limit = kMaxPlanBytes,
                      FileKinds kinds = FileKinds::regularOnly);
 
+// The whole content of the regular file `name` in the open folder `folder`, a link there not
+// followed; a FileError naming `name` otherwise, or beyond `limit` bytes.
+std::string readFileAt(int folder, const std::string& name, std::size_t limit = kMaxPlanBytes);
+
 // How long a write into a pipe waits for its reader to take something.
 inline constexpr int kPipeWaitMs = 10'000;
 
 // The points of a write that a test may act between.
 enum class WriteStep {
-    looked,     // the kernel has looked at the file the path reaches
-    created,    // the temporary file exists, as created
-    replacing,  // the temporary file is complete and about to replace the file
+    looked,        // the kernel has looked at the file the path reaches
+    reopening,     // the file replaced was looked at through its folder, not yet opened for writing
+    reopenFailed,  // opening it for writing failed, it is not yet looked at again
+    created,       // the temporary file exists, as created
+    attributed,    // the temporary file has the old file's attributes, not yet its mode
+    replacing,     // the temporary file is complete and about to replace the file
 };
 
 // What a write does where the folder refuses a replacement (no right to the folder, another
@@ -68,9 +76,10 @@ struct WriteRules {
     std::size_t limit = std::numeric_limits<std::size_t>::max();
     int pipeWaitMs = kPipeWaitMs;
     WhenReplaceRefused whenReplaceRefused = WhenReplaceRefused::fail;
-    // A reason to refuse the file a write reaches, judged on every look at it (the tool server
-    // keeps out of its own channels); none lets the write go on.
-    using Refusal = std::function<std::optional<std::string>(const struct stat&)>;
+    // A reason to refuse the file a write reaches, judged on every look at it with the file
+    // system it lies on (the tool server keeps out of its own channels); none lets the write go
+    // on. A file system that cannot be told is all zeros.
+    using Refusal = std::function<std::optional<std::string>(const struct stat& file, const struct statfs& system)>;
     Refusal refuse = {};
     // Tests act between the steps of a write (swap the file, look at the temporary one).
     std::function<void(WriteStep)> seam = {};

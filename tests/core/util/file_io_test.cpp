@@ -370,6 +370,21 @@ TEST_F(PlanWrite, AFailedWriteNeverFallsBackToWritingInPlace) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "temporary file left";
 }
 
+// For a child (testing::inChild): /proc hidden in a mount namespace of its own.
+bool hideProc() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+// One entry of an access list in its stored form: tag, permissions, id.
+std::string aclEntry(std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 2; ++i) bytes[i] = static_cast<char>(tag >> (8 * i));
+    for (int i = 0; i < 2; ++i) bytes[2 + i] = static_cast<char>(perm >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(id >> (8 * i));
+    return bytes;
+}
+
 // A replaced file keeps its extended attributes: its own ones and its access list.
 TEST_F(PlanWrite, ReplacedFilesKeepTheirExtendedAttributes) {
     const fs::path path = folder / "plan.gatterbau";
@@ -382,15 +397,8 @@ TEST_F(PlanWrite, ReplacedFilesKeepTheirExtendedAttributes) {
         return size < 0 ? std::string("(fehlt)") : value.substr(0, static_cast<std::size_t>(size));
     };
     // An access list that lets one more user read: owner rw, user 65534 r, group r, mask r, others none.
-    const auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
-        std::string bytes(8, '\0');
-        for (int i = 0; i < 2; ++i) bytes[i] = static_cast<char>(tag >> (8 * i));
-        for (int i = 0; i < 2; ++i) bytes[2 + i] = static_cast<char>(perm >> (8 * i));
-        for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(id >> (8 * i));
-        return bytes;
-    };
-    const std::string acl = std::string("\x02\0\0\0", 4) + entry(0x01, 6, ~0u) + entry(0x02, 4, 65534) +
-                            entry(0x04, 4, ~0u) + entry(0x10, 4, ~0u) + entry(0x20, 0, ~0u);
+    const std::string acl = std::string("\x02\0\0\0", 4) + aclEntry(0x01, 6, ~0u) + aclEntry(0x02, 4, 65534) +
+                            aclEntry(0x04, 4, ~0u) + aclEntry(0x10, 4, ~0u) + aclEntry(0x20, 0, ~0u);
     const bool userAttributes = ::setxattr(path.c_str(), "user.gatterbau", "eins", 4, 0) == 0;
     const bool accessList = ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
     if (!userAttributes && !accessList) GTEST_SKIP() << "no extended attributes on this file system";
@@ -484,15 +492,91 @@ TEST_F(PlanWrite, WritesWorkWithoutProc) {
     const fs::path path = folder / "plan.gatterbau";
     write(path, "alt", fs::perms(0640));
     const std::string outcome = testing::inChild(
-        [] {
-            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) == 0;
-        },
-        [&] { return failureOf(path, "neu", kPlanRules); });
+        hideProc, [&] { return failureOf(path, "neu", kPlanRules); });
     if (outcome == "(nicht gelaufen)") GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(outcome, "(kein Fehler)");
     EXPECT_EQ(readFile(path), "neu");
     EXPECT_EQ(ownersOf(path).substr(0, 3), numberText(std::int64_t{0640}));
+}
+
+// Without /proc a file that something else replaced between the look and the open for
+// writing, and that was put back before the look after the failed open, starts the write over:
+// the failure belonged to the other thing, not to the file.
+TEST_F(PlanWrite, WithoutProcAFileSwappedAwayAndBackStartsTheWriteOver) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+    const fs::path path = folder / "plan.gatterbau";
+    const fs::path aside = folder / "beiseite";
+    const struct {
+        const char* name;
+        std::function<void()> putInPlace;
+    } cases[] = {
+        {"a link", [&] { fs::create_symlink("woanders", path); }},
+        {"a folder", [&] { fs::create_directory(path); }},
+        {"a pipe without a reader", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        write(path, "alt", fs::perms(0640));
+        int swaps = 0;
+        const auto swap = [&](WriteStep step) {
+            if (step == WriteStep::reopening && swaps == 0) {
+                fs::rename(path, aside);
+                c.putInPlace();
+                ++swaps;
+            } else if (step == WriteStep::reopenFailed && swaps == 1) {
+                fs::remove(path);
+                fs::rename(aside, path);
+                ++swaps;
+            }
+        };
+        const std::string outcome = testing::inChild(
+            hideProc,
+            [&] {
+                const std::string failure = failureOf(path, "neu", {.kinds = FileKinds::regularOnly, .seam = swap});
+                return failure + " " + numberText(std::int64_t{swaps});
+            });
+        if (outcome == "(nicht gelaufen)") GTEST_SKIP() << "no mount namespace here";
+        EXPECT_EQ(outcome, "(kein Fehler) 2");
+        EXPECT_EQ(readFile(path), "neu");
+        EXPECT_EQ(ownersOf(path).substr(0, 3), numberText(std::int64_t{0640}));
+    }
+}
+
+// A plan saved under the writer's own group gives that group no more than others, also for the
+// instant between the old file's access list and its mode: a member of the group who opened the
+// temporary file then would keep a descriptor to write the saved plan with.
+TEST_F(PlanWrite, AnAccessListNeverWidensTheWritersGroupForAnInstant) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another owner needs root to make";
+    const auto user = testing::plainUser();
+    ASSERT_TRUE(user);
+    const fs::path plan = folder / "plan.gatterbau";
+    writeFileAtomically(plan, "alt");
+    fs::permissions(plan, fs::perms(0660));
+    // owner rw, user "nobody" rw, group rw, mask rw, others none.
+    const std::string acl = std::string("\x02\0\0\0", 4) + aclEntry(0x01, 6, ~0u) + aclEntry(0x02, 6, user->uid) +
+                            aclEntry(0x04, 6, ~0u) + aclEntry(0x10, 6, ~0u) + aclEntry(0x20, 0, ~0u);
+    if (::setxattr(plan.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists on this file system";
+    // The group class of the temporary file (an access list's mask) when its attributes are set,
+    // then that of the saved plan.
+    const std::string groups = testing::asPlainUser([&] {
+        std::string instant = "(nie)";
+        const std::string failure = failureOf(plan, "neu", {.kinds = FileKinds::regularOnly, .seam = [&](WriteStep step) {
+                                                                 if (step != WriteStep::attributed) return;
+                                                                 for (const auto& found : fs::directory_iterator(folder))
+                                                                     if (found.path().extension() == ".tmp") {
+                                                                         struct stat info {};
+                                                                         ::stat(found.path().c_str(), &info);
+                                                                         instant = numberText(std::int64_t{(info.st_mode >> 3) & 7});
+                                                                     }
+                                                             }});
+        struct stat saved {};
+        ::stat(plan.c_str(), &saved);
+        return failure + " " + instant + " " + numberText(std::int64_t{(saved.st_mode >> 3) & 7});
+    });
+    EXPECT_EQ(groups, "(kein Fehler) 0 0");
+    EXPECT_EQ(readFile(plan), "neu");
 }
 
 // Reading a terminal never makes it the controlling terminal of a process that has none.

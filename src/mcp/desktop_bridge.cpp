@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "call_folder.hpp"
 #include "model/uuid.hpp"
 #include "png_scale.hpp"
 #include "tool_table.hpp"
@@ -35,43 +36,6 @@ namespace {
 
 constexpr const char* kAppName = "Gatterbau";
 constexpr std::int64_t kDefaultEdge = 1600;
-
-// A place in the temporary folder, removed with all it holds on every way out of the call that
-// named it: a file's name for a program to write, or a folder of the server's own.
-class Temporary {
-public:
-    // A file name of its own, not yet a file.
-    static fs::path fileName(std::string_view prefix, std::string_view extension) {
-        return folder() / (std::string(prefix) + Uuid::random().text() + std::string(extension));
-    }
-    // A folder made now, that only the server may enter.
-    static fs::path madeFolder() {
-        std::string name = (folder() / "gatterbau-export-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) throw unusable();
-        return name;
-    }
-
-    explicit Temporary(fs::path path) : path_(std::move(path)) {}
-    ~Temporary() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Temporary(const Temporary&) = delete;
-    Temporary& operator=(const Temporary&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    static Fehler unusable() { return Fehler("Der temporäre Ordner ist nicht nutzbar (TMPDIR)."); }
-    static fs::path folder() {
-        std::error_code error;
-        fs::path found = fs::temp_directory_path(error);
-        if (error) throw unusable();
-        return found;
-    }
-
-    fs::path path_;
-};
 
 // The environment entries every started program gets: HOME and a fixed PATH.
 std::vector<std::string> bareEnvironment() {
@@ -109,9 +73,10 @@ std::string startReason(int error) {
 }
 
 // No shell: the arguments reach the program as they are. Only descriptors 0 to 2 are passed on,
-// and SIGPIPE, which the server ignores, is the default again.
+// and the call's folder, where there is one: as descriptor 3, or without /proc as the working
+// folder. SIGPIPE, which the server ignores, is the default again.
 pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const std::vector<std::string>& environment,
-            bool detached) {
+            bool detached, const CallFolder* folder = nullptr) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -124,7 +89,13 @@ pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const
     if (detached) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (folder && folder->throughDescriptor()) {
+        posix_spawn_file_actions_adddup2(&actions, folder->descriptor(), kProgramsFolderDescriptor);
+        posix_spawn_file_actions_addclosefrom_np(&actions, kProgramsFolderDescriptor + 1);
+    } else {
+        if (folder) posix_spawn_file_actions_addfchdir_np(&actions, folder->descriptor());
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -182,8 +153,15 @@ std::optional<fs::path> appBinary() {
     return std::nullopt;
 }
 
-int run(const fs::path& program, const std::vector<std::string>& args) {
-    const pid_t pid = spawn(program, args, bareEnvironment(), false);
+int run(const fs::path& program, const std::vector<std::string>& args, CallFolder* folder) {
+    const pid_t pid = spawn(program, args, bareEnvironment(), false, folder);
+    if (folder) folder->started(pid);
+    // Ended, and forgotten by the call before it is reaped: until then its number is nobody
+    // else's, for a signal that ends it with the call.
+    siginfo_t ended{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0)
+        if (errno != EINTR) return -1;
+    if (folder) folder->ended();
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
@@ -193,11 +171,12 @@ int run(const fs::path& program, const std::vector<std::string>& args) {
 
 std::string render(const fs::path& plan, std::int64_t maxSize) {
     const fs::path app = needApp("Gatterbau nicht gefunden (cmake --install build).");
-    const Temporary picture(Temporary::fileName("gatterbau-", ".png"));
-    if (run(app, {"--export", plan.string(), picture.path().string()}) != 0) throw Fehler("Rendern fehlgeschlagen.");
+    CallFolder folder;
+    const std::string picture = "gatterbau-" + Uuid::random().text() + ".png";
+    if (run(app, {"--export", plan.string(), folder.forProgram(picture)}, &folder) != 0) throw Fehler("Rendern fehlgeschlagen.");
     std::string bytes;
     try {
-        bytes = readFile(picture.path(), std::numeric_limits<std::size_t>::max());
+        bytes = folder.read(picture, std::numeric_limits<std::size_t>::max());
     } catch (const FileError& error) {
         throw Fehler(error.description);
     }
@@ -207,10 +186,17 @@ std::string render(const fs::path& plan, std::int64_t maxSize) {
 Diagram example(double number) {
     const std::int64_t n = wholeArgument(number, "beispiel");
     const fs::path app = needApp();
-    const Temporary plan(Temporary::fileName("bsp-", ".gatterbau"));
-    if (run(app, {"--export", "beispiel:" + numberText(n), plan.path().string()}) != 0)
+    CallFolder folder;
+    const std::string plan = "bsp-" + Uuid::random().text() + ".gatterbau";
+    if (run(app, {"--export", "beispiel:" + numberText(n), folder.forProgram(plan)}, &folder) != 0)
         throw Fehler("Beispiel " + numberText(n) + " gibt es nicht.");
-    return load(plan.path());
+    std::string text;
+    try {
+        text = folder.read(plan);
+    } catch (const FileError& error) {
+        throw Fehler(error.description);
+    }
+    return decodePlan(text, plan);
 }
 
 std::string base64(std::string_view bytes) {
@@ -265,17 +251,16 @@ Json exportieren(const Json& args) {
     // Checked before the program starts, so that a refused target costs no export.
     refuseOwnChannels(ziel);
     // The program exports under the target's name (its extension chooses the format, its name
-    // titles the pages) into a folder of the server's; the server then writes the target itself,
+    // titles the pages) into the call's folder; the server then writes the target itself,
     // judging the file it reaches at that moment: a link swapped in meanwhile cannot lead the
     // export into the server's channels.
-    const Temporary scratch(Temporary::madeFolder());
+    CallFolder folder;
     std::string name = fs::path(ziel).filename().string();
     if (name.empty() || name == "." || name == "..") name = "export";
-    const fs::path produced = scratch.path() / name;
-    if (run(app, {"--export", file.string(), produced.string()}) != 0) throw Fehler("Export fehlgeschlagen.");
+    if (run(app, {"--export", file.string(), folder.forProgram(name)}, &folder) != 0) throw Fehler("Export fehlgeschlagen.");
     std::string bytes;
     try {
-        bytes = readFile(produced, std::numeric_limits<std::size_t>::max());
+        bytes = folder.read(name, std::numeric_limits<std::size_t>::max());
     } catch (const FileError&) {
         throw Fehler("Export fehlgeschlagen.");
     }

@@ -19,10 +19,13 @@ namespace gatterbau::mcp {
 // is an executable file.
 std::optional<std::filesystem::path> appBinary();
 
+class CallFolder;
+
 // Runs `program` with `args` (without the program's own name) in a bare environment (HOME and
-// PATH only), its output and errors discarded, and waits for it. The exit status; 128 plus the
+// PATH only), its output and errors discarded, and waits for it; with the call's `folder`, as
+// CallFolder::forProgram names it, and ended with it by a signal. The exit status; 128 plus the
 // signal when a signal ended it. Fehler when it cannot be started.
-int run(const std::filesystem::path& program, const std::vector<std::string>& args);
+int run(const std::filesystem::path& program, const std::vector<std::string>& args, CallFolder* folder = nullptr);
 
 // The plan drawn by the desktop program as PNG, its longer side at most `maxSize` pixels (as
 // drawn when shrinking fails).

@@ -3,13 +3,16 @@
 // with the built desktop program, real pictures, exports and examples.
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -103,8 +106,9 @@ private:
 
 constexpr int kLeaked = 57;
 
-// The stub (bash: it redirects in the child, so its own descriptors are listed) answers `--export` with the prepared picture or plan and fails on "beispiel:6" or
-// while a file "fail" exists; started for the user, it waits for a file "release".
+// The stub (bash: it redirects in the child, so its own descriptors are listed) answers `--export`
+// with the prepared picture or plan and fails on "beispiel:6" or while a file "fail" exists;
+// started for the user, it waits for a file "release".
 constexpr const char* kStub = R"(#!/bin/bash
 r="%RECORD%"
 printf '%s\n' "$@" > "$r/args"
@@ -114,11 +118,20 @@ ls -l /proc/$$/fd > "$r/fds"
 # Another user swaps the target for a link to the server's output while the export runs.
 if [ -e "$r/swap" ]; then swapped=$(cat "$r/swap")
   ln -sfn "/proc/$PPID/fd/1" "$swapped"; fi
+# What another user does meanwhile, who may write in the temporary folder and reads our arguments.
+[ -e "$r/attack" ] && . "$r/attack"
+# Written, the program waits while a file "hold" exists, for a signal to the server.
+held() {
+  [ -e "$r/hold" ] || return 0
+  echo $$ > "$r/held"
+  i=0
+  while [ ! -e "$r/release" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
+}
 case "$2" in
   beispiel:6) exit 1 ;;
-  beispiel:*) cp "$r/plan.gatterbau" "$3"; exit 0 ;;
+  beispiel:*) cp "$r/plan.gatterbau" "$3"; held; exit 0 ;;
 esac
-if [ "$1" = "--export" ]; then cp "$r/picture.png" "$3"; exit 0; fi
+if [ "$1" = "--export" ]; then cp "$r/picture.png" "$3"; held; exit 0; fi
 echo $$ > "$r/pid"
 i=0
 while [ ! -e "$r/release" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
@@ -202,12 +215,18 @@ protected:
         return result;
     }
 
-    // Beyond 0 to 2 only what bash opens itself: the script it reads.
-    void expectBareStart(const char* input) const {
+    // Beyond 0 to 2 only what bash opens itself (the script it reads) and, for an export, the
+    // call's folder in the temporary folder as descriptor 3.
+    void expectBareStart(const char* input, bool withFolder = false) const {
         const auto fds = descriptors();
         EXPECT_EQ(fds.count(kLeaked), 0u);
+        if (withFolder) {
+            ASSERT_EQ(fds.count(3), 1u);
+            EXPECT_EQ(fs::path(fds.at(3)).parent_path(), tmp);
+            EXPECT_TRUE(fs::path(fds.at(3)).filename().string().starts_with("gatterbau-")) << fds.at(3);
+        }
         for (const auto& [number, target] : fds)
-            if (number > 2) {
+            if (number > 2 && !(withFolder && number == 3)) {
                 EXPECT_EQ(target, (bin / "Gatterbau").string()) << number;
             }
         EXPECT_EQ(fds.at(1), "/dev/null");
@@ -240,17 +259,16 @@ TEST_F(StubbedApp, ExportStartsTheProgramBareUnderTheTargetsName) {
     const Json answer = server->call("exportieren", {{"datei", file.string()}, {"ziel", "~/aus/plan.pdf"}});
     const std::string target = (home / "aus/plan.pdf").string();
     EXPECT_EQ(textOf(answer), "Exportiert: " + target);
-    // The program exports under the target's name into a folder of the server's, which then
-    // writes the target itself.
+    // The program exports under the target's name into the call's folder, which it holds as
+    // descriptor 3; the server then writes the target itself.
     const auto args = lines(record / "args");
     ASSERT_EQ(args.size(), 3u);
     EXPECT_EQ(args[0], "--export");
     EXPECT_EQ(args[1], file.string());
-    EXPECT_EQ(fs::path(args[2]).filename(), "plan.pdf");
-    EXPECT_EQ(fs::path(args[2]).parent_path().parent_path(), tmp);
+    EXPECT_EQ(args[2], "/dev/fd/3/plan.pdf");
     EXPECT_EQ(gatterbau::readFile(target), picture);
     EXPECT_EQ(environment(), (std::set<std::string>{"HOME=" + home.string(), "PATH=/usr/bin:/bin"}));
-    expectBareStart("pipe:");
+    expectBareStart("pipe:", true);
 
     // Relative stays relative to the server's working folder.
     fs::create_directories(folder / "aus");
@@ -350,7 +368,7 @@ TEST_F(StubbedApp, ExamplesComeFromTheProgramAndKeepTheirTitleUnlessOneIsGiven) 
     EXPECT_EQ(args[0], "--export");
     EXPECT_EQ(args[1], "beispiel:2");
     const fs::path temporary = args[2];
-    EXPECT_EQ(temporary.parent_path(), tmp);
+    EXPECT_EQ(temporary.parent_path(), "/dev/fd/3");
     EXPECT_TRUE(std::regex_match(temporary.filename().string(), std::regex("bsp-.{36}\\.gatterbau")));
     EXPECT_TRUE(std::regex_search(temporary.filename().string(), kUuid));
     EXPECT_TRUE(fs::is_empty(tmp));
@@ -380,7 +398,7 @@ TEST_F(StubbedApp, PicturesShrinkToGroesse) {
     const auto args = lines(record / "args");
     ASSERT_EQ(args.size(), 3u);
     EXPECT_EQ(args[1], file.string());
-    EXPECT_EQ(fs::path(args[2]).parent_path(), tmp);
+    EXPECT_EQ(fs::path(args[2]).parent_path(), "/dev/fd/3");
     EXPECT_TRUE(std::regex_match(fs::path(args[2]).filename().string(), std::regex("gatterbau-.{36}\\.png")));
     EXPECT_TRUE(std::regex_search(args[2], kUuid));
 
@@ -488,6 +506,164 @@ TEST_F(StubbedApp, AProgramThatCannotStartIsAGermanError) {
         EXPECT_EQ(textOf(answer), (bin / "Gatterbau").string() + " kann nicht gestartet werden: kein ausführbares Programm.");
     }
     EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// The three calls that have the program write into the temporary folder, with what each gives
+// back when it worked.
+struct ProgramCall {
+    const char* tool;
+    std::function<Json(const fs::path& folder, const fs::path& file)> args;
+    std::function<bool(const Json& answer, const fs::path& folder)> worked;
+};
+
+std::vector<ProgramCall> programCalls(const std::string& picture) {
+    return {
+        {"exportieren",
+         [](const fs::path& folder, const fs::path& file) { return Json{{"datei", file.string()}, {"ziel", (folder / "aus.csv").string()}}; },
+         [picture](const Json& answer, const fs::path& folder) {
+             return !failed(answer) && gatterbau::readFile(folder / "aus.csv") == picture;
+         }},
+        {"ansehen", [](const fs::path&, const fs::path& file) { return Json{{"datei", file.string()}}; },
+         [picture](const Json& answer, const fs::path&) {
+             return !failed(answer) && decodeBase64(answer["content"][0].value("data", "")) == picture;
+         }},
+        {"plan_neu",
+         [](const fs::path& folder, const fs::path&) {
+             return Json{{"datei", (folder / "neu.gatterbau").string()}, {"beispiel", 1}, {"ueberschreiben", true}};
+         },
+         [](const Json& answer, const fs::path& folder) {
+             return !failed(answer) && gatterbau::loadDiagram(folder / "neu.gatterbau").title == "Vorlage";
+         }},
+    };
+}
+
+// Another user who may write in the temporary folder sees its entries and the program's
+// arguments. Renaming the call's folder away for one of their own, or planting a link under the
+// name the program writes, leads neither the program's write nor the server's read elsewhere,
+// and the server removes nothing of theirs.
+TEST_F(StubbedApp, AnotherUserInTheTemporaryFolderCannotSteerTheProgramOrTheServer) {
+    const fs::path victim = folder / "geheim";
+    const std::string t = tmp.string(), v = victim.string();
+    const struct {
+        const char* name;
+        std::string attack;
+        const char* left;  // what of the attacker's stays in the temporary folder
+    } attacks[] = {
+        {"the folder swapped",
+         "for d in '" + t + "'/gatterbau-*; do [ -d \"$d\" ] || continue; mv \"$d\" \"$d.weg\"; mkdir \"$d\"; "
+         "ln -s '" + v + "' \"$d/$(basename \"$3\")\"; done\n",
+         "folder"},
+        {"a link planted", "ln -s '" + v + "' '" + t + "'/\"$(basename \"$3\")\"\n", "link"},
+    };
+    for (const auto& attack : attacks) {
+        for (const auto& call : programCalls(picture)) {
+            SCOPED_TRACE(std::string(attack.name) + ", " + call.tool);
+            gatterbau::writeFileAtomically(victim, "geheim");
+            gatterbau::writeFileAtomically(record / "attack", attack.attack);
+            const Json answer = server->call(call.tool, call.args(folder, file));
+            EXPECT_TRUE(call.worked(answer, folder)) << textOf(answer);
+            EXPECT_EQ(gatterbau::readFile(victim), "geheim");
+            // What stays: the attacker's own things, and the call's folder they renamed, empty.
+            std::size_t theirs = 0;
+            for (const auto& entry : fs::directory_iterator(tmp)) {
+                if (entry.path().extension() == ".weg") {
+                    EXPECT_TRUE(fs::is_empty(entry.path()));
+                    continue;
+                }
+                ++theirs;
+                if (std::string(attack.left) == "folder") {
+                    EXPECT_TRUE(fs::is_symlink(*fs::directory_iterator(entry.path())));
+                } else {
+                    EXPECT_TRUE(fs::is_symlink(entry.symlink_status()));
+                }
+            }
+            EXPECT_EQ(theirs, 1u);
+            fs::remove(record / "attack");
+            for (const auto& entry : fs::directory_iterator(tmp)) fs::remove_all(entry.path());
+        }
+    }
+}
+
+// Told to end by SIGTERM, SIGINT or SIGHUP during a call that started the program, the server
+// ends that program, removes the call's files, and ends as the signal asks.
+TEST_F(StubbedApp, AServerToldToEndMeanwhileEndsTheProgramAndLeavesNoTemporaryFile) {
+    const auto calls = programCalls(picture);
+    const struct {
+        int signal;
+        std::size_t call;
+    } cases[] = {{SIGTERM, 0}, {SIGINT, 1}, {SIGHUP, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(calls[c.call].tool);
+        startServer();
+        std::ofstream(record / "hold").put('x');
+        fs::remove(record / "held");
+        const pid_t pid = server->started().pid();
+        std::thread caller([&] { server->call(calls[c.call].tool, calls[c.call].args(folder, file)); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (lines(record / "held").empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto held = lines(record / "held");
+        ASSERT_EQ(held.size(), 1u);
+        const pid_t program = std::stoi(held[0]);
+        EXPECT_FALSE(fs::is_empty(tmp));
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        caller.join();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        EXPECT_TRUE(fs::is_empty(tmp));
+        // Ended and reaped by the server: no process of that number is left, not even a zombie.
+        EXPECT_FALSE(fs::exists("/proc/" + std::to_string(program))) << statOf(program);
+        server.reset();
+        // The stub, had it lived on, would end now.
+        std::ofstream(record / "release").put('x');
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(fs::is_empty(tmp));
+        fs::remove(record / "release");
+    }
+}
+
+// A SIGHUP that was ignored when the server started (nohup) stays ignored during a call.
+TEST_F(StubbedApp, AnIgnoredHangupStaysIgnoredDuringACall) {
+    startServer("trap '' HUP");
+    std::ofstream(record / "hold").put('x');
+    const pid_t pid = server->started().pid();
+    Json answer;
+    std::thread caller([&] { answer = server->call("ansehen", {{"datei", file.string()}}); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (lines(record / "held").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(lines(record / "held").empty());
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ofstream(record / "release").put('x');
+    caller.join();
+    EXPECT_FALSE(failed(answer)) << answer.dump();
+    EXPECT_EQ(decodeBase64(answer["content"][0].value("data", "")), picture);
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// Without /proc there is no /dev/fd: the program then gets the call's folder as its working
+// folder and a name in it, and every call works as before.
+TEST_F(StubbedApp, WithoutProcTheProgramWritesInTheCallsFolderAsItsWorkingFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+    // Without /proc the server finds only the installed program: the stub, in this mount
+    // namespace alone.
+    const std::string installed = GATTERBAU_INSTALL_BINDIR;
+    startServer("exec unshare -m --propagation private /bin/sh -c 'mount -t tmpfs tmpfs \"$1\" && cp \"$2\" \"$1/Gatterbau\" && "
+                "mount -t tmpfs tmpfs /proc && exec \"$0\"' '" + (bin / "gatterbau-mcp").string() + "' '" + installed + "' '" +
+                (bin / "Gatterbau").string() + "'");
+    for (const auto& call : programCalls(picture)) {
+        SCOPED_TRACE(call.tool);
+        fs::remove(record / "args");
+        const Json answer = server->call(call.tool, call.args(folder, file));
+        if (answer.is_null()) GTEST_SKIP() << "no mount namespace here";
+        EXPECT_TRUE(call.worked(answer, folder)) << textOf(answer);
+        const auto args = lines(record / "args");
+        ASSERT_EQ(args.size(), 3u);
+        EXPECT_EQ(args[2].find('/'), std::string::npos) << args[2];
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
 }
 
 #ifdef GATTERBAU_APP_PROGRAM

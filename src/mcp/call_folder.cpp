@@ -1,0 +1,193 @@
+#include "call_folder.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "arguments.hpp"
+#include "model/uuid.hpp"
+#include "util/number_text.hpp"
+
+namespace gatterbau::mcp {
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+bool isDotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
+
+// Removes what a folder holds (files, and folders that are empty) through its descriptor, with
+// `buffer` for the entries read: nothing allocated, so that a signal handler may do it. A few
+// passes, since entries removed while the folder is read may hide others.
+void removeEntries(int folder, char* buffer, std::size_t size) {
+    for (int pass = 0; pass < 8; ++pass) {
+        if (::lseek(folder, 0, SEEK_SET) != 0) return;
+        bool found = false;
+        for (ssize_t length; (length = ::getdents64(folder, buffer, size)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                if (isDotOrDotDot(entry->d_name)) continue;
+                found = true;
+                if (::unlinkat(folder, entry->d_name, 0) != 0 && errno == EISDIR)
+                    (void)::unlinkat(folder, entry->d_name, AT_REMOVEDIR);
+            }
+        }
+        if (!found) return;
+    }
+}
+
+// Removes the entry `name` of `parent` when it still is the folder made. A folder swapped in
+// between this look and the removal is removed only when empty, which whoever could swap it in
+// could have done themselves.
+void removeFolder(int parent, const char* name, dev_t device, ino_t inode) {
+    struct stat now {};
+    if (::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == device && now.st_ino == inode)
+        (void)::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+enum : int { kIdle, kArmed, kEnding, kEnded };
+
+// What ending the running call takes, for a signal handler on any thread: prepared before the
+// program starts, and read by a handler only once the state said so. The server runs one call
+// at a time.
+struct RunningCall {
+    std::atomic<int> state{kIdle};
+    std::atomic<pid_t> program{0};
+    int parent = -1;
+    int folder = -1;  // a descriptor of the handler's own, with its own reading position
+    dev_t device = 0;
+    ino_t inode = 0;
+    char name[64] = {};
+    alignas(struct dirent64) char entries[4096] = {};
+};
+RunningCall running;
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
+
+void endRunningCall(int signal) {
+    int armed = kArmed;
+    if (running.state.compare_exchange_strong(armed, kEnding)) {
+        if (const pid_t program = running.program.load(); program > 0) {
+            (void)::kill(program, SIGKILL);
+            while (::waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        removeEntries(running.folder, running.entries, sizeof running.entries);
+        removeFolder(running.parent, running.name, running.device, running.inode);
+        running.state.store(kEnded);
+    } else {
+        // Another thread ends the call for another signal; the server ends once that is done.
+        const timespec moment{0, 1'000'000};
+        while (running.state.load() == kEnding) ::nanosleep(&moment, nullptr);
+    }
+    // Then as the signal asks, so that the exit status is the signal's.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    ::sigaction(signal, &defaults, nullptr);
+    ::raise(signal);
+}
+
+// Only over the default action: a signal ignored when the server started (SIGHUP under nohup)
+// stays ignored.
+void installHandlers() {
+    for (const int signal : kEndingSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+            current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction ending {};
+        ending.sa_handler = endRunningCall;
+        sigemptyset(&ending.sa_mask);
+        for (const int other : kEndingSignals) sigaddset(&ending.sa_mask, other);
+        ending.sa_flags = SA_RESTART;
+        ::sigaction(signal, &ending, nullptr);
+    }
+}
+
+Fehler unusable() { return Fehler("Der temporäre Ordner ist nicht nutzbar (TMPDIR)."); }
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+CallFolder::CallFolder() {
+    static const bool installed = (installHandlers(), true);
+    (void)installed;
+    int own = -1;
+    const auto giveUp = [&] {
+        for (const int fd : {own, folder_, parent_})
+            if (fd >= 0) ::close(fd);
+        return unusable();
+    };
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) throw unusable();
+    parent_ = ::open(temporary.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parent_ < 0) throw giveUp();
+    std::string name;
+    for (int attempt = 0; attempt < 8 && name.empty(); ++attempt) {
+        std::string candidate = "gatterbau-" + Uuid::random().text();
+        if (::mkdirat(parent_, candidate.c_str(), 0700) == 0) name = std::move(candidate);
+        else if (errno != EEXIST) break;
+    }
+    if (name.empty() || name.size() >= sizeof running.name) throw giveUp();
+    // Since it was made, another user may have put a folder of their own, or a link, under its
+    // name.
+    folder_ = ::openat(parent_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat made {};
+    if (folder_ < 0 || ::fstat(folder_, &made) != 0 || made.st_uid != ::geteuid()) throw giveUp();
+    // The mode asked for, whatever the umask took from it.
+    if (::fchmod(folder_, 0700) != 0 || ::fstat(folder_, &made) != 0 || (made.st_mode & 07777) != 0700 ||
+        (own = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
+        removeFolder(parent_, name.c_str(), made.st_dev, made.st_ino);
+        throw giveUp();
+    }
+    // The program reaches the folder through its descriptor where /dev/fd leads there.
+    struct stat reached {};
+    throughDescriptor_ = ::stat(("/dev/fd/" + numberText(std::int64_t{folder_})).c_str(), &reached) == 0 &&
+                         sameFile(reached, made);
+
+    running.parent = parent_;
+    running.folder = own;
+    running.device = made.st_dev;
+    running.inode = made.st_ino;
+    name.copy(running.name, name.size());
+    running.name[name.size()] = '\0';
+    running.program.store(0);
+    running.state.store(kArmed);
+}
+
+CallFolder::~CallFolder() {
+    alignas(struct dirent64) char entries[4096];
+    removeEntries(folder_, entries, sizeof entries);
+    removeFolder(parent_, running.name, running.device, running.inode);
+    int armed = kArmed;
+    // A signal is ending the call and the server: nothing here may be closed under it.
+    if (!running.state.compare_exchange_strong(armed, kIdle))
+        for (;;) ::pause();
+    for (const int fd : {running.folder, folder_, parent_}) ::close(fd);
+}
+
+std::string CallFolder::forProgram(const std::string& name) const {
+    if (throughDescriptor_) return "/dev/fd/" + numberText(std::int64_t{kProgramsFolderDescriptor}) + "/" + name;
+    return name;
+}
+
+std::string CallFolder::read(const std::string& name, std::size_t limit) const { return readFileAt(folder_, name, limit); }
+
+void CallFolder::started(pid_t program) { running.program.store(program); }
+
+void CallFolder::ended() { running.program.store(0); }
+
+}  // namespace gatterbau::mcp

@@ -1,0 +1,56 @@
+#pragma once
+// The private folder of one call that starts the desktop program, and the end of such a call
+// when the server is told to end.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+#include "util/file_io.hpp"
+
+namespace gatterbau::mcp {
+
+// The descriptor under which a program started for a call holds the call's folder.
+inline constexpr int kProgramsFolderDescriptor = 3;
+
+// A folder of the server's own in the temporary folder (TMPDIR), for the files the program writes
+// during one call. It is made, opened without following links, checked to be the server's with
+// mode 0700, and held open for the call: the program reaches it through the held descriptor, and
+// the server reads and empties it only through that. So another user who may write in the
+// temporary folder, and may rename the folder away or plant links, can neither lead the
+// program's writes nor the server's reads and removals anywhere else.
+//
+// While it lives, SIGTERM, SIGINT and SIGHUP (unless ignored from the start) end the program
+// started for it, empty and remove it, and then end the server as the signal asks.
+class CallFolder {
+public:
+    // Fehler "Der temporäre Ordner ist nicht nutzbar (TMPDIR)." when it cannot be made so.
+    CallFolder();
+    ~CallFolder();
+    CallFolder(const CallFolder&) = delete;
+    CallFolder& operator=(const CallFolder&) = delete;
+
+    // How the program names `name` in the folder: "/dev/fd/3/<name>" while it holds the folder as
+    // descriptor 3; without /proc, <name> alone, the folder then being its working folder.
+    std::string forProgram(const std::string& name) const;
+    // Which of the two a program's start arranges.
+    bool throughDescriptor() const { return throughDescriptor_; }
+    int descriptor() const { return folder_; }
+
+    // The whole of the regular file `name` in the folder; FileError when there is none.
+    std::string read(const std::string& name, std::size_t limit = kMaxPlanBytes) const;
+
+    // The program started for the call, ended by a signal that ends the server.
+    void started(pid_t program);
+    // It has ended and is not reaped yet, so its number is not anyone else's yet: from here on a
+    // signal leaves it alone.
+    void ended();
+
+private:
+    int parent_ = -1;  // the temporary folder
+    int folder_ = -1;
+    bool throughDescriptor_ = false;
+};
+
+}  // namespace gatterbau::mcp

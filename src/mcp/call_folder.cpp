@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,25 +26,38 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 bool isDotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
 
-// Removes what a folder holds (files, and folders that are empty) through its descriptor, with
-// `buffer` for the entries read: nothing allocated, so that a signal handler may do it. A few
-// passes, since entries removed while the folder is read may hide others.
+// Calls `visit` with the name of each entry of a folder but "." and "..", read through its
+// descriptor into `buffer`: nothing allocated, so that a signal handler may do it.
+template <typename Visit>
+void forEachEntry(int folder, char* buffer, std::size_t size, Visit visit) {
+    if (::lseek(folder, 0, SEEK_SET) != 0) return;
+    for (ssize_t length; (length = ::getdents64(folder, buffer, size)) > 0;) {
+        for (ssize_t at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (!isDotOrDotDot(entry->d_name)) visit(entry->d_name);
+        }
+    }
+}
+
+// Removes what a folder holds (files, and folders that are empty). A few passes, since entries
+// removed while the folder is read may hide others.
 void removeEntries(int folder, char* buffer, std::size_t size) {
     for (int pass = 0; pass < 8; ++pass) {
-        if (::lseek(folder, 0, SEEK_SET) != 0) return;
         bool found = false;
-        for (ssize_t length; (length = ::getdents64(folder, buffer, size)) > 0;) {
-            for (ssize_t at = 0; at < length;) {
-                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-                at += entry->d_reclen;
-                if (isDotOrDotDot(entry->d_name)) continue;
-                found = true;
-                if (::unlinkat(folder, entry->d_name, 0) != 0 && errno == EISDIR)
-                    (void)::unlinkat(folder, entry->d_name, AT_REMOVEDIR);
-            }
-        }
+        forEachEntry(folder, buffer, size, [&](const char* name) {
+            found = true;
+            if (::unlinkat(folder, name, 0) != 0 && errno == EISDIR) (void)::unlinkat(folder, name, AT_REMOVEDIR);
+        });
         if (!found) return;
     }
+}
+
+bool isEmpty(int folder) {
+    alignas(struct dirent64) char entries[4096];
+    bool empty = true;
+    forEachEntry(folder, entries, sizeof entries, [&](const char*) { empty = false; });
+    return empty;
 }
 
 // Removes the entry `name` of `parent` when it still is the folder made. A folder swapped in
@@ -55,7 +69,8 @@ void removeFolder(int parent, const char* name, dev_t device, ino_t inode) {
         (void)::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-enum : int { kIdle, kArmed, kEnding, kEnded };
+// kBusy: the main thread changes the call, with the signals held on it.
+enum : int { kIdle, kArmed, kBusy, kEnding, kEnded };
 
 // What ending the running call takes, for a signal handler on any thread: prepared before the
 // program starts, and read by a handler only once the state said so. The server runs one call
@@ -75,20 +90,24 @@ RunningCall running;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
 void endRunningCall(int signal) {
-    int armed = kArmed;
-    if (running.state.compare_exchange_strong(armed, kEnding)) {
-        if (const pid_t program = running.program.load(); program > 0) {
-            (void)::kill(program, SIGKILL);
-            while (::waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
+    const timespec moment{0, 1'000'000};
+    for (;;) {
+        int seen = kArmed;
+        if (running.state.compare_exchange_strong(seen, kEnding)) {
+            if (const pid_t program = running.program.load(); program > 0) {
+                (void)::kill(program, SIGKILL);
+                while (::waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
+                }
             }
+            removeEntries(running.folder, running.entries, sizeof running.entries);
+            removeFolder(running.parent, running.name, running.device, running.inode);
+            running.state.store(kEnded);
+            break;
         }
-        removeEntries(running.folder, running.entries, sizeof running.entries);
-        removeFolder(running.parent, running.name, running.device, running.inode);
-        running.state.store(kEnded);
-    } else {
-        // Another thread ends the call for another signal; the server ends once that is done.
-        const timespec moment{0, 1'000'000};
-        while (running.state.load() == kEnding) ::nanosleep(&moment, nullptr);
+        // The main thread is changing the call, or another thread ends it for another signal:
+        // after either, this one goes on.
+        if (seen != kBusy && seen != kEnding) break;
+        ::nanosleep(&moment, nullptr);
     }
     // Then as the signal asks, so that the exit status is the signal's.
     struct sigaction defaults {};
@@ -115,13 +134,39 @@ void installHandlers() {
     }
 }
 
+// While it lives, the signals that end a call wait for this thread, so that no handler runs on
+// top of it while it changes the call.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : kEndingSignals) sigaddset(&ending, signal);
+        ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+    }
+    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_{};
+};
+
+// Takes the call from the handlers for a change (signals held). When a handler already ends it,
+// waits for the end of the server instead.
+void takeRunningCall() {
+    int armed = kArmed;
+    if (!running.state.compare_exchange_strong(armed, kBusy))
+        for (;;) ::pause();
+}
+
 Fehler unusable() { return Fehler("Der temporäre Ordner ist nicht nutzbar (TMPDIR)."); }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
-CallFolder::CallFolder() {
+CallFolder::CallFolder(const std::function<void(const std::string& name)>& made) {
     static const bool installed = (installHandlers(), true);
     (void)installed;
     int own = -1;
@@ -142,26 +187,33 @@ CallFolder::CallFolder() {
         else if (errno != EEXIST) break;
     }
     if (name.empty() || name.size() >= sizeof running.name) throw giveUp();
-    // Since it was made, another user may have put a folder of their own, or a link, under its
-    // name.
+    if (made) made(name);
+    // Since it was made, another user who may write in the temporary folder may have put under
+    // its name a folder of their own, a link, or (swapping two names) another folder of ours:
+    // only a folder as made is taken, owned by us, empty, and with no more rights than asked for
+    // (a set-group-id bit as the temporary folder passes it on).
+    struct stat temporaryInfo {};
     folder_ = ::openat(parent_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat made {};
-    if (folder_ < 0 || ::fstat(folder_, &made) != 0 || made.st_uid != ::geteuid()) throw giveUp();
+    struct stat info {};
+    if (folder_ < 0 || ::fstat(folder_, &info) != 0 || ::fstat(parent_, &temporaryInfo) != 0 ||
+        info.st_uid != ::geteuid() || (info.st_mode & 07777 & ~(0700 | (temporaryInfo.st_mode & S_ISGID))) != 0 ||
+        !isEmpty(folder_))
+        throw giveUp();
     // The mode asked for, whatever the umask took from it.
-    if (::fchmod(folder_, 0700) != 0 || ::fstat(folder_, &made) != 0 || (made.st_mode & 07777) != 0700 ||
+    if (::fchmod(folder_, 0700) != 0 || ::fstat(folder_, &info) != 0 || (info.st_mode & 07777) != 0700 ||
         (own = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
-        removeFolder(parent_, name.c_str(), made.st_dev, made.st_ino);
+        removeFolder(parent_, name.c_str(), info.st_dev, info.st_ino);
         throw giveUp();
     }
     // The program reaches the folder through its descriptor where /dev/fd leads there.
     struct stat reached {};
     throughDescriptor_ = ::stat(("/dev/fd/" + numberText(std::int64_t{folder_})).c_str(), &reached) == 0 &&
-                         sameFile(reached, made);
+                         sameFile(reached, info);
 
     running.parent = parent_;
     running.folder = own;
-    running.device = made.st_dev;
-    running.inode = made.st_ino;
+    running.device = info.st_dev;
+    running.inode = info.st_ino;
     name.copy(running.name, name.size());
     running.name[name.size()] = '\0';
     running.program.store(0);
@@ -186,8 +238,26 @@ std::string CallFolder::forProgram(const std::string& name) const {
 
 std::string CallFolder::read(const std::string& name, std::size_t limit) const { return readFileAt(folder_, name, limit); }
 
-void CallFolder::started(pid_t program) { running.program.store(program); }
+pid_t CallFolder::start(const std::function<pid_t()>& start) {
+    const EndingSignalsHeld held;
+    takeRunningCall();
+    pid_t program = 0;
+    try {
+        program = start();
+    } catch (...) {
+        running.state.store(kArmed);
+        throw;
+    }
+    running.program.store(program);
+    running.state.store(kArmed);
+    return program;
+}
 
-void CallFolder::ended() { running.program.store(0); }
+void CallFolder::forget() {
+    const EndingSignalsHeld held;
+    takeRunningCall();
+    running.program.store(0);
+    running.state.store(kArmed);
+}
 
 }  // namespace gatterbau::mcp

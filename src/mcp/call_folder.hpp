@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "util/file_io.hpp"
@@ -26,7 +27,8 @@ inline constexpr int kProgramsFolderDescriptor = 3;
 class CallFolder {
 public:
     // Fehler "Der temporäre Ordner ist nicht nutzbar (TMPDIR)." when it cannot be made so.
-    CallFolder();
+    // Tests act through `made` between making the folder and opening it.
+    explicit CallFolder(const std::function<void(const std::string& name)>& made = {});
     ~CallFolder();
     CallFolder(const CallFolder&) = delete;
     CallFolder& operator=(const CallFolder&) = delete;
@@ -41,11 +43,12 @@ public:
     // The whole of the regular file `name` in the folder; FileError when there is none.
     std::string read(const std::string& name, std::size_t limit = kMaxPlanBytes) const;
 
-    // The program started for the call, ended by a signal that ends the server.
-    void started(pid_t program);
-    // It has ended and is not reaped yet, so its number is not anyone else's yet: from here on a
-    // signal leaves it alone.
-    void ended();
+    // Starts the call's program with `start`, which gives its number: a signal that ends the
+    // server ends it too, also one that comes while it starts.
+    pid_t start(const std::function<pid_t()>& start);
+    // The program has ended and is not reaped yet, so that its number is nobody else's yet:
+    // from here on a signal leaves it alone. Called before it is reaped.
+    void forget();
 
 private:
     int parent_ = -1;  // the temporary folder

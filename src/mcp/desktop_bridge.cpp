@@ -154,14 +154,14 @@ std::optional<fs::path> appBinary() {
 }
 
 int run(const fs::path& program, const std::vector<std::string>& args, CallFolder* folder) {
-    const pid_t pid = spawn(program, args, bareEnvironment(), false, folder);
-    if (folder) folder->started(pid);
+    const auto start = [&] { return spawn(program, args, bareEnvironment(), false, folder); };
+    const pid_t pid = folder ? folder->start(start) : start();
     // Ended, and forgotten by the call before it is reaped: until then its number is nobody
     // else's, for a signal that ends it with the call.
     siginfo_t ended{};
     while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0)
         if (errno != EINTR) return -1;
-    if (folder) folder->ended();
+    if (folder) folder->forget();
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;

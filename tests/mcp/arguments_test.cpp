@@ -190,6 +190,7 @@ TEST_F(McpPlanFile, ATerminalOfTheSameNumberElsewhereIsNoChannelOfTheServers) {
                 if (next < 0 || ::ioctl(next, TIOCGPTN, &number) != 0 || ::ioctl(next, TIOCSPTLCK, &unlocked) != 0)
                     return std::string("(keine Terminals dort)");
             }
+            if (number != wanted) return std::string("(keine Terminals dort)");
             const fs::path copy = folder / "knoten";
             ::mknod(copy.c_str(), S_IFCHR | 0600, node.st_rdev);
             return judged((other / std::to_string(number)).string()) + " | " + judged(own) + " | " + judged(copy.string());

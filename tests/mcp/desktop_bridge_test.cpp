@@ -3,6 +3,7 @@
 // with the built desktop program, real pictures, exports and examples.
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "arguments.hpp"
+#include "call_folder.hpp"
 #include "mcp/plan_folder.hpp"
 #include "mcp/server_process.hpp"
 #include "model/document_file.hpp"
@@ -584,6 +587,39 @@ TEST_F(StubbedApp, AnotherUserInTheTemporaryFolderCannotSteerTheProgramOrTheServ
     }
 }
 
+// A call made on a thread of its own, to signal the server meanwhile; joined on every way out,
+// the server killed first where it still waits.
+class CallMeanwhile {
+public:
+    CallMeanwhile(ServerUnderTest& server, const char* tool, const Json& args)
+        : pid_(server.started().pid()), thread_([&server, tool, args, this] { answer_ = server.call(tool, args); }) {}
+    ~CallMeanwhile() {
+        if (!thread_.joinable()) return;
+        ::kill(pid_, SIGKILL);
+        thread_.join();
+    }
+    CallMeanwhile(const CallMeanwhile&) = delete;
+    CallMeanwhile& operator=(const CallMeanwhile&) = delete;
+    const Json& answer() {
+        thread_.join();
+        return answer_;
+    }
+
+private:
+    pid_t pid_;
+    Json answer_;
+    std::thread thread_;
+};
+
+// The number of the program that holds, once it wrote its file; 0 when it did not come to that.
+pid_t heldProgram(const fs::path& record) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (lines(record / "held").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto held = lines(record / "held");
+    return held.size() == 1 ? std::stoi(held[0]) : 0;
+}
+
 // Told to end by SIGTERM, SIGINT or SIGHUP during a call that started the program, the server
 // ends that program, removes the call's files, and ends as the signal asks.
 TEST_F(StubbedApp, AServerToldToEndMeanwhileEndsTheProgramAndLeavesNoTemporaryFile) {
@@ -598,18 +634,14 @@ TEST_F(StubbedApp, AServerToldToEndMeanwhileEndsTheProgramAndLeavesNoTemporaryFi
         std::ofstream(record / "hold").put('x');
         fs::remove(record / "held");
         const pid_t pid = server->started().pid();
-        std::thread caller([&] { server->call(calls[c.call].tool, calls[c.call].args(folder, file)); });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (lines(record / "held").empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const auto held = lines(record / "held");
-        ASSERT_EQ(held.size(), 1u);
-        const pid_t program = std::stoi(held[0]);
+        CallMeanwhile caller(*server, calls[c.call].tool, calls[c.call].args(folder, file));
+        const pid_t program = heldProgram(record);
+        ASSERT_NE(program, 0);
         EXPECT_FALSE(fs::is_empty(tmp));
         ASSERT_EQ(::kill(pid, c.signal), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        caller.join();
+        EXPECT_TRUE(caller.answer().is_null());
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         EXPECT_TRUE(fs::is_empty(tmp));
         // Ended and reaped by the server: no process of that number is left, not even a zombie.
@@ -628,16 +660,12 @@ TEST_F(StubbedApp, AnIgnoredHangupStaysIgnoredDuringACall) {
     startServer("trap '' HUP");
     std::ofstream(record / "hold").put('x');
     const pid_t pid = server->started().pid();
-    Json answer;
-    std::thread caller([&] { answer = server->call("ansehen", {{"datei", file.string()}}); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (lines(record / "held").empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(lines(record / "held").empty());
+    CallMeanwhile caller(*server, "ansehen", {{"datei", file.string()}});
+    ASSERT_NE(heldProgram(record), 0);
     ASSERT_EQ(::kill(pid, SIGHUP), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::ofstream(record / "release").put('x');
-    caller.join();
+    const Json answer = caller.answer();
     EXPECT_FALSE(failed(answer)) << answer.dump();
     EXPECT_EQ(decodeBase64(answer["content"][0].value("data", "")), picture);
     EXPECT_TRUE(fs::is_empty(tmp));
@@ -664,6 +692,78 @@ TEST_F(StubbedApp, WithoutProcTheProgramWritesInTheCallsFolderAsItsWorkingFolder
         EXPECT_EQ(args[2].find('/'), std::string::npos) << args[2];
         EXPECT_TRUE(fs::is_empty(tmp));
     }
+}
+
+// The call's folder is taken only as it was made. Another user who may write in the temporary
+// folder can swap its name with that of a link or of another folder of ours (renameat2 with
+// RENAME_EXCHANGE) before it is opened: the call then refuses, and the folder swapped in keeps
+// what it holds and its mode.
+TEST(CallFolderTest, OnlyTheFolderAsMadeIsTaken) {
+    char name[] = "/tmp/gatterbau-test-XXXXXX";
+    const fs::path folder = ::mkdtemp(name);
+    const fs::path tmp = folder / "tmp";
+    fs::create_directories(tmp);
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous ? previous : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const fs::path ours = folder / "unser";
+    const struct {
+        const char* name;
+        std::function<fs::path()> make;  // what is swapped in
+    } cases[] = {
+        {"a folder of ours with a file in it",
+         [&] {
+             fs::create_directories(ours);
+             fs::permissions(ours, fs::perms(0700));
+             std::ofstream(ours / "wichtig") << "bleibt";
+             return ours;
+         }},
+        {"an empty folder of ours that others may read",
+         [&] {
+             fs::create_directories(ours);
+             fs::permissions(ours, fs::perms(0755));
+             return ours;
+         }},
+        {"a link to a folder of ours",
+         [&] {
+             fs::create_directories(folder / "ziel");
+             fs::create_directory_symlink(folder / "ziel", ours);
+             return ours;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path swapped = c.make();
+        const auto before = fs::symlink_status(swapped).permissions();
+        std::string text = "(kein Fehler)";
+        try {
+            const gatterbau::mcp::CallFolder call([&](const std::string& made) {
+                ASSERT_EQ(::renameat2(AT_FDCWD, (tmp / made).c_str(), AT_FDCWD, swapped.c_str(), RENAME_EXCHANGE), 0);
+            });
+        } catch (const gatterbau::mcp::Fehler& error) {
+            text = error.text;
+        }
+        EXPECT_EQ(text, "Der temporäre Ordner ist nicht nutzbar (TMPDIR).");
+        // What was swapped in now lies in the temporary folder, as it was.
+        ASSERT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
+        const fs::path there = *fs::directory_iterator(tmp);
+        EXPECT_EQ(fs::symlink_status(there).permissions(), before);
+        if (fs::is_directory(fs::symlink_status(there))) {
+            EXPECT_EQ(fs::exists(there / "wichtig"), std::string(c.name).find("file") != std::string::npos);
+        }
+        fs::remove_all(there);
+        fs::remove_all(swapped);
+        fs::remove_all(folder / "ziel");
+    }
+    // Untouched, it is taken, and gone with the call.
+    {
+        const gatterbau::mcp::CallFolder call;
+        EXPECT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
+    }
+    EXPECT_TRUE(fs::is_empty(tmp));
+    if (previous) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    fs::remove_all(folder);
 }
 
 #ifdef GATTERBAU_APP_PROGRAM

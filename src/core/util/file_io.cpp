@@ -339,8 +339,11 @@ bool tookTheFilesPlace(int error) {
 
 bool refusedByTheFolder(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
 
-// One try of a write; false when the file changed between two looks at it.
-bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, const WriteRules& rules) {
+// One try of a write; false when the file changed between two looks at it. `unexplained` gets
+// the error of an open for writing that the file looked at cannot have caused, but was still
+// there after.
+bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, const WriteRules& rules,
+               int& unexplained) {
     const bool inPlaceAllowed = rules.whenReplaceRefused == WhenReplaceRefused::writeInPlace;
     // The kernel follows the links, also those of /proc and /dev/fd, which name a pipe or a
     // socket by no path that could be followed by hand.
@@ -402,11 +405,15 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
         if (!old) {
             const int error = errno;
             if (rules.seam) rules.seam(WriteStep::reopenFailed);
+            const bool still = ::fstatat(folder, name, &opened, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, look);
             // A regular file cannot fail so: something else stood there for a moment, and the
-            // file may be back by now.
-            if (tookTheFilesPlace(error)) return false;
+            // file may be back by now. Should it fail so every time, that is its own error.
+            if (tookTheFilesPlace(error)) {
+                if (still) unexplained = error;
+                return false;
+            }
             // Only the file looked at is refused; another one took its place meanwhile.
-            if (::fstatat(folder, name, &opened, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(opened, look)) return false;
+            if (!still) return false;
             fail(error);
         }
         if (::fstat(old.get(), &opened) != 0) fail(errno);
@@ -576,13 +583,16 @@ FileError cannotSave(const std::filesystem::path& path, const std::string& reaso
 
 void writeFileAtomically(const std::filesystem::path& requested, std::string_view bytes, const WriteRules& rules) {
     constexpr int kAttempts = 8;
+    int unexplained = 0;
     try {
-        for (int attempt = 0; attempt < kAttempts; ++attempt)
-            if (writeOnce(requested, bytes, rules)) return;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            unexplained = 0;
+            if (writeOnce(requested, bytes, rules, unexplained)) return;
+        }
     } catch (const Failure& failure) {
         throw cannotSave(requested, failure.reason);
     }
-    throw cannotSave(requested, "die Datei wurde währenddessen ersetzt");
+    throw cannotSave(requested, unexplained != 0 ? errorReason(unexplained) : "die Datei wurde währenddessen ersetzt");
 }
 
 bool mayFollowLink(const struct stat& folder, const struct stat& link, uid_t follower) {

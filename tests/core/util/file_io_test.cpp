@@ -541,6 +541,20 @@ TEST_F(PlanWrite, WithoutProcAFileSwappedAwayAndBackStartsTheWriteOver) {
         EXPECT_EQ(readFile(path), "neu");
         EXPECT_EQ(ownersOf(path).substr(0, 3), numberText(std::int64_t{0640}));
     }
+    // A file that fails so on every try has that failure for its own.
+    write(path, "alt", fs::perms(0640));
+    const auto everyTime = [&](WriteStep step) {
+        if (step == WriteStep::reopening) {
+            fs::rename(path, aside);
+            fs::create_symlink("woanders", path);
+        } else if (step == WriteStep::reopenFailed) {
+            fs::remove(path);
+            fs::rename(aside, path);
+        }
+    };
+    EXPECT_EQ(testing::inChild(hideProc, [&] { return failureOf(path, "neu", {.kinds = FileKinds::regularOnly, .seam = everyTime}); }),
+              "Datei " + inQuotes(path.string()) + " kann nicht gespeichert werden: zu viele symbolische Verweise");
+    EXPECT_EQ(readFile(path), "alt");
 }
 
 // A plan saved under the writer's own group gives that group no more than others, also for the

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -24,7 +26,9 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-bool isDotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
 
 // Calls `visit` with the name of each entry of a folder but "." and "..", read through its
 // descriptor into `buffer`: nothing allocated, so that a signal handler may do it.
@@ -169,55 +173,71 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 CallFolder::CallFolder(const std::function<void(const std::string& name)>& made) {
     static const bool installed = (installHandlers(), true);
     (void)installed;
-    int own = -1;
-    const auto giveUp = [&] {
-        for (const int fd : {own, folder_, parent_})
-            if (fd >= 0) ::close(fd);
-        return unusable();
-    };
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
     if (error) throw unusable();
     parent_ = ::open(temporary.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (parent_ < 0) throw giveUp();
-    std::string name;
-    for (int attempt = 0; attempt < 8 && name.empty(); ++attempt) {
-        std::string candidate = "gatterbau-" + Uuid::random().text();
-        if (::mkdirat(parent_, candidate.c_str(), 0700) == 0) name = std::move(candidate);
-        else if (errno != EEXIST) break;
-    }
-    if (name.empty() || name.size() >= sizeof running.name) throw giveUp();
-    if (made) made(name);
-    // Since it was made, another user who may write in the temporary folder may have put under
-    // its name a folder of their own, a link, or (swapping two names) another folder of ours:
-    // only a folder as made is taken, owned by us, empty, and with no more rights than asked for
-    // (a set-group-id bit as the temporary folder passes it on).
-    struct stat temporaryInfo {};
-    folder_ = ::openat(parent_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (parent_ < 0) throw unusable();
+    // Named beforehand: while the folder is made, signals wait and nothing is allocated.
+    std::array<std::string, 8> names;
+    for (auto& name : names) name = "gatterbau-" + Uuid::random().text();
+    static_assert(sizeof "gatterbau-" + 36 <= sizeof running.name);
     struct stat info {};
-    if (folder_ < 0 || ::fstat(folder_, &info) != 0 || ::fstat(parent_, &temporaryInfo) != 0 ||
-        info.st_uid != ::geteuid() || (info.st_mode & 07777 & ~(0700 | (temporaryInfo.st_mode & S_ISGID))) != 0 ||
-        !isEmpty(folder_))
-        throw giveUp();
-    // The mode asked for, whatever the umask took from it.
-    if (::fchmod(folder_, 0700) != 0 || ::fstat(folder_, &info) != 0 || (info.st_mode & 07777) != 0700 ||
-        (own = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
-        removeFolder(parent_, name.c_str(), info.st_dev, info.st_ino);
-        throw giveUp();
+    {
+        const EndingSignalsHeld held;
+        int idle = kIdle;
+        (void)running.state.compare_exchange_strong(idle, kBusy);
+        info = make(names, made);
+        running.state.store(folder_ >= 0 ? kArmed : kIdle);
+    }
+    if (folder_ < 0) {
+        ::close(parent_);
+        throw unusable();
     }
     // The program reaches the folder through its descriptor where /dev/fd leads there.
     struct stat reached {};
     throughDescriptor_ = ::stat(("/dev/fd/" + numberText(std::int64_t{folder_})).c_str(), &reached) == 0 &&
                          sameFile(reached, info);
+}
 
+struct stat CallFolder::make(const std::array<std::string, 8>& names,
+                             const std::function<void(const std::string& name)>& made) {
+    const std::string* chosen = nullptr;
+    for (const auto& candidate : names) {
+        if (::mkdirat(parent_, candidate.c_str(), 0700) == 0) chosen = &candidate;
+        if (chosen || errno != EEXIST) break;
+    }
+    if (!chosen) return {};
+    if (made) made(*chosen);
+    const char* name = chosen->c_str();
+    // Since it was made, another user who may write in the temporary folder may have put under
+    // its name a folder of their own, a link, or (swapping two names) another folder of ours:
+    // only a folder as made is taken, owned by us, empty, and with no more rights than asked for
+    // (a set-group-id bit as the temporary folder passes it on).
+    const int folder = ::openat(parent_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat temporaryInfo {};
+    struct stat info {};
+    const mode_t allowed = 0700 | (::fstat(parent_, &temporaryInfo) == 0 ? temporaryInfo.st_mode & S_ISGID : 0);
+    const bool asMade = folder >= 0 && ::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() &&
+                        (info.st_mode & 07777 & ~allowed) == 0 && isEmpty(folder);
+    // The mode asked for, whatever the umask took from it.
+    const int own = asMade && ::fchmod(folder, 0700) == 0 && ::fstat(folder, &info) == 0 &&
+                            (info.st_mode & 07777) == 0700
+                        ? ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                        : -1;
+    if (own < 0) {
+        if (asMade) removeFolder(parent_, name, info.st_dev, info.st_ino);
+        if (folder >= 0) ::close(folder);
+        return {};
+    }
+    folder_ = folder;
     running.parent = parent_;
     running.folder = own;
     running.device = info.st_dev;
     running.inode = info.st_ino;
-    name.copy(running.name, name.size());
-    running.name[name.size()] = '\0';
+    std::memcpy(running.name, name, std::strlen(name) + 1);
     running.program.store(0);
-    running.state.store(kArmed);
+    return info;
 }
 
 CallFolder::~CallFolder() {
@@ -236,21 +256,18 @@ std::string CallFolder::forProgram(const std::string& name) const {
     return name;
 }
 
-std::string CallFolder::read(const std::string& name, std::size_t limit) const { return readFileAt(folder_, name, limit); }
+std::string CallFolder::read(const std::string& name, std::size_t limit) const {
+    return readFileAt(folder_, name, limit);
+}
 
-pid_t CallFolder::start(const std::function<pid_t()>& start) {
+int CallFolder::start(const std::function<int(pid_t& program)>& launch) {
     const EndingSignalsHeld held;
     takeRunningCall();
     pid_t program = 0;
-    try {
-        program = start();
-    } catch (...) {
-        running.state.store(kArmed);
-        throw;
-    }
-    running.program.store(program);
+    const int failed = launch(program);
+    running.program.store(failed == 0 ? program : 0);
     running.state.store(kArmed);
-    return program;
+    return failed;
 }
 
 void CallFolder::forget() {

@@ -2,8 +2,10 @@
 // The private folder of one call that starts the desktop program, and the end of such a call
 // when the server is told to end.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -43,14 +45,20 @@ public:
     // The whole of the regular file `name` in the folder; FileError when there is none.
     std::string read(const std::string& name, std::size_t limit = kMaxPlanBytes) const;
 
-    // Starts the call's program with `start`, which gives its number: a signal that ends the
-    // server ends it too, also one that comes while it starts.
-    pid_t start(const std::function<pid_t()>& start);
+    // Starts the call's program with `launch` (posix_spawn's result, the program's number set
+    // when it is 0): a signal that ends the server ends it too, also one that comes meanwhile.
+    // Signals wait while it runs, so it must neither allocate nor throw: a handler on another
+    // thread may have been interrupted holding the allocator's lock, and waits for it.
+    int start(const std::function<int(pid_t& program)>& launch);
     // The program has ended and is not reaped yet, so that its number is nobody else's yet:
     // from here on a signal leaves it alone. Called before it is reaped.
     void forget();
 
 private:
+    // Makes the folder under the first of `names` that is free and takes it, with signals held:
+    // nothing allocated. What it looked at last; folder_ stays -1 where it took none.
+    struct stat make(const std::array<std::string, 8>& names, const std::function<void(const std::string& name)>& made);
+
     int parent_ = -1;  // the temporary folder
     int folder_ = -1;
     bool throughDescriptor_ = false;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -76,7 +77,7 @@ std::string startReason(int error) {
 // and the call's folder, where there is one: as descriptor 3, or without /proc as the working
 // folder. SIGPIPE, which the server ignores, is the default again.
 pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const std::vector<std::string>& environment,
-            bool detached, const CallFolder* folder = nullptr) {
+            bool detached, CallFolder* folder = nullptr) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -111,7 +112,13 @@ pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const
     posix_spawnattr_setflags(&attributes, flags);
 
     pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const std::function<int(pid_t&)> launch = [&](pid_t& started) {
+        const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+        started = pid;
+        return result;
+    };
+    pid_t ignored = 0;
+    const int failed = folder ? folder->start(launch) : launch(ignored);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
@@ -154,8 +161,7 @@ std::optional<fs::path> appBinary() {
 }
 
 int run(const fs::path& program, const std::vector<std::string>& args, CallFolder* folder) {
-    const auto start = [&] { return spawn(program, args, bareEnvironment(), false, folder); };
-    const pid_t pid = folder ? folder->start(start) : start();
+    const pid_t pid = spawn(program, args, bareEnvironment(), false, folder);
     // Ended, and forgotten by the call before it is reaped: until then its number is nobody
     // else's, for a signal that ends it with the call.
     siginfo_t ended{};
@@ -173,7 +179,8 @@ std::string render(const fs::path& plan, std::int64_t maxSize) {
     const fs::path app = needApp("Gatterbau nicht gefunden (cmake --install build).");
     CallFolder folder;
     const std::string picture = "gatterbau-" + Uuid::random().text() + ".png";
-    if (run(app, {"--export", plan.string(), folder.forProgram(picture)}, &folder) != 0) throw Fehler("Rendern fehlgeschlagen.");
+    if (run(app, {"--export", plan.string(), folder.forProgram(picture)}, &folder) != 0)
+        throw Fehler("Rendern fehlgeschlagen.");
     std::string bytes;
     try {
         bytes = folder.read(picture, std::numeric_limits<std::size_t>::max());
@@ -257,7 +264,8 @@ Json exportieren(const Json& args) {
     CallFolder folder;
     std::string name = fs::path(ziel).filename().string();
     if (name.empty() || name == "." || name == "..") name = "export";
-    if (run(app, {"--export", file.string(), folder.forProgram(name)}, &folder) != 0) throw Fehler("Export fehlgeschlagen.");
+    if (run(app, {"--export", file.string(), folder.forProgram(name)}, &folder) != 0)
+        throw Fehler("Export fehlgeschlagen.");
     std::string bytes;
     try {
         bytes = folder.read(name, std::numeric_limits<std::size_t>::max());

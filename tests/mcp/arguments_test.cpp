@@ -10,13 +10,12 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include <string>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
 
 #include "model/document_json.hpp"
 #include "plan_folder.hpp"

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -25,11 +26,12 @@
 
 #include "arguments.hpp"
 #include "call_folder.hpp"
+#include "png_scale.hpp"
 #include "mcp/plan_folder.hpp"
 #include "mcp/server_process.hpp"
 #include "model/document_file.hpp"
-#include "png_scale.hpp"
 #include "support/bare_program.hpp"
+#include "support/unprivileged.hpp"
 #include "util/file_io.hpp"
 
 namespace {
@@ -575,7 +577,8 @@ TEST_F(StubbedApp, AnotherUserInTheTemporaryFolderCannotSteerTheProgramOrTheServ
                 }
                 ++theirs;
                 if (std::string(attack.left) == "folder") {
-                    EXPECT_TRUE(fs::is_symlink(*fs::directory_iterator(entry.path())));
+                    const fs::directory_iterator first(entry.path());
+                    EXPECT_TRUE(first != fs::directory_iterator() && fs::is_symlink(first->symlink_status()));
                 } else {
                     EXPECT_TRUE(fs::is_symlink(entry.symlink_status()));
                 }
@@ -674,7 +677,8 @@ TEST_F(StubbedApp, AnIgnoredHangupStaysIgnoredDuringACall) {
 // Without /proc there is no /dev/fd: the program then gets the call's folder as its working
 // folder and a name in it, and every call works as before.
 TEST_F(StubbedApp, WithoutProcTheProgramWritesInTheCallsFolderAsItsWorkingFolder) {
-    if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+    if (gatterbau::testing::inChild(gatterbau::testing::hideProc, [] { return std::string("versteckt"); }) != "versteckt")
+        GTEST_SKIP() << "no mount namespace here";
     // Without /proc the server finds only the installed program: the stub, in this mount
     // namespace alone.
     const std::string installed = GATTERBAU_INSTALL_BINDIR;
@@ -685,7 +689,7 @@ TEST_F(StubbedApp, WithoutProcTheProgramWritesInTheCallsFolderAsItsWorkingFolder
         SCOPED_TRACE(call.tool);
         fs::remove(record / "args");
         const Json answer = server->call(call.tool, call.args(folder, file));
-        if (answer.is_null()) GTEST_SKIP() << "no mount namespace here";
+        ASSERT_FALSE(answer.is_null());
         EXPECT_TRUE(call.worked(answer, folder)) << textOf(answer);
         const auto args = lines(record / "args");
         ASSERT_EQ(args.size(), 3u);
@@ -703,9 +707,18 @@ TEST(CallFolderTest, OnlyTheFolderAsMadeIsTaken) {
     const fs::path folder = ::mkdtemp(name);
     const fs::path tmp = folder / "tmp";
     fs::create_directories(tmp);
-    const char* previous = std::getenv("TMPDIR");
-    const std::string kept = previous ? previous : "";
-    ::setenv("TMPDIR", tmp.c_str(), 1);
+    // The temporary folder for this test alone, the previous one back on every way out.
+    struct TemporaryFolderSet {
+        std::optional<std::string> previous;
+        explicit TemporaryFolderSet(const fs::path& folder) {
+            if (const char* value = std::getenv("TMPDIR")) previous = value;
+            ::setenv("TMPDIR", folder.c_str(), 1);
+        }
+        ~TemporaryFolderSet() {
+            if (previous) ::setenv("TMPDIR", previous->c_str(), 1);
+            else ::unsetenv("TMPDIR");
+        }
+    } temporaryFolder(tmp);
     const fs::path ours = folder / "unser";
     const struct {
         const char* name;
@@ -761,8 +774,6 @@ TEST(CallFolderTest, OnlyTheFolderAsMadeIsTaken) {
         EXPECT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
     }
     EXPECT_TRUE(fs::is_empty(tmp));
-    if (previous) ::setenv("TMPDIR", kept.c_str(), 1);
-    else ::unsetenv("TMPDIR");
     fs::remove_all(folder);
 }
 

@@ -4,6 +4,8 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +57,12 @@ inline std::string inChild(const std::function<bool()>& prepare, const std::func
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "(nicht gelaufen)";
+}
+
+// For a child (inChild): /proc hidden in a mount namespace of its own. Needs root.
+inline bool hideProc() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
 // The text `check` returns, computed as the plain user; "(nicht gelaufen)" when it could not run.

@@ -334,7 +334,8 @@ std::string replaceRefused(int error, bool exists) {
 // How an open for writing fails on what is no regular file: a link not followed, a pipe
 // without a reader or a socket, a folder, a device without a driver, or nothing.
 bool tookTheFilesPlace(int error) {
-    return error == ELOOP || error == ENXIO || error == EISDIR || error == ENOTDIR || error == ENODEV || error == ENOENT;
+    return error == ELOOP || error == ENXIO || error == EISDIR || error == ENOTDIR || error == ENODEV ||
+           error == ENOENT;
 }
 
 bool refusedByTheFolder(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
@@ -407,7 +408,8 @@ bool writeOnce(const std::filesystem::path& requested, std::string_view bytes, c
             if (rules.seam) rules.seam(WriteStep::reopenFailed);
             const bool still = ::fstatat(folder, name, &opened, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, look);
             // A regular file cannot fail so: something else stood there for a moment, and the
-            // file may be back by now. Should it fail so every time, that is its own error.
+            // file may be back by now. Should it still fail so on the last try, that is taken
+            // for its own error.
             if (tookTheFilesPlace(error)) {
                 if (still) unexplained = error;
                 return false;

@@ -370,12 +370,6 @@ TEST_F(PlanWrite, AFailedWriteNeverFallsBackToWritingInPlace) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "temporary file left";
 }
 
-// For a child (testing::inChild): /proc hidden in a mount namespace of its own.
-bool hideProc() {
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) == 0;
-}
-
 // One entry of an access list in its stored form: tag, permissions, id.
 std::string aclEntry(std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
     std::string bytes(8, '\0');
@@ -492,7 +486,7 @@ TEST_F(PlanWrite, WritesWorkWithoutProc) {
     const fs::path path = folder / "plan.gatterbau";
     write(path, "alt", fs::perms(0640));
     const std::string outcome = testing::inChild(
-        hideProc, [&] { return failureOf(path, "neu", kPlanRules); });
+        testing::hideProc, [&] { return failureOf(path, "neu", kPlanRules); });
     if (outcome == "(nicht gelaufen)") GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(outcome, "(kein Fehler)");
     EXPECT_EQ(readFile(path), "neu");
@@ -531,7 +525,7 @@ TEST_F(PlanWrite, WithoutProcAFileSwappedAwayAndBackStartsTheWriteOver) {
             }
         };
         const std::string outcome = testing::inChild(
-            hideProc,
+            testing::hideProc,
             [&] {
                 const std::string failure = failureOf(path, "neu", {.kinds = FileKinds::regularOnly, .seam = swap});
                 return failure + " " + numberText(std::int64_t{swaps});
@@ -552,7 +546,8 @@ TEST_F(PlanWrite, WithoutProcAFileSwappedAwayAndBackStartsTheWriteOver) {
             fs::rename(aside, path);
         }
     };
-    EXPECT_EQ(testing::inChild(hideProc, [&] { return failureOf(path, "neu", {.kinds = FileKinds::regularOnly, .seam = everyTime}); }),
+    const WriteRules swappedEveryTime{.kinds = FileKinds::regularOnly, .seam = everyTime};
+    EXPECT_EQ(testing::inChild(testing::hideProc, [&] { return failureOf(path, "neu", swappedEveryTime); }),
               "Datei " + inQuotes(path.string()) + " kann nicht gespeichert werden: zu viele symbolische Verweise");
     EXPECT_EQ(readFile(path), "alt");
 }
@@ -576,15 +571,16 @@ TEST_F(PlanWrite, AnAccessListNeverWidensTheWritersGroupForAnInstant) {
     // then that of the saved plan.
     const std::string groups = testing::asPlainUser([&] {
         std::string instant = "(nie)";
-        const std::string failure = failureOf(plan, "neu", {.kinds = FileKinds::regularOnly, .seam = [&](WriteStep step) {
-                                                                 if (step != WriteStep::attributed) return;
-                                                                 for (const auto& found : fs::directory_iterator(folder))
-                                                                     if (found.path().extension() == ".tmp") {
-                                                                         struct stat info {};
-                                                                         ::stat(found.path().c_str(), &info);
-                                                                         instant = numberText(std::int64_t{(info.st_mode >> 3) & 7});
-                                                                     }
-                                                             }});
+        const auto look = [&](WriteStep step) {
+            if (step != WriteStep::attributed) return;
+            for (const auto& found : fs::directory_iterator(folder))
+                if (found.path().extension() == ".tmp") {
+                    struct stat info {};
+                    ::stat(found.path().c_str(), &info);
+                    instant = numberText(std::int64_t{(info.st_mode >> 3) & 7});
+                }
+        };
+        const std::string failure = failureOf(plan, "neu", {.kinds = FileKinds::regularOnly, .seam = look});
         struct stat saved {};
         ::stat(plan.c_str(), &saved);
         return failure + " " + instant + " " + numberText(std::int64_t{(saved.st_mode >> 3) & 7});

@@ -1,11 +1,12 @@
 // `ansehen` on example 5 through one running tool server, and its parts measured apart: the
 // desktop program's start (exporting an empty plan), its export of the example, the shrinking of
-// that picture and its Base64 text. Counters: median and 95th percentile in milliseconds.
+// that picture, its Base64 text and the call's private folder. Counters: median and 95th percentile in milliseconds.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "call_folder.hpp"
 #include "desktop_bridge.hpp"
 #include "mcp/server_process.hpp"
 #include "model/document_file.hpp"
@@ -81,6 +82,18 @@ void BM_Base64(benchmark::State& state) {
     timedSamples(state, [&] { return !gatterbau::mcp::base64(bytes).empty(); }, kManualTime);
 }
 
+// The call's private folder: made, checked, held, read from and emptied, around each program
+// start. Its share of a call.
+void BM_CallFolder(benchmark::State& state) {
+    timedSamples(
+        state,
+        [] {
+            const gatterbau::mcp::CallFolder folder;
+            return !folder.forProgram("bild.png").empty();
+        },
+        kManualTime);
+}
+
 // Target: the whole call at most 400 ms.
 void manual(benchmark::internal::Benchmark* bench) { bench->UseManualTime()->Unit(benchmark::kMillisecond); }
 
@@ -89,6 +102,7 @@ BENCHMARK(BM_ProgramStartEmptyPlan)->Iterations(20)->Apply(manual);
 BENCHMARK(BM_ProgramExportExample5)->Iterations(20)->Apply(manual);
 BENCHMARK(BM_ShrinkPicture)->Iterations(20)->Apply(manual);
 BENCHMARK(BM_Base64)->Iterations(50)->Apply(manual);
+BENCHMARK(BM_CallFolder)->Iterations(200)->Apply(manual);
 
 }  // namespace
 

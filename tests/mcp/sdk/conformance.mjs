@@ -1,6 +1,9 @@
 // Drives gatterbau-mcp with the official MCP TypeScript SDK client, as an assistant would.
 // Usage: node conformance.mjs <path of gatterbau-mcp>
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import process from 'node:process';
 import Ajv from 'ajv';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -33,9 +36,16 @@ if (!server) {
   process.exit(2);
 }
 
+// Plans of the checks, and the server's temporary folder, which must be empty after each call.
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'gatterbau-sdk-'));
+const serverTmp = path.join(scratch, 'tmp');
+fs.mkdirSync(serverTmp);
+
 // The whole environment, not the SDK's short default list, so that the test's locale and
 // sanitizer settings reach the server.
-const transport = new StdioClientTransport({ command: server, args: [], env: process.env, stderr: 'pipe' });
+const transport = new StdioClientTransport({
+  command: server, args: [], env: { ...process.env, TMPDIR: serverTmp }, stderr: 'pipe',
+});
 let stderrText = '';
 transport.stderr.on('data', chunk => { stderrText += chunk; });
 const client = new Client({ name: 'gatterbau-sdk-conformance', version: '1.0.0' });
@@ -123,6 +133,26 @@ check('an unknown tool is a JSON-RPC error the SDK raises as InvalidParams', asy
       err.message.includes('Unbekanntes Werkzeug gibt_es_nicht'));
 });
 
+check('ansehen gives an image the SDK takes, drawn by the desktop program, and leaves no temporary file', async () => {
+  const plan = path.join(scratch, 'lauflicht.gatterbau');
+  const made = await client.callTool({ name: 'plan_neu', arguments: { datei: plan, beispiel: 5 } });
+  if (onlyText(made).startsWith('Gatterbau nicht gefunden')) {
+    console.log('     (no desktop program beside the server: not checked)');
+    return;
+  }
+  assert.notEqual(made.isError, true, onlyText(made));
+  const picture = await client.callTool({ name: 'ansehen', arguments: { datei: plan, groesse: 400 } });
+  assert.notEqual(picture.isError, true);
+  assert.equal(picture.content.length, 1);
+  const [image] = picture.content;
+  assert.equal(image.type, 'image');
+  assert.equal(image.mimeType, 'image/png');
+  const bytes = Buffer.from(image.data, 'base64');
+  assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'a PNG');
+  assert.equal(Math.max(bytes.readUInt32BE(16), bytes.readUInt32BE(20)), 400, 'its longer side');
+  assert.deepEqual(fs.readdirSync(serverTmp), []);
+});
+
 check('ping', async () => {
   assert.deepEqual(await client.ping(), {});
 });
@@ -164,5 +194,6 @@ try {
   console.error(`FAIL close\n${err?.stack ?? err}`);
 }
 
+fs.rmSync(scratch, { recursive: true, force: true });
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

@@ -9,8 +9,10 @@
 
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -93,8 +95,24 @@ RunningCall running;
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
-void endRunningCall(int signal) {
+void pauseAMoment() {
     const timespec moment{0, 1'000'000};
+    ::clock_nanosleep(CLOCK_MONOTONIC, 0, &moment, nullptr);
+}
+
+void endRunningCall(int signal);
+
+struct sigaction endingAction() {
+    struct sigaction ending {};
+    ending.sa_handler = endRunningCall;
+    sigemptyset(&ending.sa_mask);
+    for (const int other : kEndingSignals) sigaddset(&ending.sa_mask, other);
+    ending.sa_flags = SA_RESTART;
+    return ending;
+}
+
+void endRunningCall(int signal) {
+    bool endedACall = false;
     for (;;) {
         int seen = kArmed;
         if (running.state.compare_exchange_strong(seen, kEnding)) {
@@ -106,63 +124,77 @@ void endRunningCall(int signal) {
             removeEntries(running.folder, running.entries, sizeof running.entries);
             removeFolder(running.parent, running.name, running.device, running.inode);
             running.state.store(kEnded);
+            endedACall = true;
             break;
         }
-        // The main thread is changing the call, or another thread ends it for another signal:
-        // after either, this one goes on.
-        if (seen != kBusy && seen != kEnding) break;
-        ::nanosleep(&moment, nullptr);
+        // No call: none may begin now, as the server ends.
+        if (seen == kIdle && running.state.compare_exchange_strong(seen, kEnded)) break;
+        if (seen == kEnded) break;
+        // The main thread is changing the call, or another thread ends it for another signal.
+        pauseAMoment();
     }
-    // Then as the signal asks, so that the exit status is the signal's.
+    // Then as the signal asks, so that the exit status is the signal's: the default action, and
+    // the signal once more, let through at once.
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     sigemptyset(&defaults.sa_mask);
     ::sigaction(signal, &defaults, nullptr);
     ::raise(signal);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    // Still here: the system drops a signal of default action for the first process of a PID
+    // namespace (a container's server). A call it ended ends the server all the same; without
+    // one, the signal is ignored as it was.
+    if (endedACall) ::_exit(128 + signal);
+    const struct sigaction ending = endingAction();
+    ::sigaction(signal, &ending, nullptr);
+    running.state.store(kIdle);
 }
 
 // Only over the default action: a signal ignored when the server started (SIGHUP under nohup)
 // stays ignored.
 void installHandlers() {
+    const struct sigaction ending = endingAction();
     for (const int signal : kEndingSignals) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
             current.sa_handler != SIG_DFL)
             continue;
-        struct sigaction ending {};
-        ending.sa_handler = endRunningCall;
-        sigemptyset(&ending.sa_mask);
-        for (const int other : kEndingSignals) sigaddset(&ending.sa_mask, other);
-        ending.sa_flags = SA_RESTART;
         ::sigaction(signal, &ending, nullptr);
     }
 }
 
-// While it lives, the signals that end a call wait for this thread, so that no handler runs on
-// top of it while it changes the call.
-class EndingSignalsHeld {
+// The main thread changing the call: from `from` to busy, the signals that end a call waiting
+// meanwhile, so that no handler runs on top of it; `to` after. Nothing may be allocated while
+// it lasts, since a handler on another thread may have been interrupted in the allocator and
+// waits. Where a handler ends the call, the server is ending: this waits for that.
+class Busy {
 public:
-    EndingSignalsHeld() {
+    Busy(int from, int to) : to_(to) {
         sigset_t ending;
         sigemptyset(&ending);
         for (const int signal : kEndingSignals) sigaddset(&ending, signal);
         ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+        for (int seen = from; !running.state.compare_exchange_strong(seen, kBusy); seen = from) {
+            if (seen != kEnding && seen != kEnded) std::abort();  // one call at a time, on one thread
+            pauseAMoment();
+        }
     }
-    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+    ~Busy() {
+        running.state.store(to_);
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+    void then(int to) { to_ = to; }
 
 private:
+    int to_;
     sigset_t previous_{};
 };
-
-// Takes the call from the handlers for a change (signals held). When a handler already ends it,
-// waits for the end of the server instead.
-void takeRunningCall() {
-    int armed = kArmed;
-    if (!running.state.compare_exchange_strong(armed, kBusy))
-        for (;;) ::pause();
-}
 
 Fehler unusable() { return Fehler("Der temporäre Ordner ist nicht nutzbar (TMPDIR)."); }
 
@@ -173,31 +205,34 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 CallFolder::CallFolder(const std::function<void(const std::string& name)>& made) {
     static const bool installed = (installHandlers(), true);
     (void)installed;
+    // Named beforehand: while the folder is made, nothing is allocated.
+    std::array<std::string, 8> names;
+    for (auto& name : names) name = "gatterbau-" + Uuid::random().text();
+    static_assert(sizeof "gatterbau-" + 36 <= sizeof running.name);
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
     if (error) throw unusable();
     parent_ = ::open(temporary.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parent_ < 0) throw unusable();
-    // Named beforehand: while the folder is made, signals wait and nothing is allocated.
-    std::array<std::string, 8> names;
-    for (auto& name : names) name = "gatterbau-" + Uuid::random().text();
-    static_assert(sizeof "gatterbau-" + 36 <= sizeof running.name);
+    // The program reaches the folder through its descriptor where /dev/fd leads there; the name
+    // is written without allocating, since the folder is armed by then.
+    char reachedAs[32] = "/dev/fd/";
     struct stat info {};
+    struct stat reached {};
     {
-        const EndingSignalsHeld held;
-        int idle = kIdle;
-        (void)running.state.compare_exchange_strong(idle, kBusy);
+        Busy busy(kIdle, kIdle);
         info = make(names, made);
-        running.state.store(folder_ >= 0 ? kArmed : kIdle);
+        if (folder_ >= 0) {
+            busy.then(kArmed);
+            const auto [end, failed] = std::to_chars(reachedAs + 8, reachedAs + sizeof reachedAs - 1, folder_);
+            *end = '\0';
+            throughDescriptor_ = failed == std::errc{} && ::stat(reachedAs, &reached) == 0 && sameFile(reached, info);
+        }
     }
     if (folder_ < 0) {
         ::close(parent_);
         throw unusable();
     }
-    // The program reaches the folder through its descriptor where /dev/fd leads there.
-    struct stat reached {};
-    throughDescriptor_ = ::stat(("/dev/fd/" + numberText(std::int64_t{folder_})).c_str(), &reached) == 0 &&
-                         sameFile(reached, info);
 }
 
 struct stat CallFolder::make(const std::array<std::string, 8>& names,
@@ -261,20 +296,16 @@ std::string CallFolder::read(const std::string& name, std::size_t limit) const {
 }
 
 int CallFolder::start(const std::function<int(pid_t& program)>& launch) {
-    const EndingSignalsHeld held;
-    takeRunningCall();
+    const Busy busy(kArmed, kArmed);
     pid_t program = 0;
     const int failed = launch(program);
     running.program.store(failed == 0 ? program : 0);
-    running.state.store(kArmed);
     return failed;
 }
 
 void CallFolder::forget() {
-    const EndingSignalsHeld held;
-    takeRunningCall();
+    const Busy busy(kArmed, kArmed);
     running.program.store(0);
-    running.state.store(kArmed);
 }
 
 }  // namespace gatterbau::mcp

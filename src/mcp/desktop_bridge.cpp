@@ -165,9 +165,11 @@ int run(const fs::path& program, const std::vector<std::string>& args, CallFolde
     // Ended, and forgotten by the call before it is reaped: until then its number is nobody
     // else's, for a signal that ends it with the call.
     siginfo_t ended{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0)
-        if (errno != EINTR) return -1;
+    int waited = 0;
+    while ((waited = ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
+    }
     if (folder) folder->forget();
+    if (waited != 0) return -1;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;

@@ -658,6 +658,46 @@ TEST_F(StubbedApp, AServerToldToEndMeanwhileEndsTheProgramAndLeavesNoTemporaryFi
     }
 }
 
+// As the first process of a PID namespace (a container's server), no signal of default action
+// ends the server, also not one it raises itself. Told to end during a call, it still ends the
+// program, removes the call's files and ends; outside a call such a signal stays without effect,
+// as it was.
+TEST_F(StubbedApp, AsTheFirstProcessOfAContainerTheServerStillEndsWithTheCall) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a PID namespace needs root";
+    startServer("exec unshare --pid --fork '" + (bin / "gatterbau-mcp").string() + "'");
+    const pid_t outer = server->started().pid();
+    // The server itself: unshare's child.
+    const auto serverPid = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string children;
+        while (children.empty() && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in("/proc/" + std::to_string(outer) + "/task/" + std::to_string(outer) + "/children");
+            std::getline(in, children);
+        }
+        return children.empty() ? pid_t{0} : static_cast<pid_t>(std::stoi(children));
+    };
+    server->ping();
+    const pid_t pid = serverPid();
+    if (pid == 0) GTEST_SKIP() << "no PID namespace here";
+    // Outside a call: ignored, and the server answers on.
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Json::parse(server->started().exchange(R"({"jsonrpc":"2.0","id":2,"method":"ping"})", 5000))["id"], 2);
+
+    std::ofstream(record / "hold").put('x');
+    CallMeanwhile caller(*server, "exportieren", {{"datei", file.string()}, {"ziel", (folder / "aus.csv").string()}});
+    ASSERT_NE(heldProgram(record), 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(outer, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "still running or " << status;
+    EXPECT_TRUE(caller.answer().is_null());
+    EXPECT_TRUE(fs::is_empty(tmp));
+    EXPECT_FALSE(fs::exists(folder / "aus.csv"));
+}
+
 // A SIGHUP that was ignored when the server started (nohup) stays ignored during a call.
 TEST_F(StubbedApp, AnIgnoredHangupStaysIgnoredDuringACall) {
     startServer("trap '' HUP");

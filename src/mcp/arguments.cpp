@@ -190,7 +190,7 @@ std::optional<std::string> ownChannel(const struct stat& target, const struct st
             struct statfs ownSystem {};
             sameNumber = ::fstatfs(channel, &ownSystem) != 0 || ownSystem.f_type != DEVPTS_SUPER_MAGIC;
         }
-        const bool same = (own.st_dev == target.st_dev && own.st_ino == target.st_ino) || sameNumber ||
+        const bool same = sameFile(own, target) || sameNumber ||
                           // /dev/tty, while the channel is the controlling terminal.
                           (device && target.st_rdev == makedev(5, 0) && ::tcgetsid(channel) != -1);
         if (same) return "das ist die Ein- oder Ausgabe des Servers";

@@ -69,9 +69,9 @@ bool isEmpty(int folder) {
 // Removes the entry `name` of `parent` when it still is the folder made. A folder swapped in
 // between this look and the removal is removed only when empty, which whoever could swap it in
 // could have done themselves.
-void removeFolder(int parent, const char* name, dev_t device, ino_t inode) {
+void removeFolder(int parent, const char* name, const struct stat& made) {
     struct stat now {};
-    if (::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == device && now.st_ino == inode)
+    if (::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, made))
         (void)::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
@@ -86,8 +86,7 @@ struct RunningCall {
     std::atomic<pid_t> program{0};
     int parent = -1;
     int folder = -1;  // a descriptor of the handler's own, with its own reading position
-    dev_t device = 0;
-    ino_t inode = 0;
+    struct stat made {};  // the folder, as taken
     char name[64] = {};
     alignas(struct dirent64) char entries[4096] = {};
 };
@@ -100,13 +99,19 @@ void pauseAMoment() {
     ::clock_nanosleep(CLOCK_MONOTONIC, 0, &moment, nullptr);
 }
 
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals) sigaddset(&set, signal);
+    return set;
+}
+
 void endRunningCall(int signal);
 
 struct sigaction endingAction() {
     struct sigaction ending {};
     ending.sa_handler = endRunningCall;
-    sigemptyset(&ending.sa_mask);
-    for (const int other : kEndingSignals) sigaddset(&ending.sa_mask, other);
+    ending.sa_mask = endingSignals();
     ending.sa_flags = SA_RESTART;
     return ending;
 }
@@ -122,7 +127,7 @@ void endRunningCall(int signal) {
                 }
             }
             removeEntries(running.folder, running.entries, sizeof running.entries);
-            removeFolder(running.parent, running.name, running.device, running.inode);
+            removeFolder(running.parent, running.name, running.made);
             running.state.store(kEnded);
             endedACall = true;
             break;
@@ -173,9 +178,7 @@ void installHandlers() {
 class Busy {
 public:
     Busy(int from, int to) : to_(to) {
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (const int signal : kEndingSignals) sigaddset(&ending, signal);
+        const sigset_t ending = endingSignals();
         ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
         for (int seen = from; !running.state.compare_exchange_strong(seen, kBusy); seen = from) {
             if (seen != kEnding && seen != kEnded) std::abort();  // one call at a time, on one thread
@@ -197,8 +200,6 @@ private:
 };
 
 Fehler unusable() { return Fehler("Der temporäre Ordner ist nicht nutzbar (TMPDIR)."); }
-
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
@@ -261,15 +262,14 @@ struct stat CallFolder::make(const std::array<std::string, 8>& names,
                         ? ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                         : -1;
     if (own < 0) {
-        if (asMade) removeFolder(parent_, name, info.st_dev, info.st_ino);
+        if (asMade) removeFolder(parent_, name, info);
         if (folder >= 0) ::close(folder);
         return {};
     }
     folder_ = folder;
     running.parent = parent_;
     running.folder = own;
-    running.device = info.st_dev;
-    running.inode = info.st_ino;
+    running.made = info;
     std::memcpy(running.name, name, std::strlen(name) + 1);
     running.program.store(0);
     return info;
@@ -278,7 +278,7 @@ struct stat CallFolder::make(const std::array<std::string, 8>& names,
 CallFolder::~CallFolder() {
     alignas(struct dirent64) char entries[4096];
     removeEntries(folder_, entries, sizeof entries);
-    removeFolder(parent_, running.name, running.device, running.inode);
+    removeFolder(parent_, running.name, running.made);
     int armed = kArmed;
     // A signal is ending the call and the server: nothing here may be closed under it.
     if (!running.state.compare_exchange_strong(armed, kIdle))
@@ -292,12 +292,15 @@ std::string CallFolder::forProgram(const std::string& name) const {
 }
 
 std::string CallFolder::read(const std::string& name, std::size_t limit) const {
-    return readFileAt(folder_, name, limit);
+    try {
+        return readFileAt(folder_, name, limit);
+    } catch (const FileError& error) {
+        throw Fehler(error.description);
+    }
 }
 
-int CallFolder::start(const std::function<int(pid_t& program)>& launch) {
+int CallFolder::start(const std::function<int(pid_t& program)>& launch, pid_t& program) {
     const Busy busy(kArmed, kArmed);
-    pid_t program = 0;
     const int failed = launch(program);
     running.program.store(failed == 0 ? program : 0);
     return failed;

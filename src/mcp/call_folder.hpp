@@ -42,14 +42,14 @@ public:
     bool throughDescriptor() const { return throughDescriptor_; }
     int descriptor() const { return folder_; }
 
-    // The whole of the regular file `name` in the folder; FileError when there is none.
+    // The whole of the regular file `name` in the folder; Fehler when there is none.
     std::string read(const std::string& name, std::size_t limit = kMaxPlanBytes) const;
 
-    // Starts the call's program with `launch` (posix_spawn's result, the program's number set
-    // when it is 0): a signal that ends the server ends it too, also one that comes meanwhile.
-    // Signals wait while it runs, so it must neither allocate nor throw: a handler on another
-    // thread may have been interrupted holding the allocator's lock, and waits for it.
-    int start(const std::function<int(pid_t& program)>& launch);
+    // Starts the call's program with `launch` (posix_spawn's result, `program` set when it is
+    // 0): a signal that ends the server ends it too, also one that comes meanwhile. Signals wait
+    // while it runs, so it must neither allocate nor throw: a handler on another thread may have
+    // been interrupted holding the allocator's lock, and waits for it.
+    int start(const std::function<int(pid_t& program)>& launch, pid_t& program);
     // The program has ended and is not reaped yet, so that its number is nobody else's yet:
     // from here on a signal leaves it alone. Called before it is reaped.
     void forget();

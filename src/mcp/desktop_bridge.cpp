@@ -113,12 +113,9 @@ pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const
 
     pid_t pid = 0;
     const std::function<int(pid_t&)> launch = [&](pid_t& started) {
-        const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-        started = pid;
-        return result;
+        return ::posix_spawn(&started, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     };
-    pid_t ignored = 0;
-    const int failed = folder ? folder->start(launch) : launch(ignored);
+    const int failed = folder ? folder->start(launch, pid) : launch(pid);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
@@ -183,13 +180,7 @@ std::string render(const fs::path& plan, std::int64_t maxSize) {
     const std::string picture = "gatterbau-" + Uuid::random().text() + ".png";
     if (run(app, {"--export", plan.string(), folder.forProgram(picture)}, &folder) != 0)
         throw Fehler("Rendern fehlgeschlagen.");
-    std::string bytes;
-    try {
-        bytes = folder.read(picture, std::numeric_limits<std::size_t>::max());
-    } catch (const FileError& error) {
-        throw Fehler(error.description);
-    }
-    return scaledPng(bytes, maxSize);
+    return scaledPng(folder.read(picture, std::numeric_limits<std::size_t>::max()), maxSize);
 }
 
 Diagram example(double number) {
@@ -199,13 +190,7 @@ Diagram example(double number) {
     const std::string plan = "bsp-" + Uuid::random().text() + ".gatterbau";
     if (run(app, {"--export", "beispiel:" + numberText(n), folder.forProgram(plan)}, &folder) != 0)
         throw Fehler("Beispiel " + numberText(n) + " gibt es nicht.");
-    std::string text;
-    try {
-        text = folder.read(plan);
-    } catch (const FileError& error) {
-        throw Fehler(error.description);
-    }
-    return decodePlan(text, plan);
+    return decodePlan(folder.read(plan), plan);
 }
 
 std::string base64(std::string_view bytes) {
@@ -271,7 +256,7 @@ Json exportieren(const Json& args) {
     std::string bytes;
     try {
         bytes = folder.read(name, std::numeric_limits<std::size_t>::max());
-    } catch (const FileError&) {
+    } catch (const Fehler&) {
         throw Fehler("Export fehlgeschlagen.");
     }
     writeExport(ziel, bytes);

@@ -614,11 +614,16 @@ private:
     std::thread thread_;
 };
 
+// Waits up to ten seconds for `done`.
+void waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // The number of the program that holds, once it wrote its file; 0 when it did not come to that.
 pid_t heldProgram(const fs::path& record) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (lines(record / "held").empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitUntil([&] { return !lines(record / "held").empty(); });
     const auto held = lines(record / "held");
     return held.size() == 1 ? std::stoi(held[0]) : 0;
 }
@@ -668,12 +673,12 @@ TEST_F(StubbedApp, AsTheFirstProcessOfAContainerTheServerStillEndsWithTheCall) {
     const pid_t outer = server->started().pid();
     // The server itself: unshare's child.
     const auto serverPid = [&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::string children;
-        while (children.empty() && std::chrono::steady_clock::now() < deadline) {
+        waitUntil([&] {
             std::ifstream in("/proc/" + std::to_string(outer) + "/task/" + std::to_string(outer) + "/children");
             std::getline(in, children);
-        }
+            return !children.empty();
+        });
         return children.empty() ? pid_t{0} : static_cast<pid_t>(std::stoi(children));
     };
     server->ping();
@@ -689,9 +694,7 @@ TEST_F(StubbedApp, AsTheFirstProcessOfAContainerTheServerStillEndsWithTheCall) {
     ASSERT_NE(heldProgram(record), 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (::waitpid(outer, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitUntil([&] { return ::waitpid(outer, &status, WNOHANG) != 0; });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "still running or " << status;
     EXPECT_TRUE(caller.answer().is_null());
     EXPECT_TRUE(fs::is_empty(tmp));

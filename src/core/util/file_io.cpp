@@ -135,8 +135,6 @@ private:
     int fd_ = -1;
 };
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // A setting of the kernel's under /proc/sys/fs; `fallback` where it cannot be read.
 int kernelSetting(const char* name, int fallback) {
     try {
@@ -596,6 +594,8 @@ void writeFileAtomically(const std::filesystem::path& requested, std::string_vie
     }
     throw cannotSave(requested, unexplained != 0 ? errorReason(unexplained) : "die Datei wurde währenddessen ersetzt");
 }
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool mayFollowLink(const struct stat& folder, const struct stat& link, uid_t follower) {
     const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);

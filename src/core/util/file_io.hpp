@@ -99,6 +99,9 @@ FileError cannotSave(const std::filesystem::path& path, const std::string& reaso
 // than a wait without end.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, const WriteRules& rules = {});
 
+// Whether two looks saw the same file: device and inode.
+bool sameFile(const struct stat& a, const struct stat& b);
+
 // The kernel's rule for links in sticky world-writable folders (fs.protected_symlinks): a link
 // there is followed only by its owner, or when it belongs to the folder's owner. Writes keep it
 // where they follow links by hand, when the system keeps it.

@@ -33,25 +33,29 @@ bool isDotOrDotDot(const char* name) {
 }
 
 // Calls `visit` with the name of each entry of a folder but "." and "..", read through its
-// descriptor into `buffer`: nothing allocated, so that a signal handler may do it.
+// descriptor into `buffer`: nothing allocated, so that a signal handler may do it. Whether the
+// folder could be read to its end (not so once it is removed).
 template <typename Visit>
-void forEachEntry(int folder, char* buffer, std::size_t size, Visit visit) {
-    if (::lseek(folder, 0, SEEK_SET) != 0) return;
-    for (ssize_t length; (length = ::getdents64(folder, buffer, size)) > 0;) {
+bool forEachEntry(int folder, char* buffer, std::size_t size, Visit visit) {
+    if (::lseek(folder, 0, SEEK_SET) != 0) return false;
+    ssize_t length = 0;
+    while ((length = ::getdents64(folder, buffer, size)) > 0) {
         for (ssize_t at = 0; at < length;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
             at += entry->d_reclen;
             if (!isDotOrDotDot(entry->d_name)) visit(entry->d_name);
         }
     }
+    return length == 0;
 }
 
-// Removes what a folder holds (files, and folders that are empty). A few passes, since entries
-// removed while the folder is read may hide others.
+// Removes what a folder holds (files, and folders that are empty) but its mark, which goes last
+// (`release`). A few passes, since entries removed while the folder is read may hide others.
 void removeEntries(int folder, char* buffer, std::size_t size) {
     for (int pass = 0; pass < 8; ++pass) {
         bool found = false;
-        forEachEntry(folder, buffer, size, [&](const char* name) {
+        (void)forEachEntry(folder, buffer, size, [&](const char* name) {
+            if (std::strcmp(name, kTakenMark) == 0) return;
             found = true;
             if (::unlinkat(folder, name, 0) != 0 && errno == EISDIR) (void)::unlinkat(folder, name, AT_REMOVEDIR);
         });
@@ -59,11 +63,16 @@ void removeEntries(int folder, char* buffer, std::size_t size) {
     }
 }
 
+// Only a folder read to its end with nothing in it: one that cannot be read is not.
 bool isEmpty(int folder) {
     alignas(struct dirent64) char entries[4096];
     bool empty = true;
-    forEachEntry(folder, entries, sizeof entries, [&](const char*) { empty = false; });
-    return empty;
+    return forEachEntry(folder, entries, sizeof entries, [&](const char*) { empty = false; }) && empty;
+}
+
+// Ours, with no rights beyond `allowed`: as a folder we made may be.
+bool mayBeOurs(const struct stat& info, mode_t allowed) {
+    return info.st_uid == ::geteuid() && (info.st_mode & 07777 & ~allowed) == 0;
 }
 
 // Removes the entry `name` of `parent` when it still is the folder made. A folder swapped in
@@ -72,6 +81,25 @@ bool isEmpty(int folder) {
 void removeFolder(int parent, const char* name, const struct stat& made) {
     struct stat now {};
     if (::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, made))
+        (void)::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Gives a taken folder up: its entries, its mark, then itself where its name still holds it.
+// Once the mark is gone another call may take the emptied folder, so nothing in it is removed
+// after that.
+void release(int parent, int folder, const char* name, const struct stat& made, char* buffer, std::size_t size) {
+    removeEntries(folder, buffer, size);
+    (void)::unlinkat(folder, kTakenMark, AT_REMOVEDIR);
+    removeFolder(parent, name, made);
+}
+
+// A folder made that could not be opened (a umask that leaves the owner no reading, no descriptor
+// left) is not left behind. Its name is looked at for lack of a descriptor: what lies there now
+// is removed when it is an empty folder that may be ours as made. Another call's folder of ours,
+// put there and not yet taken, that call then fails to mark, and makes another.
+void removeUnopened(int parent, const char* name, mode_t allowed) {
+    struct stat now {};
+    if (::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(now.st_mode) && mayBeOurs(now, allowed))
         (void)::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
@@ -126,8 +154,7 @@ void endRunningCall(int signal) {
                 while (::waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
                 }
             }
-            removeEntries(running.folder, running.entries, sizeof running.entries);
-            removeFolder(running.parent, running.name, running.made);
+            release(running.parent, running.folder, running.name, running.made, running.entries, sizeof running.entries);
             running.state.store(kEnded);
             endedACall = true;
             break;
@@ -203,7 +230,7 @@ Fehler unusable() { return Fehler("Der temporäre Ordner ist nicht nutzbar (TMPD
 
 }  // namespace
 
-CallFolder::CallFolder(const std::function<void(const std::string& name)>& made) {
+CallFolder::CallFolder(const TakeSeam& seam) {
     static const bool installed = (installHandlers(), true);
     (void)installed;
     // Named beforehand: while the folder is made, nothing is allocated.
@@ -218,16 +245,15 @@ CallFolder::CallFolder(const std::function<void(const std::string& name)>& made)
     // The program reaches the folder through its descriptor where /dev/fd leads there; the name
     // is written without allocating, since the folder is armed by then.
     char reachedAs[32] = "/dev/fd/";
-    struct stat info {};
     struct stat reached {};
     {
         Busy busy(kIdle, kIdle);
-        info = make(names, made);
+        make(names, seam);
         if (folder_ >= 0) {
             busy.then(kArmed);
             const auto [end, failed] = std::to_chars(reachedAs + 8, reachedAs + sizeof reachedAs - 1, folder_);
             *end = '\0';
-            throughDescriptor_ = failed == std::errc{} && ::stat(reachedAs, &reached) == 0 && sameFile(reached, info);
+            throughDescriptor_ = failed == std::errc{} && ::stat(reachedAs, &reached) == 0 && sameFile(reached, running.made);
         }
     }
     if (folder_ < 0) {
@@ -236,35 +262,51 @@ CallFolder::CallFolder(const std::function<void(const std::string& name)>& made)
     }
 }
 
-struct stat CallFolder::make(const std::array<std::string, 8>& names,
-                             const std::function<void(const std::string& name)>& made) {
-    const std::string* chosen = nullptr;
-    for (const auto& candidate : names) {
-        if (::mkdirat(parent_, candidate.c_str(), 0700) == 0) chosen = &candidate;
-        if (chosen || errno != EEXIST) break;
-    }
-    if (!chosen) return {};
-    if (made) made(*chosen);
-    const char* name = chosen->c_str();
-    // Since it was made, another user who may write in the temporary folder may have put under
-    // its name a folder of their own, a link, or (swapping two names) another folder of ours:
-    // only a folder as made is taken, owned by us, empty, and with no more rights than asked for
-    // (a set-group-id bit as the temporary folder passes it on).
-    const int folder = ::openat(parent_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+void CallFolder::make(const std::array<std::string, 8>& names, const TakeSeam& seam) {
     struct stat temporaryInfo {};
-    struct stat info {};
+    // The set-group-id bit, where the temporary folder passes it on.
     const mode_t allowed = 0700 | (::fstat(parent_, &temporaryInfo) == 0 ? temporaryInfo.st_mode & S_ISGID : 0);
-    const bool asMade = folder >= 0 && ::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() &&
-                        (info.st_mode & 07777 & ~allowed) == 0 && isEmpty(folder);
-    // The mode asked for, whatever the umask took from it.
-    const int own = asMade && ::fchmod(folder, 0700) == 0 && ::fstat(folder, &info) == 0 &&
-                            (info.st_mode & 07777) == 0700
-                        ? ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                        : -1;
-    if (own < 0) {
-        if (asMade) removeFolder(parent_, name, info);
-        if (folder >= 0) ::close(folder);
-        return {};
+    for (const auto& name : names) {
+        if (::mkdirat(parent_, name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return;
+        }
+        if (seam) seam(TakeStep::made, name);
+        if (take(name, allowed, seam)) return;
+    }
+}
+
+bool CallFolder::take(const std::string& made, mode_t allowed, const TakeSeam& seam) {
+    const char* name = made.c_str();
+    const int folder = ::openat(parent_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        removeUnopened(parent_, name, allowed);
+        return false;
+    }
+    if (seam) seam(TakeStep::opened, made);
+    // Since it was made, another user who may write in the temporary folder may have put under
+    // its name a folder of their own, a link, another folder of ours, or another call's: only a
+    // folder as made is taken, owned by us, with no more rights than asked for, and empty.
+    struct stat info {};
+    if (::fstat(folder, &info) != 0 || !mayBeOurs(info, allowed) || !isEmpty(folder)) {
+        ::close(folder);
+        return false;
+    }
+    // The mode asked for, whatever the umask took from it (the mark needs the owner's writing);
+    // and a descriptor of the signal handler's own.
+    const int own = ::fchmod(folder, 0700) == 0 ? ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (own >= 0 && seam) seam(TakeStep::checked, made);
+    // The take itself, made at once or not at all: of two calls that both found one folder as
+    // made (another user exchanged their names), only one makes its mark. Where the mark is
+    // there already, the folder is the other call's and stays as it is; where the folder is
+    // gone, there is nothing to take.
+    const bool marked = own >= 0 && ::mkdirat(folder, kTakenMark, 0) == 0;
+    const int failure = marked ? 0 : errno;
+    if (!marked) {
+        if (failure != EEXIST) removeFolder(parent_, name, info);
+        if (own >= 0) ::close(own);
+        ::close(folder);
+        return false;
     }
     folder_ = folder;
     running.parent = parent_;
@@ -272,17 +314,16 @@ struct stat CallFolder::make(const std::array<std::string, 8>& names,
     running.made = info;
     std::memcpy(running.name, name, std::strlen(name) + 1);
     running.program.store(0);
-    return info;
+    return true;
 }
 
 CallFolder::~CallFolder() {
-    alignas(struct dirent64) char entries[4096];
-    removeEntries(folder_, entries, sizeof entries);
-    removeFolder(parent_, running.name, running.made);
-    int armed = kArmed;
-    // A signal is ending the call and the server: nothing here may be closed under it.
-    if (!running.state.compare_exchange_strong(armed, kIdle))
-        for (;;) ::pause();
+    {
+        // Signals held: a handler that ends the call meanwhile did this itself, and ends the
+        // server; this then waits for that.
+        const Busy busy(kArmed, kIdle);
+        release(parent_, running.folder, running.name, running.made, running.entries, sizeof running.entries);
+    }
     for (const int fd : {running.folder, folder_, parent_}) ::close(fd);
 }
 

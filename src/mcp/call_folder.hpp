@@ -17,20 +17,33 @@ namespace gatterbau::mcp {
 // The descriptor under which a program started for a call holds the call's folder.
 inline constexpr int kProgramsFolderDescriptor = 3;
 
+// The entry that marks a call's folder as taken: a folder that holds it is no other call's to
+// take. The program is never told to write under this name.
+inline constexpr const char* kTakenMark = ".gatterbau-belegt";
+
+// The points of taking a call's folder that a test may act between.
+enum class TakeStep {
+    made,     // made under its name, not yet opened
+    opened,   // opened, not yet looked at
+    checked,  // found as made and set to 0700, not yet marked as taken
+};
+using TakeSeam = std::function<void(TakeStep step, const std::string& name)>;
+
 // A folder of the server's own in the temporary folder (TMPDIR), for the files the program writes
 // during one call. It is made, opened without following links, checked to be the server's with
-// mode 0700, and held open for the call: the program reaches it through the held descriptor, and
-// the server reads and empties it only through that. So another user who may write in the
-// temporary folder, and may rename the folder away or plant links, can neither lead the
-// program's writes nor the server's reads and removals anywhere else.
+// mode 0700, marked as taken, and held open for the call: the program reaches it through the held
+// descriptor, and the server reads and empties it only through that. So another user who may
+// write in the temporary folder, and may rename the folder away or plant links, can neither lead
+// the program's writes nor the server's reads and removals anywhere else; and where they swap the
+// names of two calls' folders (two servers of one user), the mark keeps each folder one call's.
 //
 // While it lives, SIGTERM, SIGINT and SIGHUP (unless ignored from the start) end the program
 // started for it, empty and remove it, and then end the server as the signal asks.
 class CallFolder {
 public:
-    // Fehler "Der temporäre Ordner ist nicht nutzbar (TMPDIR)." when it cannot be made so.
-    // Tests act through `made` between making the folder and opening it.
-    explicit CallFolder(const std::function<void(const std::string& name)>& made = {});
+    // Fehler "Der temporäre Ordner ist nicht nutzbar (TMPDIR)." when none can be made and taken
+    // so in a few tries. Tests act through `seam` at the steps of each try.
+    explicit CallFolder(const TakeSeam& seam = {});
     ~CallFolder();
     CallFolder(const CallFolder&) = delete;
     CallFolder& operator=(const CallFolder&) = delete;
@@ -55,9 +68,11 @@ public:
     void forget();
 
 private:
-    // Makes the folder under the first of `names` that is free and takes it, with signals held:
-    // nothing allocated. What it looked at last; folder_ stays -1 where it took none.
-    struct stat make(const std::array<std::string, 8>& names, const std::function<void(const std::string& name)>& made);
+    // Makes a folder under each of `names` in turn until one is taken, with signals held:
+    // nothing allocated. folder_ stays -1 where none was.
+    void make(const std::array<std::string, 8>& names, const TakeSeam& seam);
+    // Takes the folder just made under `name` when it still is that folder as made.
+    bool take(const std::string& name, mode_t allowed, const TakeSeam& seam);
 
     int parent_ = -1;  // the temporary folder
     int folder_ = -1;

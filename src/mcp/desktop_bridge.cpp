@@ -250,7 +250,9 @@ Json exportieren(const Json& args) {
     // export into the server's channels.
     CallFolder folder;
     std::string name = fs::path(ziel).filename().string();
-    if (name.empty() || name == "." || name == "..") name = "export";
+    // Never the mark of the call's folder: a name without an extension, as the mark's, exports
+    // the same.
+    if (name.empty() || name == "." || name == ".." || name == kTakenMark) name = "export";
     if (run(app, {"--export", file.string(), folder.forProgram(name)}, &folder) != 0)
         throw Fehler("Export fehlgeschlagen.");
     std::string bytes;

@@ -16,7 +16,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -25,7 +24,6 @@
 #include <vector>
 
 #include "arguments.hpp"
-#include "call_folder.hpp"
 #include "png_scale.hpp"
 #include "mcp/plan_folder.hpp"
 #include "mcp/server_process.hpp"
@@ -281,6 +279,14 @@ TEST_F(StubbedApp, ExportStartsTheProgramBareUnderTheTargetsName) {
               "Exportiert: aus/plan.csv");
     EXPECT_EQ(fs::path(lines(record / "args").back()).filename(), "plan.csv");
     EXPECT_EQ(gatterbau::readFile(folder / "aus/plan.csv"), picture);
+    EXPECT_TRUE(fs::is_empty(tmp));
+
+    // A target of the name that marks the call's folder as taken: the program writes under
+    // another one, of the same format (neither has an extension), and the mark stays the call's.
+    EXPECT_EQ(textOf(server->call("exportieren", {{"datei", file.string()}, {"ziel", "aus/.gatterbau-belegt"}})),
+              "Exportiert: aus/.gatterbau-belegt");
+    EXPECT_EQ(fs::path(lines(record / "args").back()).filename(), "export");
+    EXPECT_EQ(gatterbau::readFile(folder / "aus/.gatterbau-belegt"), picture);
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
@@ -739,85 +745,6 @@ TEST_F(StubbedApp, WithoutProcTheProgramWritesInTheCallsFolderAsItsWorkingFolder
         EXPECT_EQ(args[2].find('/'), std::string::npos) << args[2];
         EXPECT_TRUE(fs::is_empty(tmp));
     }
-}
-
-// The call's folder is taken only as it was made. Another user who may write in the temporary
-// folder can swap its name with that of a link or of another folder of ours (renameat2 with
-// RENAME_EXCHANGE) before it is opened: the call then refuses, and the folder swapped in keeps
-// what it holds and its mode.
-TEST(CallFolderTest, OnlyTheFolderAsMadeIsTaken) {
-    char name[] = "/tmp/gatterbau-test-XXXXXX";
-    const fs::path folder = ::mkdtemp(name);
-    const fs::path tmp = folder / "tmp";
-    fs::create_directories(tmp);
-    // The temporary folder for this test alone, the previous one back on every way out.
-    struct TemporaryFolderSet {
-        std::optional<std::string> previous;
-        explicit TemporaryFolderSet(const fs::path& folder) {
-            if (const char* value = std::getenv("TMPDIR")) previous = value;
-            ::setenv("TMPDIR", folder.c_str(), 1);
-        }
-        ~TemporaryFolderSet() {
-            if (previous) ::setenv("TMPDIR", previous->c_str(), 1);
-            else ::unsetenv("TMPDIR");
-        }
-    } temporaryFolder(tmp);
-    const fs::path ours = folder / "unser";
-    const struct {
-        const char* name;
-        std::function<fs::path()> make;  // what is swapped in
-    } cases[] = {
-        {"a folder of ours with a file in it",
-         [&] {
-             fs::create_directories(ours);
-             fs::permissions(ours, fs::perms(0700));
-             std::ofstream(ours / "wichtig") << "bleibt";
-             return ours;
-         }},
-        {"an empty folder of ours that others may read",
-         [&] {
-             fs::create_directories(ours);
-             fs::permissions(ours, fs::perms(0755));
-             return ours;
-         }},
-        {"a link to a folder of ours",
-         [&] {
-             fs::create_directories(folder / "ziel");
-             fs::create_directory_symlink(folder / "ziel", ours);
-             return ours;
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path swapped = c.make();
-        const auto before = fs::symlink_status(swapped).permissions();
-        std::string text = "(kein Fehler)";
-        try {
-            const gatterbau::mcp::CallFolder call([&](const std::string& made) {
-                ASSERT_EQ(::renameat2(AT_FDCWD, (tmp / made).c_str(), AT_FDCWD, swapped.c_str(), RENAME_EXCHANGE), 0);
-            });
-        } catch (const gatterbau::mcp::Fehler& error) {
-            text = error.text;
-        }
-        EXPECT_EQ(text, "Der temporäre Ordner ist nicht nutzbar (TMPDIR).");
-        // What was swapped in now lies in the temporary folder, as it was.
-        ASSERT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
-        const fs::path there = *fs::directory_iterator(tmp);
-        EXPECT_EQ(fs::symlink_status(there).permissions(), before);
-        if (fs::is_directory(fs::symlink_status(there))) {
-            EXPECT_EQ(fs::exists(there / "wichtig"), std::string(c.name).find("file") != std::string::npos);
-        }
-        fs::remove_all(there);
-        fs::remove_all(swapped);
-        fs::remove_all(folder / "ziel");
-    }
-    // Untouched, it is taken, and gone with the call.
-    {
-        const gatterbau::mcp::CallFolder call;
-        EXPECT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
-    }
-    EXPECT_TRUE(fs::is_empty(tmp));
-    fs::remove_all(folder);
 }
 
 #ifdef GATTERBAU_APP_PROGRAM

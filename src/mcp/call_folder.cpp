@@ -70,10 +70,6 @@ bool isEmpty(int folder) {
     return forEachEntry(folder, entries, sizeof entries, [&](const char*) { empty = false; }) && empty;
 }
 
-// Ours, with no rights beyond `allowed`: as a folder we made may be.
-bool mayBeOurs(const struct stat& info, mode_t allowed) {
-    return info.st_uid == ::geteuid() && (info.st_mode & 07777 & ~allowed) == 0;
-}
 
 // Removes the entry `name` of `parent` when it still is the folder made. A folder swapped in
 // between this look and the removal is removed only when empty, which whoever could swap it in
@@ -95,11 +91,11 @@ void release(int parent, int folder, const char* name, const struct stat& made, 
 
 // A folder made that could not be opened (a umask that leaves the owner no reading, no descriptor
 // left) is not left behind. Its name is looked at for lack of a descriptor: what lies there now
-// is removed when it is an empty folder that may be ours as made. Another call's folder of ours,
-// put there and not yet taken, that call then fails to mark, and makes another.
-void removeUnopened(int parent, const char* name, mode_t allowed) {
+// is removed when it is an empty folder of ours. Another call's folder, put there and not yet
+// taken, that call then fails to mark, and makes another.
+void removeUnopened(int parent, const char* name) {
     struct stat now {};
-    if (::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(now.st_mode) && mayBeOurs(now, allowed))
+    if (::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_uid == ::geteuid())
         (void)::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
@@ -280,7 +276,7 @@ bool CallFolder::take(const std::string& made, mode_t allowed, const TakeSeam& s
     const char* name = made.c_str();
     const int folder = ::openat(parent_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) {
-        removeUnopened(parent_, name, allowed);
+        removeUnopened(parent_, name);
         return false;
     }
     if (seam) seam(TakeStep::opened, made);
@@ -288,7 +284,8 @@ bool CallFolder::take(const std::string& made, mode_t allowed, const TakeSeam& s
     // its name a folder of their own, a link, another folder of ours, or another call's: only a
     // folder as made is taken, owned by us, with no more rights than asked for, and empty.
     struct stat info {};
-    if (::fstat(folder, &info) != 0 || !mayBeOurs(info, allowed) || !isEmpty(folder)) {
+    if (::fstat(folder, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 07777 & ~allowed) != 0 ||
+        !isEmpty(folder)) {
         ::close(folder);
         return false;
     }
@@ -297,13 +294,10 @@ bool CallFolder::take(const std::string& made, mode_t allowed, const TakeSeam& s
     const int own = ::fchmod(folder, 0700) == 0 ? ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (own >= 0 && seam) seam(TakeStep::checked, made);
     // The take itself, made at once or not at all: of two calls that both found one folder as
-    // made (another user exchanged their names), only one makes its mark. Where the mark is
-    // there already, the folder is the other call's and stays as it is; where the folder is
-    // gone, there is nothing to take.
-    const bool marked = own >= 0 && ::mkdirat(folder, kTakenMark, 0) == 0;
-    const int failure = marked ? 0 : errno;
-    if (!marked) {
-        if (failure != EEXIST) removeFolder(parent_, name, info);
+    // made (another user exchanged their names), only one makes its mark. A folder that holds
+    // the mark already is the other call's, and being no longer empty, it is not removed here.
+    if (own < 0 || ::mkdirat(folder, kTakenMark, 0) != 0) {
+        removeFolder(parent_, name, info);
         if (own >= 0) ::close(own);
         ::close(folder);
         return false;

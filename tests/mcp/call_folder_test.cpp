@@ -405,4 +405,33 @@ TEST_F(CallFolderTest, UnderTheUsersUmaskItWorksOrRefusesAndLeavesNoFolder) {
     }
 }
 
+// A folder made that cannot be opened is removed, but not another user's that the plain user
+// cannot open either, put under the call's name.
+TEST_F(CallFolderTest, AnotherUsersFolderThatCannotBeOpenedStays) {
+    if (::geteuid() != 0 || !gatterbau::testing::plainUser()) GTEST_SKIP() << "another user's folder needs root";
+    const fs::path theirs = tmp / "fremd";
+    fs::create_directory(theirs);
+    fs::permissions(theirs, fs::perms(0700));
+    const auto before = lookAt(theirs);
+    const std::string text = gatterbau::testing::asPlainUser([&] {
+        bool acted = false;
+        bool swapped = false;
+        try {
+            const CallFolder call([&](TakeStep step, const std::string& made) {
+                if (acted || step != TakeStep::made) return;
+                acted = true;
+                swapped = ::renameat2(AT_FDCWD, (tmp / made).c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE) == 0;
+            });
+            return std::string(swapped ? "genommen" : "(nicht vertauscht)");
+        } catch (const gatterbau::mcp::Fehler& error) {
+            return swapped ? error.text : "(nicht vertauscht)";
+        }
+    });
+    EXPECT_TRUE(text == "genommen" || text == kUnusable) << text;
+    const auto there = entryOf(*before);
+    ASSERT_TRUE(there);
+    EXPECT_TRUE(fs::is_empty(*there));
+    EXPECT_EQ(lookAt(*there)->st_uid, 0u);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "arguments.hpp"
 #include "model/uuid.hpp"
@@ -82,9 +83,12 @@ void removeFolder(int parent, const char* name, const struct stat& made) {
 
 // Gives a taken folder up: its entries, its mark, then itself where its name still holds it.
 // Once the mark is gone another call may take the emptied folder, so nothing in it is removed
-// after that.
-void release(int parent, int folder, const char* name, const struct stat& made, char* buffer, std::size_t size) {
+// after that. `emptied` runs between the entries and the mark.
+template <typename Emptied>
+void release(int parent, int folder, const char* name, const struct stat& made, char* buffer, std::size_t size,
+             Emptied emptied) {
     removeEntries(folder, buffer, size);
+    emptied();
     (void)::unlinkat(folder, kTakenMark, AT_REMOVEDIR);
     removeFolder(parent, name, made);
 }
@@ -150,7 +154,8 @@ void endRunningCall(int signal) {
                 while (::waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
                 }
             }
-            release(running.parent, running.folder, running.name, running.made, running.entries, sizeof running.entries);
+            release(running.parent, running.folder, running.name, running.made, running.entries, sizeof running.entries,
+                    [] {});
             running.state.store(kEnded);
             endedACall = true;
             break;
@@ -226,12 +231,10 @@ Fehler unusable() { return Fehler("Der temporäre Ordner ist nicht nutzbar (TMPD
 
 }  // namespace
 
-CallFolder::CallFolder(const TakeSeam& seam) {
+CallFolder::CallFolder(FolderSeam seam) : seam_(std::move(seam)) {
     static const bool installed = (installHandlers(), true);
     (void)installed;
-    // Named beforehand: while the folder is made, nothing is allocated.
-    std::array<std::string, 8> names;
-    for (auto& name : names) name = "gatterbau-" + Uuid::random().text();
+    for (auto& name : names_) name = "gatterbau-" + Uuid::random().text();
     static_assert(sizeof "gatterbau-" + 36 <= sizeof running.name);
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
@@ -244,7 +247,7 @@ CallFolder::CallFolder(const TakeSeam& seam) {
     struct stat reached {};
     {
         Busy busy(kIdle, kIdle);
-        make(names, seam);
+        make();
         if (folder_ >= 0) {
             busy.then(kArmed);
             const auto [end, failed] = std::to_chars(reachedAs + 8, reachedAs + sizeof reachedAs - 1, folder_);
@@ -258,28 +261,28 @@ CallFolder::CallFolder(const TakeSeam& seam) {
     }
 }
 
-void CallFolder::make(const std::array<std::string, 8>& names, const TakeSeam& seam) {
+void CallFolder::make() {
     struct stat temporaryInfo {};
     // The set-group-id bit, where the temporary folder passes it on.
     const mode_t allowed = 0700 | (::fstat(parent_, &temporaryInfo) == 0 ? temporaryInfo.st_mode & S_ISGID : 0);
-    for (const auto& name : names) {
+    for (const auto& name : names_) {
         if (::mkdirat(parent_, name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
             return;
         }
-        if (seam) seam(TakeStep::made, name);
-        if (take(name, allowed, seam)) return;
+        if (seam_) seam_(FolderStep::made, name);
+        if (take(name, allowed)) return;
     }
 }
 
-bool CallFolder::take(const std::string& made, mode_t allowed, const TakeSeam& seam) {
+bool CallFolder::take(const std::string& made, mode_t allowed) {
     const char* name = made.c_str();
     const int folder = ::openat(parent_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) {
         removeUnopened(parent_, name);
         return false;
     }
-    if (seam) seam(TakeStep::opened, made);
+    if (seam_) seam_(FolderStep::opened, made);
     // Since it was made, another user who may write in the temporary folder may have put under
     // its name a folder of their own, a link, another folder of ours, or another call's: only a
     // folder as made is taken, owned by us, with no more rights than asked for, and empty.
@@ -292,7 +295,7 @@ bool CallFolder::take(const std::string& made, mode_t allowed, const TakeSeam& s
     // The mode asked for, whatever the umask took from it (the mark needs the owner's writing);
     // and a descriptor of the signal handler's own.
     const int own = ::fchmod(folder, 0700) == 0 ? ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (own >= 0 && seam) seam(TakeStep::checked, made);
+    if (own >= 0 && seam_) seam_(FolderStep::checked, made);
     // The take itself, made at once or not at all: of two calls that both found one folder as
     // made (another user exchanged their names), only one makes its mark. A folder that holds
     // the mark already is the other call's, and being no longer empty, it is not removed here.
@@ -303,6 +306,7 @@ bool CallFolder::take(const std::string& made, mode_t allowed, const TakeSeam& s
         return false;
     }
     folder_ = folder;
+    name_ = &made;
     running.parent = parent_;
     running.folder = own;
     running.made = info;
@@ -316,7 +320,9 @@ CallFolder::~CallFolder() {
         // Signals held: a handler that ends the call meanwhile did this itself, and ends the
         // server; this then waits for that.
         const Busy busy(kArmed, kIdle);
-        release(parent_, running.folder, running.name, running.made, running.entries, sizeof running.entries);
+        release(parent_, running.folder, running.name, running.made, running.entries, sizeof running.entries, [&] {
+            if (seam_) seam_(FolderStep::emptied, *name_);
+        });
     }
     for (const int fd : {running.folder, folder_, parent_}) ::close(fd);
 }

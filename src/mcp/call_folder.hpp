@@ -21,13 +21,14 @@ inline constexpr int kProgramsFolderDescriptor = 3;
 // take. The program is never told to write under this name.
 inline constexpr const char* kTakenMark = ".gatterbau-belegt";
 
-// The points of taking a call's folder that a test may act between.
-enum class TakeStep {
+// The points of taking and giving up a call's folder that a test may act between.
+enum class FolderStep {
     made,     // made under its name, not yet opened
     opened,   // opened, not yet looked at
     checked,  // found as made and set to 0700, not yet marked as taken
+    emptied,  // given up: emptied but for its mark, which goes next
 };
-using TakeSeam = std::function<void(TakeStep step, const std::string& name)>;
+using FolderSeam = std::function<void(FolderStep step, const std::string& name)>;
 
 // A folder of the server's own in the temporary folder (TMPDIR), for the files the program writes
 // during one call. It is made, opened without following links, checked to be the server's with
@@ -43,7 +44,7 @@ class CallFolder {
 public:
     // Fehler "Der temporäre Ordner ist nicht nutzbar (TMPDIR)." when none can be made and taken
     // so in a few tries. Tests act through `seam` at the steps of each try.
-    explicit CallFolder(const TakeSeam& seam = {});
+    explicit CallFolder(FolderSeam seam = {});
     ~CallFolder();
     CallFolder(const CallFolder&) = delete;
     CallFolder& operator=(const CallFolder&) = delete;
@@ -68,12 +69,15 @@ public:
     void forget();
 
 private:
-    // Makes a folder under each of `names` in turn until one is taken, with signals held:
+    // Makes a folder under each of `names_` in turn until one is taken, with signals held:
     // nothing allocated. folder_ stays -1 where none was.
-    void make(const std::array<std::string, 8>& names, const TakeSeam& seam);
+    void make();
     // Takes the folder just made under `name` when it still is that folder as made.
-    bool take(const std::string& name, mode_t allowed, const TakeSeam& seam);
+    bool take(const std::string& name, mode_t allowed);
 
+    FolderSeam seam_;
+    std::array<std::string, 8> names_;  // named beforehand: while a folder is made, nothing is allocated
+    const std::string* name_ = nullptr;  // the one taken
     int parent_ = -1;  // the temporary folder
     int folder_ = -1;
     bool throughDescriptor_ = false;

@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using gatterbau::mcp::CallFolder;
 using gatterbau::mcp::kTakenMark;
-using gatterbau::mcp::TakeStep;
+using gatterbau::mcp::FolderStep;
 
 constexpr const char* kUnusable = "Der temporäre Ordner ist nicht nutzbar (TMPDIR).";
 
@@ -101,8 +101,8 @@ protected:
 
 // Another call, in a child process: a server runs one call at a time, so the other call is
 // another server's. It runs on a thread of its own there, as a forked child would otherwise draw
-// this process's folder names. Told to, it takes a folder, with its name first exchanged for
-// `swapWith` when given (another user's doing); it holds it until it ends.
+// this process's folder names. Told to, it takes a folder, the name of the first it makes
+// exchanged for `swapWith` when given (another user's doing); it holds it until it ends.
 class OtherCall {
 public:
     OtherCall() {
@@ -129,7 +129,7 @@ public:
     OtherCall(const OtherCall&) = delete;
     OtherCall& operator=(const OtherCall&) = delete;
 
-    // The name the other call made its folder under, and that folder, where it took one.
+    // The name the other call made the folder it took under, and that folder, where it took one.
     struct Taken {
         std::string name;
         struct stat folder;
@@ -164,10 +164,11 @@ private:
         std::string made;
         std::unique_ptr<CallFolder> call;
         try {
-            call = std::make_unique<CallFolder>([&](TakeStep step, const std::string& name) {
-                if (step != TakeStep::made || !made.empty()) return;
+            call = std::make_unique<CallFolder>([&](FolderStep step, const std::string& name) {
+                if (step != FolderStep::made) return;
+                const bool first = made.empty();
                 made = name;
-                if (swapWith != "-")
+                if (first && swapWith != "-")
                     (void)::renameat2(AT_FDCWD, (tmpOfChild() / name).c_str(), AT_FDCWD, (tmpOfChild() / swapWith).c_str(),
                                       RENAME_EXCHANGE);
             });
@@ -203,14 +204,14 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
     const struct Case {
         const char* name;
         bool needsRoot;
-        TakeStep at;
+        FolderStep at;
         std::function<void()> prepare;
         std::function<void(const std::string& made)> act;
         std::function<bool()> unchanged;
         std::function<std::optional<struct stat>()> notToTake;
     } cases[] = {
         // The owner check.
-        {"another user's empty folder", true, TakeStep::made,
+        {"another user's empty folder", true, FolderStep::made,
          [&] {
              emptyFolder(ours, fs::perms(0700));
              ASSERT_EQ(::lchown(ours.c_str(), plain->uid, plain->gid), 0);
@@ -219,7 +220,7 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
          [&] { return holdsOnly(there, {}, fs::perms(0700)) && lookAt(there)->st_uid == plain->uid; },
          [&] { return lookAt(there); }},
         // Opening without following links.
-        {"a link to an empty folder of ours", false, TakeStep::made,
+        {"a link to an empty folder of ours", false, FolderStep::made,
          [&] {
              emptyFolder(target, fs::perms(0700));
              fs::create_directory_symlink(target, ours);
@@ -228,7 +229,7 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
          [&] { return fs::is_symlink(there) && fs::read_symlink(there) == target && holdsOnly(target, {}, fs::perms(0700)); },
          [&] { return lookAt(target); }},
         // The emptiness check.
-        {"a folder of ours holding a file", false, TakeStep::made,
+        {"a folder of ours holding a file", false, FolderStep::made,
          [&] {
              emptyFolder(ours, fs::perms(0700));
              std::ofstream(ours / "wichtig") << "bleibt";
@@ -237,11 +238,11 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
          [&] { return holdsOnly(there, {"wichtig"}, fs::perms(0700)) && gatterbau::readFile(there / "wichtig") == "bleibt"; },
          [&] { return lookAt(there); }},
         // The mode check.
-        {"an empty folder of ours that others may read", false, TakeStep::made, [&] { emptyFolder(ours, fs::perms(0755)); },
+        {"an empty folder of ours that others may read", false, FolderStep::made, [&] { emptyFolder(ours, fs::perms(0755)); },
          [&](const std::string& made) { exchange(tmp / made, ours), there = tmp / made; },
          [&] { return holdsOnly(there, {}, fs::perms(0755)); }, [&] { return lookAt(there); }},
         // Another call's folder, taken before this call opens its own name.
-        {"a folder another call has taken", false, TakeStep::made,
+        {"a folder another call has taken", false, FolderStep::made,
          [&] {
              other = std::make_unique<OtherCall>();
              othersTake = other->take();
@@ -251,7 +252,7 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
          [&] { return holdsOnly(there, {kTakenMark}, fs::perms(0700)) && gatterbau::sameFile(*lookAt(there), othersTake->folder); },
          [&] { return othersTake->folder; }},
         // The take itself: another call takes this call's folder after its checks.
-        {"a folder another call takes after the checks", false, TakeStep::checked,
+        {"a folder another call takes after the checks", false, FolderStep::checked,
          [&] { other = std::make_unique<OtherCall>(); },
          [&](const std::string& made) {
              const auto before = lookAt(tmp / made);
@@ -262,7 +263,7 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
          [&] { return holdsOnly(there, {kTakenMark}, fs::perms(0700)) && gatterbau::sameFile(*lookAt(there), othersTake->folder); },
          [&] { return othersTake->folder; }},
         // Reading the folder's entries: one removed after its open cannot be read.
-        {"a folder removed after its open", false, TakeStep::opened, [] {},
+        {"a folder removed after its open", false, FolderStep::opened, [] {},
          [&](const std::string& made) { ASSERT_EQ(::rmdir((tmp / made).c_str()), 0); }, [] { return true; },
          [] { return std::nullopt; }},
     };
@@ -277,7 +278,7 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
         std::optional<struct stat> held;
         std::string text = "(genommen)";
         try {
-            const CallFolder call([&](TakeStep step, const std::string& made) {
+            const CallFolder call([&](FolderStep step, const std::string& made) {
                 if (acted || step != c.at) return;
                 acted = true;
                 c.act(made);
@@ -318,8 +319,8 @@ TEST_F(CallFolderTest, AFolderPutUnderTheCallsNameMeanwhileStays) {
         if (anotherUsers && (::geteuid() != 0 || !plain)) continue;
         std::string name;
         {
-            const CallFolder call([&](TakeStep step, const std::string& made) {
-                if (step == TakeStep::made) name = made;
+            const CallFolder call([&](FolderStep step, const std::string& made) {
+                if (step == FolderStep::made) name = made;
             });
             ASSERT_TRUE(writeInto(call.descriptor(), "bild.png", "x"));
             fs::rename(tmp / name, tmp / "weg");
@@ -417,8 +418,8 @@ TEST_F(CallFolderTest, AnotherUsersFolderThatCannotBeOpenedStays) {
         bool acted = false;
         bool swapped = false;
         try {
-            const CallFolder call([&](TakeStep step, const std::string& made) {
-                if (acted || step != TakeStep::made) return;
+            const CallFolder call([&](FolderStep step, const std::string& made) {
+                if (acted || step != FolderStep::made) return;
                 acted = true;
                 swapped = ::renameat2(AT_FDCWD, (tmp / made).c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE) == 0;
             });
@@ -432,6 +433,23 @@ TEST_F(CallFolderTest, AnotherUsersFolderThatCannotBeOpenedStays) {
     ASSERT_TRUE(there);
     EXPECT_TRUE(fs::is_empty(*there));
     EXPECT_EQ(lookAt(*there)->st_uid, 0u);
+}
+
+// Giving its folder up, the call removes its mark last: another call that takes the emptied
+// folder meanwhile keeps what it put there, its mark included.
+TEST_F(CallFolderTest, AnotherCallTakingTheFolderAsItIsGivenUpKeepsItsMark) {
+    OtherCall other;
+    std::optional<OtherCall::Taken> othersTake;
+    {
+        const CallFolder call([&](FolderStep step, const std::string& made) {
+            if (step == FolderStep::emptied) othersTake = other.take(made);
+        });
+        ASSERT_TRUE(writeInto(call.descriptor(), "bild.png", "x"));
+    }
+    ASSERT_TRUE(othersTake);
+    const auto there = entryOf(othersTake->folder);
+    ASSERT_TRUE(there);
+    EXPECT_EQ(namesIn(*there), std::set<std::string>{kTakenMark});
 }
 
 }  // namespace

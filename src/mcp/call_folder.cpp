@@ -71,7 +71,6 @@ bool isEmpty(int folder) {
     return forEachEntry(folder, entries, sizeof entries, [&](const char*) { empty = false; }) && empty;
 }
 
-
 // Removes the entry `name` of `parent` when it still is the folder made. A folder swapped in
 // between this look and the removal is removed only when empty, which whoever could swap it in
 // could have done themselves.

@@ -364,7 +364,10 @@ TEST_F(CallFolderTest, ALinkInTheFolderIsNeitherReadThroughNorFollowedWhenEmptie
 // that leaves the owner no reading, no descriptor left) the call refuses, and leaves no folder.
 TEST_F(CallFolderTest, UnderTheUsersUmaskItWorksOrRefusesAndLeavesNoFolder) {
     const auto noDescriptorLeft = [] {
-        (void)gatterbau::Uuid::random();  // its source opened beforehand
+        // Opened beforehand: the source of folder names, and what a sanitizer's first check of the
+        // error's type opens.
+        (void)gatterbau::Uuid::random();
+        (void)gatterbau::mcp::Fehler("");
         const int lowest = ::open("/dev/null", O_RDONLY);
         ::close(lowest);
         // The temporary folder takes the last one.

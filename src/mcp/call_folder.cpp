@@ -82,13 +82,14 @@ void removeFolder(int parent, const char* name, const struct stat& made) {
 
 // Gives a taken folder up: its entries, its mark, then itself where its name still holds it.
 // Once the mark is gone another call may take the emptied folder, so nothing in it is removed
-// after that. `emptied` runs between the entries and the mark.
-template <typename Emptied>
+// after that. `reached` is told the steps between.
+template <typename Reached>
 void release(int parent, int folder, const char* name, const struct stat& made, char* buffer, std::size_t size,
-             Emptied emptied) {
+             Reached reached) {
     removeEntries(folder, buffer, size);
-    emptied();
+    reached(FolderStep::emptied);
     (void)::unlinkat(folder, kTakenMark, AT_REMOVEDIR);
+    reached(FolderStep::unmarked);
     removeFolder(parent, name, made);
 }
 
@@ -154,7 +155,7 @@ void endRunningCall(int signal) {
                 }
             }
             release(running.parent, running.folder, running.name, running.made, running.entries, sizeof running.entries,
-                    [] {});
+                    [](FolderStep) {});
             running.state.store(kEnded);
             endedACall = true;
             break;
@@ -319,9 +320,10 @@ CallFolder::~CallFolder() {
         // Signals held: a handler that ends the call meanwhile did this itself, and ends the
         // server; this then waits for that.
         const Busy busy(kArmed, kIdle);
-        release(parent_, running.folder, running.name, running.made, running.entries, sizeof running.entries, [&] {
-            if (seam_) seam_(FolderStep::emptied, *name_);
-        });
+        release(parent_, running.folder, running.name, running.made, running.entries, sizeof running.entries,
+                [&](FolderStep step) {
+                    if (seam_) seam_(step, *name_);
+                });
     }
     for (const int fd : {running.folder, folder_, parent_}) ::close(fd);
 }

@@ -23,10 +23,11 @@ inline constexpr const char* kTakenMark = ".gatterbau-belegt";
 
 // The points of taking and giving up a call's folder that a test may act between.
 enum class FolderStep {
-    made,     // made under its name, not yet opened
-    opened,   // opened, not yet looked at
-    checked,  // found as made and set to 0700, not yet marked as taken
-    emptied,  // given up: emptied but for its mark, which goes next
+    made,      // made under its name, not yet opened
+    opened,    // opened, not yet looked at
+    checked,   // found as made and set to 0700, not yet marked as taken
+    emptied,   // given up: emptied but for its mark, which goes next
+    unmarked,  // given up: emptied and unmarked, the folder itself goes next
 };
 using FolderSeam = std::function<void(FolderStep step, const std::string& name)>;
 

@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "arguments.hpp"
 #include "call_folder.hpp"
@@ -61,6 +62,12 @@ std::string listed(const fs::path& folder) {
     std::string text;
     for (const auto& name : namesIn(folder)) text += name + " ";
     return text;
+}
+
+// `check` as the plain user in a child of its own, whose umask and limits stay there.
+std::string inChildAsPlainUser(const std::function<std::string()>& check) {
+    if (::geteuid() == 0) return gatterbau::testing::asPlainUser(check);
+    return gatterbau::testing::inChild([] { return true; }, check);
 }
 
 void exchange(const fs::path& a, const fs::path& b) {
@@ -275,12 +282,16 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
         }
         c.prepare();
         bool acted = false;
+        std::string actedOn;
+        std::set<std::string> checked;
         std::optional<struct stat> held;
         std::string text = "(genommen)";
         try {
             const CallFolder call([&](FolderStep step, const std::string& made) {
+                if (step == FolderStep::checked) checked.insert(made);
                 if (acted || step != c.at) return;
                 acted = true;
+                actedOn = made;
                 c.act(made);
             });
             // A new folder of its own, in the temporary folder, holding only its mark.
@@ -298,6 +309,10 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
             text = error.text;
         }
         EXPECT_TRUE(acted);
+        // Refused by the checks, before it could be marked.
+        if (c.at != FolderStep::checked) {
+            EXPECT_EQ(checked.count(actedOn), 0u);
+        }
         EXPECT_TRUE(text == "(genommen)" || text == kUnusable) << text;
         EXPECT_TRUE(c.unchanged());
         if (held) {
@@ -363,16 +378,19 @@ TEST_F(CallFolderTest, ALinkInTheFolderIsNeitherReadThroughNorFollowedWhenEmptie
 // back, also where the temporary folder passes its group on. Where it cannot be opened (a umask
 // that leaves the owner no reading, no descriptor left) the call refuses, and leaves no folder.
 TEST_F(CallFolderTest, UnderTheUsersUmaskItWorksOrRefusesAndLeavesNoFolder) {
-    const auto noDescriptorLeft = [] {
-        // Opened beforehand: the source of folder names, and what a sanitizer's first check of the
-        // error's type opens.
-        (void)gatterbau::Uuid::random();
-        (void)gatterbau::mcp::Fehler("");
-        const int lowest = ::open("/dev/null", O_RDONLY);
-        ::close(lowest);
-        // The temporary folder takes the last one.
-        const rlimit limit{static_cast<rlim_t>(lowest) + 1, static_cast<rlim_t>(lowest) + 1};
-        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    // The temporary folder takes the first descriptor left, the call's folder the next `left`.
+    const auto descriptorsLeft = [](int left) {
+        return [left] {
+            // Opened beforehand: the source of folder names, and what a sanitizer's first check of
+            // the error's type opens.
+            (void)gatterbau::Uuid::random();
+            (void)gatterbau::mcp::Fehler("");
+            std::vector<int> free;
+            for (int i = 0; i <= left; ++i) free.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            for (const int fd : free) ::close(fd);
+            const rlimit limit{static_cast<rlim_t>(free.back()) + 1, static_cast<rlim_t>(free.back()) + 1};
+            return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        };
     };
     const auto none = [] { return true; };
     const struct {
@@ -386,12 +404,13 @@ TEST_F(CallFolderTest, UnderTheUsersUmaskItWorksOrRefusesAndLeavesNoFolder) {
         {"set-group-id temporary folder", 0077, fs::perms(02777), none, "gelesen"},
         {"umask 0477", 0477, fs::perms(0777), none, kUnusable},
         {"umask 0777", 0777, fs::perms(0777), none, kUnusable},
-        {"no descriptor left", 0077, fs::perms(0777), noDescriptorLeft, kUnusable},
+        {"no descriptor left for the folder", 0077, fs::perms(0777), descriptorsLeft(0), kUnusable},
+        {"no descriptor left for the signal handler's", 0077, fs::perms(0777), descriptorsLeft(1), kUnusable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::permissions(tmp, c.temporaryMode);
-        const std::string text = gatterbau::testing::asPlainUser([&] {
+        const std::string text = inChildAsPlainUser([&] {
             ::umask(c.umask);
             if (!c.limit()) return std::string("(keine Grenze)");
             try {
@@ -438,21 +457,31 @@ TEST_F(CallFolderTest, AnotherUsersFolderThatCannotBeOpenedStays) {
     EXPECT_EQ(lookAt(*there)->st_uid, 0u);
 }
 
-// Giving its folder up, the call removes its mark last: another call that takes the emptied
-// folder meanwhile keeps what it put there, its mark included.
-TEST_F(CallFolderTest, AnotherCallTakingTheFolderAsItIsGivenUpKeepsItsMark) {
-    OtherCall other;
-    std::optional<OtherCall::Taken> othersTake;
-    {
-        const CallFolder call([&](FolderStep step, const std::string& made) {
-            if (step == FolderStep::emptied) othersTake = other.take(made);
-        });
-        ASSERT_TRUE(writeInto(call.descriptor(), "bild.png", "x"));
+// Giving its folder up, the call removes its mark last, and nothing after it: until then no other
+// call takes the folder; one that takes it then keeps what it put there, its mark included.
+TEST_F(CallFolderTest, AFolderGivenUpIsAnotherCallsOnlyOnceUnmarkedAndThenKeepsItsMark) {
+    for (const FolderStep at : {FolderStep::emptied, FolderStep::unmarked}) {
+        const bool unmarked = at == FolderStep::unmarked;
+        SCOPED_TRACE(unmarked ? "unmarked" : "emptied");
+        std::optional<OtherCall::Taken> othersTake;
+        {
+            OtherCall other;
+            struct stat ours {};
+            {
+                const CallFolder call([&](FolderStep step, const std::string& made) {
+                    if (step == at) othersTake = other.take(made);
+                });
+                ASSERT_EQ(::fstat(call.descriptor(), &ours), 0);
+                ASSERT_TRUE(writeInto(call.descriptor(), "bild.png", "x"));
+            }
+            ASSERT_TRUE(othersTake);
+            EXPECT_EQ(gatterbau::sameFile(othersTake->folder, ours), unmarked);
+            const auto there = entryOf(othersTake->folder);
+            ASSERT_TRUE(there);
+            EXPECT_EQ(namesIn(*there), std::set<std::string>{kTakenMark});
+        }
+        for (const auto& entry : fs::directory_iterator(tmp)) fs::remove_all(entry.path());
     }
-    ASSERT_TRUE(othersTake);
-    const auto there = entryOf(othersTake->folder);
-    ASSERT_TRUE(there);
-    EXPECT_EQ(namesIn(*there), std::set<std::string>{kTakenMark});
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ protected:
 // Another call, in a child process: a server runs one call at a time, so the other call is
 // another server's. It runs on a thread of its own there, as a forked child would otherwise draw
 // this process's folder names. Told to, it takes a folder, the name of the first it makes
-// exchanged for `swapWith` when given (another user's doing); it holds it until it ends.
+// exchanged for `swapWith` when given (another user's doing); its program writes "bild.png" there,
+// and it holds the folder until it ends.
 class OtherCall {
 public:
     OtherCall() {
@@ -182,7 +183,9 @@ private:
         } catch (const gatterbau::mcp::Fehler&) {
             made.clear();
         }
-        (void)gatterbau::writeAll(reports, made + "\n");
+        // What its program writes.
+        if (call && !writeInto(call->descriptor(), "bild.png", "anderer")) call.reset();
+        (void)gatterbau::writeAll(reports, (call ? made : std::string()) + "\n");
         char c;
         while (::read(commands, &c, 1) > 0) {
         }
@@ -199,6 +202,7 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
     std::unique_ptr<OtherCall> other;
     std::optional<OtherCall::Taken> othersTake;
     fs::path there;  // where the thing put in lies now
+    const std::set<std::string> othersFolder{kTakenMark, "bild.png"};
 
     const auto emptyFolder = [](const fs::path& path, fs::perms mode) {
         fs::create_directory(path);
@@ -256,7 +260,7 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
              ASSERT_TRUE(othersTake);
          },
          [&](const std::string& made) { exchange(tmp / made, tmp / othersTake->name), there = tmp / made; },
-         [&] { return holdsOnly(there, {kTakenMark}, fs::perms(0700)) && gatterbau::sameFile(*lookAt(there), othersTake->folder); },
+         [&] { return holdsOnly(there, othersFolder, fs::perms(0700)) && gatterbau::sameFile(*lookAt(there), othersTake->folder); },
          [&] { return othersTake->folder; }},
         // The take itself: another call takes this call's folder after its checks.
         {"a folder another call takes after the checks", false, FolderStep::checked,
@@ -267,7 +271,7 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
              ASSERT_TRUE(othersTake && before && gatterbau::sameFile(othersTake->folder, *before));
              there = tmp / othersTake->name;
          },
-         [&] { return holdsOnly(there, {kTakenMark}, fs::perms(0700)) && gatterbau::sameFile(*lookAt(there), othersTake->folder); },
+         [&] { return holdsOnly(there, othersFolder, fs::perms(0700)) && gatterbau::sameFile(*lookAt(there), othersTake->folder); },
          [&] { return othersTake->folder; }},
         // Reading the folder's entries: one removed after its open cannot be read.
         {"a folder removed after its open", false, FolderStep::opened, [] {},
@@ -296,11 +300,10 @@ TEST_F(CallFolderTest, OnlyAFolderAsMadeAndNotAnotherCallsIsTaken) {
             });
             // A new folder of its own, in the temporary folder, holding only its mark.
             struct stat info {};
-            ASSERT_EQ(::fstat(call.descriptor(), &info), 0);
+            EXPECT_EQ(::fstat(call.descriptor(), &info), 0);
             held = info;
             const auto entry = entryOf(info);
-            ASSERT_TRUE(entry);
-            EXPECT_TRUE(holdsOnly(*entry, {kTakenMark}, fs::perms(0700)));
+            EXPECT_TRUE(entry && holdsOnly(*entry, {kTakenMark}, fs::perms(0700)));
             EXPECT_EQ(info.st_uid, ::geteuid());
             if (const auto theirs = c.notToTake()) {
                 EXPECT_FALSE(gatterbau::sameFile(info, *theirs));
@@ -478,7 +481,7 @@ TEST_F(CallFolderTest, AFolderGivenUpIsAnotherCallsOnlyOnceUnmarkedAndThenKeepsI
             EXPECT_EQ(gatterbau::sameFile(othersTake->folder, ours), unmarked);
             const auto there = entryOf(othersTake->folder);
             ASSERT_TRUE(there);
-            EXPECT_EQ(namesIn(*there), std::set<std::string>{kTakenMark});
+            EXPECT_EQ(namesIn(*there), (std::set<std::string>{kTakenMark, "bild.png"}));
         }
         for (const auto& entry : fs::directory_iterator(tmp)) fs::remove_all(entry.path());
     }

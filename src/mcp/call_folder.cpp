@@ -80,19 +80,6 @@ void removeFolder(int parent, const char* name, const struct stat& made) {
         (void)::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-// Gives a taken folder up: its entries, its mark, then itself where its name still holds it.
-// Once the mark is gone another call may take the emptied folder, so nothing in it is removed
-// after that. `reached` is told the steps between.
-template <typename Reached>
-void release(int parent, int folder, const char* name, const struct stat& made, char* buffer, std::size_t size,
-             Reached reached) {
-    removeEntries(folder, buffer, size);
-    reached(FolderStep::emptied);
-    (void)::unlinkat(folder, kTakenMark, AT_REMOVEDIR);
-    reached(FolderStep::unmarked);
-    removeFolder(parent, name, made);
-}
-
 // A folder made that could not be opened (a umask that leaves the owner no reading, no descriptor
 // left) is not left behind. Its name is looked at for lack of a descriptor: what lies there now
 // is removed when it is an empty folder of ours. Another call's folder, put there and not yet
@@ -119,6 +106,18 @@ struct RunningCall {
     alignas(struct dirent64) char entries[4096] = {};
 };
 RunningCall running;
+
+// Gives the running call's folder up: its entries, its mark, then itself where its name still
+// holds it. Once the mark is gone another call may take the emptied folder, so nothing in it is
+// removed after that. `reached` is told the steps between.
+template <typename Reached>
+void release(Reached reached) {
+    removeEntries(running.folder, running.entries, sizeof running.entries);
+    reached(FolderStep::emptied);
+    (void)::unlinkat(running.folder, kTakenMark, AT_REMOVEDIR);
+    reached(FolderStep::unmarked);
+    removeFolder(running.parent, running.name, running.made);
+}
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
@@ -154,8 +153,7 @@ void endRunningCall(int signal) {
                 while (::waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
                 }
             }
-            release(running.parent, running.folder, running.name, running.made, running.entries, sizeof running.entries,
-                    [](FolderStep) {});
+            release([](FolderStep) {});
             running.state.store(kEnded);
             endedACall = true;
             break;
@@ -234,7 +232,9 @@ Fehler unusable() { return Fehler("Der temporäre Ordner ist nicht nutzbar (TMPD
 CallFolder::CallFolder(FolderSeam seam) : seam_(std::move(seam)) {
     static const bool installed = (installHandlers(), true);
     (void)installed;
-    for (auto& name : names_) name = "gatterbau-" + Uuid::random().text();
+    // Named beforehand: while a folder is made, nothing is allocated.
+    std::array<std::string, 8> names;
+    for (auto& name : names) name = "gatterbau-" + Uuid::random().text();
     static_assert(sizeof "gatterbau-" + 36 <= sizeof running.name);
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
@@ -247,7 +247,7 @@ CallFolder::CallFolder(FolderSeam seam) : seam_(std::move(seam)) {
     struct stat reached {};
     {
         Busy busy(kIdle, kIdle);
-        make();
+        make(names);
         if (folder_ >= 0) {
             busy.then(kArmed);
             const auto [end, failed] = std::to_chars(reachedAs + 8, reachedAs + sizeof reachedAs - 1, folder_);
@@ -261,11 +261,11 @@ CallFolder::CallFolder(FolderSeam seam) : seam_(std::move(seam)) {
     }
 }
 
-void CallFolder::make() {
+void CallFolder::make(const std::array<std::string, 8>& names) {
     struct stat temporaryInfo {};
     // The set-group-id bit, where the temporary folder passes it on.
     const mode_t allowed = 0700 | (::fstat(parent_, &temporaryInfo) == 0 ? temporaryInfo.st_mode & S_ISGID : 0);
-    for (const auto& name : names_) {
+    for (const auto& name : names) {
         if (::mkdirat(parent_, name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
             return;
@@ -306,7 +306,6 @@ bool CallFolder::take(const std::string& made, mode_t allowed) {
         return false;
     }
     folder_ = folder;
-    name_ = &made;
     running.parent = parent_;
     running.folder = own;
     running.made = info;
@@ -320,10 +319,9 @@ CallFolder::~CallFolder() {
         // Signals held: a handler that ends the call meanwhile did this itself, and ends the
         // server; this then waits for that.
         const Busy busy(kArmed, kIdle);
-        release(parent_, running.folder, running.name, running.made, running.entries, sizeof running.entries,
-                [&](FolderStep step) {
-                    if (seam_) seam_(step, *name_);
-                });
+        release([&](FolderStep step) {
+            if (seam_) seam_(step, running.name);
+        });
     }
     for (const int fd : {running.folder, folder_, parent_}) ::close(fd);
 }

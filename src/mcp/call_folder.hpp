@@ -70,15 +70,13 @@ public:
     void forget();
 
 private:
-    // Makes a folder under each of `names_` in turn until one is taken, with signals held:
+    // Makes a folder under each of `names` in turn until one is taken, with signals held:
     // nothing allocated. folder_ stays -1 where none was.
-    void make();
+    void make(const std::array<std::string, 8>& names);
     // Takes the folder just made under `name` when it still is that folder as made.
     bool take(const std::string& name, mode_t allowed);
 
     FolderSeam seam_;
-    std::array<std::string, 8> names_;  // named beforehand: while a folder is made, nothing is allocated
-    const std::string* name_ = nullptr;  // the one taken
     int parent_ = -1;  // the temporary folder
     int folder_ = -1;
     bool throughDescriptor_ = false;
